@@ -1,0 +1,64 @@
+#pragma once
+// Base of everything that lives in a scene (objects and components), and Ref<T>: a reference
+// that reads as empty once its target is destroyed, so game code can hold on to objects that
+// other code may destroy (traffic cars, ad panels) and test them like a pointer.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Object {
+ public:
+  Object() : alive_(std::make_shared<Object*>(this)) {}
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  virtual ~Object() { mark_destroyed(); }
+
+  // False once destroyed (or scheduled for destruction and then removed).
+  bool alive() const { return alive_ != nullptr; }
+  std::weak_ptr<Object*> token() const { return alive_; }
+
+ protected:
+  void mark_destroyed() {
+    if (alive_) *alive_ = nullptr;
+    alive_.reset();
+  }
+
+ private:
+  std::shared_ptr<Object*> alive_;
+};
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) { reset(target); }
+  template <class U>
+  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+
+  void reset(T* target = nullptr) {
+    target_ = target;
+    token_ = target ? static_cast<const Object*>(target)->token() : std::weak_ptr<Object*>{};
+  }
+  T* get() const {
+    if (!target_) return nullptr;
+    auto p = token_.lock();
+    return (p && *p) ? target_ : nullptr;
+  }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(const T* p) const { return get() == p; }
+  Ref& operator=(T* target) {
+    reset(target);
+    return *this;
+  }
+
+ private:
+  T* target_ = nullptr;
+  std::weak_ptr<Object*> token_;
+};
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// The saved progress store: text keys to signed 32-bit integers, on SQLite in WAL mode.
+// Reads come from memory. Keys changed during a frame are committed together in one
+// transaction at the end of that frame (commit_frame); flush commits and syncs at once. A kill
+// at any instant leaves every key at its old or new value. A damaged file (or one that is not a
+// store at all) is moved aside with a logged message and the game starts with an empty store.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Prefs {
+ public:
+  // Opens (or creates) the store file. Never throws for a damaged file; throws
+  // std::runtime_error only when the folder itself cannot be written.
+  explicit Prefs(std::filesystem::path file);
+  ~Prefs();  // commits what is pending
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  int32_t get_int(std::string_view key) const;  // 0 when absent
+  void set_int(std::string_view key, int32_t value);
+  bool has_key(std::string_view key) const;
+  // Commits pending changes and syncs them to disk before returning.
+  void flush();
+  // End of a frame: commits the keys changed since the last commit in one transaction.
+  void commit_frame();
+
+  // Not used by the game: for the command line's prefs tool, tests and scenario scripts.
+  void clear();
+  std::vector<std::pair<std::string, int32_t>> entries() const;
+  const std::filesystem::path& file() const { return file_; }
+  // Path the damaged file was moved to at open, if that happened.
+  const std::filesystem::path& quarantined() const { return quarantined_; }
+
+ private:
+  struct Db;
+  void open_or_recover();
+  void load_all();
+  std::filesystem::path file_;
+  std::filesystem::path quarantined_;
+  std::map<std::string, int32_t, std::less<>> values_;
+  std::map<std::string, int32_t, std::less<>> pending_;
+  bool clear_pending_ = false;
+  std::unique_ptr<Db> db_;
+};
+
+}  // namespace engine

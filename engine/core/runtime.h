@@ -1,0 +1,286 @@
+#pragma once
+// The Runtime owns the object tree, time, input, the store, timed calls and routines, scenes,
+// and the engine systems (physics, audio, rendering) plugged into its frame. One frame:
+//   1. scene load completion (a pending or finished background load is swapped in)
+//   2. start of components that have not started
+//   3. fixed steps: fixed_update, systems' physics step (triggers), routines on next_fixed_step
+//   4. input
+//   5. update
+//   6. routines waiting for the next frame / seconds / a condition; timed calls that are due
+//   7. late_update
+//   8. render (systems)
+//   9. end of frame: deferred destroys, the store's commit of this frame's keys
+// awake/on_enable run when an object first becomes active: at scene load after every object of
+// the scene exists, or at once for set_active, instantiate and add_component during a frame.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/input.h"
+#include "engine/core/platform.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class Prefs;
+
+// An engine module plugged into the frame (physics, navigation, audio, rendering, UI input).
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void fixed_step(float dt) {}      // inside each fixed step, after fixed_update
+  virtual void input_phase() {}             // after the input state is latched, before update
+  virtual void render() {}                  // after late_update
+  virtual void end_frame() {}               // after deferred destroys
+  virtual void scene_loaded(int index) {}   // after a scene's objects got awake/on_enable
+  virtual void app_paused(bool paused) {}
+};
+
+// A scene parsed (possibly on a worker thread) and ready to be built on the main thread.
+struct PreparedScene {
+  virtual ~PreparedScene() = default;
+  int build_index = -1;
+};
+
+// What the scene module provides to the core: loading scene files, copying objects and calling
+// handler methods by name, all through the type registry.
+class SceneBackend {
+ public:
+  virtual ~SceneBackend() = default;
+  // May run on a worker thread: must not touch the object tree. Throws on a bad file.
+  virtual std::unique_ptr<PreparedScene> prepare(int build_index, std::atomic<float>& progress) = 0;
+  // Main thread: creates the scene's objects as roots (inactive ones included), without
+  // calling awake; returns the new roots.
+  virtual std::vector<GameObject*> build(PreparedScene& scene) = 0;
+  virtual GameObject* clone(const GameObject& original, Transform* parent) = 0;
+  virtual bool has_method(const Component& c, std::string_view method) const = 0;
+  // Calls a handler; false when the method is unknown (nothing is called then).
+  virtual bool call_method(Component& c, std::string_view method, std::optional<int> arg) = 0;
+  virtual int scene_count() const = 0;
+};
+
+// Progress of a background scene load.
+class SceneLoad {
+ public:
+  float progress() const { return done_ ? 1.0f : std::min(progress_.load(), 0.9f); }
+  bool is_done() const { return done_; }
+  int build_index() const { return index_; }
+
+ private:
+  friend class Runtime;
+  int index_ = -1;
+  std::atomic<float> progress_{0};
+  std::atomic<bool> ready_{false};
+  bool done_ = false;
+  uint64_t requested_frame_ = 0;
+  std::unique_ptr<PreparedScene> prepared_;
+  std::string error_;
+  std::thread worker_;
+};
+
+struct RuntimeOptions {
+  bool headless = true;
+  // Headless runs use this fixed frame time and are deterministic.
+  double fixed_frame_time = 1.0 / 60.0;
+  bool use_fixed_frame_time = true;
+  uint64_t seed = 1;
+  int max_fixed_steps_per_frame = 8;
+  std::filesystem::path data_dir;
+  Prefs* prefs = nullptr;
+  AddressLauncher* launcher = nullptr;  // null: a RecordingLauncher owned by the runtime
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime game code talks to (the last one constructed and not yet destroyed).
+  static Runtime& current();
+  static bool has_current();
+
+  // --- objects ---
+  GameObject* create_object(std::string name, Transform* parent = nullptr);
+  // Copy of an object with its children, components and field values; references inside the
+  // copied tree point to the copies. Goes through the registry.
+  GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
+  GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                          Transform* parent = nullptr);
+  // Deferred: the object still exists until the end of the frame.
+  void destroy(GameObject* obj, double delay = 0);
+  void destroy(Component* c);
+  void destroy_immediate(GameObject* obj);
+  void destroy_immediate(Component* c);
+
+  // First active object with the tag, in hierarchy order.
+  GameObject* find_with_tag(std::string_view tag) const;
+  std::vector<GameObject*> find_objects_with_tag(std::string_view tag) const;
+  // First active object with the name; a path "/A/B" also finds inactive ones.
+  GameObject* find(std::string_view name) const;
+  GameObject* find_by_path(std::string_view path) const;
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  // Every live object in hierarchy order.
+  void for_each_object(const std::function<void(GameObject&)>& fn, bool include_inactive) const;
+  template <class T>
+  T* find_object_of_type(bool include_inactive = false) const {
+    T* found = nullptr;
+    for (GameObject* r : roots_) {
+      found = r->get_component_in_children<T>(include_inactive);
+      if (found) break;
+    }
+    return found;
+  }
+  template <class T>
+  std::vector<T*> find_objects_of_type(bool include_inactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* r : roots_)
+      for (T* t : r->get_components_in_children<T>(include_inactive)) out.push_back(t);
+    return out;
+  }
+
+  // --- frames ---
+  // One frame of the given unscaled length (headless: the fixed frame time by default).
+  void frame();
+  void frame(double unscaled_dt);
+  TimeState& time() { return time_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  Prefs& prefs();
+  bool has_prefs() const { return prefs_ != nullptr; }
+  AddressOpener& addresses() { return *addresses_; }
+  const RuntimeOptions& options() const { return options_; }
+  const std::filesystem::path& data_dir() const { return options_.data_dir; }
+
+  // --- systems ---
+  void add_system(System* s) { systems_.push_back(s); }
+  void remove_system(System* s);
+  template <class T>
+  T* system() const {
+    for (System* s : systems_)
+      if (auto* t = dynamic_cast<T*>(s)) return t;
+    return nullptr;
+  }
+  void set_scene_backend(SceneBackend* b) { scene_backend_ = b; }
+  SceneBackend* scene_backend() const { return scene_backend_; }
+
+  // --- scenes ---
+  // Replaces the scene at the end of the frame (objects marked persistent stay).
+  void load_scene(int build_index);
+  // Loads now, before any frame runs (app launch, tests). Throws on a bad scene file.
+  void load_scene_now(int build_index);
+  // Prepares the scene on a worker thread and swaps it in when ready.
+  std::shared_ptr<SceneLoad> load_scene_async(int build_index);
+  int active_scene() const { return active_scene_; }
+  int scene_count() const;
+  // Frames of a background load in headless runs: the swap happens this many frames after the
+  // request (waiting for the worker if needed), so runs stay deterministic.
+  static constexpr int kHeadlessAsyncFrames = 3;
+
+  // --- timed calls and routines (used through Component) ---
+  void schedule_invoke(Component& c, std::string_view method, double delay, double rate);
+  void cancel_invokes(const Component& c, std::optional<std::string_view> method);
+  bool has_invoke(const Component& c, std::optional<std::string_view> method) const;
+  RoutineHandle start_routine(Component& c, Routine r);
+  void stop_routine(RoutineHandle h);
+  void stop_routines(const Component& c);
+  size_t routine_count() const;
+  size_t invoke_count() const { return invokes_.size(); }
+  // Calls a handler by name through the registry; logs and returns false when unknown.
+  bool call_method(Component& c, std::string_view method, std::optional<int> arg = std::nullopt);
+
+  // --- app state ---
+  // The app goes to the background (true) or comes back (false); every component hears
+  // on_application_pause on each real change. While paused, frame() runs no game frame.
+  void set_app_paused(bool paused);
+  bool app_paused() const { return app_paused_; }
+  void quit() { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+  bool open_url(std::string_view address);
+
+  // --- used by GameObject/Component ---
+  void on_object_activation_changed(GameObject& obj, bool was_active);
+  void on_component_added(Component& c);
+  void on_component_enabled_changed(Component& c);
+  void mark_order_dirty() { order_dirty_ = true; }
+  void attach_root(GameObject& obj);
+  void detach_root(GameObject& obj);
+
+ private:
+  struct Invoke;
+  struct RoutineEntry;
+  void run_frame(double dt);
+  void complete_scene_loads();
+  void swap_scene(PreparedScene& prepared);
+  void start_pending();
+  void fixed_steps();
+  void run_routines(WaitKind kind);
+  void run_invokes();
+  void end_of_frame();
+  void activate_tree(GameObject& obj);
+  void deactivate_tree(GameObject& obj);
+  void enable_component(Component& c);
+  void disable_component(Component& c);
+  void destroy_now(GameObject& obj);
+  void destroy_component_now(Component& c);
+  void purge_graveyard();
+  const std::vector<Component*>& ordered_components();
+
+  RuntimeOptions options_;
+  Runtime* previous_current_ = nullptr;
+  TimeState time_;
+  Input input_;
+  Random random_;
+  Prefs* prefs_ = nullptr;
+  std::unique_ptr<AddressLauncher> own_launcher_;
+  std::unique_ptr<AddressOpener> addresses_;
+  std::vector<System*> systems_;
+  SceneBackend* scene_backend_ = nullptr;
+
+  std::vector<GameObject*> roots_;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object, any depth
+  std::vector<std::unique_ptr<GameObject>> graveyard_;
+  std::vector<std::unique_ptr<Component>> component_graveyard_;
+  std::vector<Component*> ordered_;
+  bool order_dirty_ = true;
+  std::vector<Component*> start_queue_;
+  struct DeferredDestroy {
+    Ref<GameObject> obj;
+    Ref<Component> comp;
+    double at_time = 0;
+  };
+  std::vector<DeferredDestroy> deferred_;
+
+  std::vector<std::unique_ptr<Invoke>> invokes_;
+  uint64_t invoke_seq_ = 0;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  uint64_t routine_seq_ = 0;
+
+  int active_scene_ = -1;
+  std::optional<int> pending_scene_;
+  std::vector<std::shared_ptr<SceneLoad>> loads_;
+
+  bool app_paused_ = false;
+  bool quit_requested_ = false;
+  uint64_t next_object_id_ = 1;
+  std::chrono::steady_clock::time_point last_frame_clock_;
+  bool clock_started_ = false;
+};
+
+// Shorthands for game code.
+inline Runtime& runtime() { return Runtime::current(); }
+Prefs& prefs();
+
+}  // namespace engine

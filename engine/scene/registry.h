@@ -1,0 +1,489 @@
+#pragma once
+// The type registry: every component type, its fields (public and private, under the names the
+// game uses) and its handler methods, registered in one static function next to the class:
+//
+//   void G_manager::reflect(engine::TypeBuilder<G_manager>& t) {
+//     t.field("set_time", &G_manager::set_time)
+//      .field("timer", &G_manager::timer)
+//      .method("Pause", &G_manager::Pause)
+//      .static_field("levelcount", &G_manager::levelcount);
+//   }
+//   ... registry.add<G_manager>("G_manager");
+//
+// It serves the scene loader, object copies, button bindings, timed calls by name, the editor's
+// property panel and the scenario runner. Field values cross it as JSON.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/scene/assets.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// A field value that cannot be read; the loader adds file and object path.
+struct FieldError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Resolves references while a field is read from JSON.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  // {"ref": ID} -> object; throws FieldError for an unknown id.
+  virtual GameObject* object(const Json& id) = 0;
+  virtual std::shared_ptr<Material> material(const std::string& name) = 0;
+  virtual std::shared_ptr<Texture> texture(const std::string& path) {
+    return Assets::global().texture(path);
+  }
+  virtual std::shared_ptr<AudioClip> clip(const std::string& path) {
+    return Assets::global().clip(path);
+  }
+};
+
+// Names references while a field is written to JSON.
+class SaveContext {
+ public:
+  virtual ~SaveContext() = default;
+  virtual Json object_id(const GameObject* obj) = 0;  // null for none
+  virtual std::string material_name(const std::shared_ptr<Material>& m) = 0;
+};
+
+struct TypeInfo;
+const TypeInfo* registered_type_of(const Component& c);
+std::string type_name_of(const Component* c);
+
+// --- codecs: how one C++ field type reads and writes JSON ---------------------------------
+template <class V, class Enable = void>
+struct FieldCodec;  // no codec: a compile error names the field type
+
+template <>
+struct FieldCodec<bool> {
+  static const char* type() { return "bool"; }
+  static Json save(bool v, SaveContext&) { return v; }
+  static void load(bool& v, const Json& j, LoadContext&) {
+    if (!j.is_boolean()) throw FieldError("expected bool, got " + std::string(j.type_name()));
+    v = j.get<bool>();
+  }
+};
+template <class I>
+struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+  static const char* type() { return "int"; }
+  static Json save(I v, SaveContext&) { return v; }
+  static void load(I& v, const Json& j, LoadContext&) {
+    if (!j.is_number_integer())
+      throw FieldError("expected int, got " + std::string(j.type_name()));
+    v = j.get<I>();
+  }
+};
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static const char* type() { return "int"; }
+  static Json save(E v, SaveContext&) { return static_cast<int>(v); }
+  static void load(E& v, const Json& j, LoadContext&) {
+    if (!j.is_number_integer())
+      throw FieldError("expected int, got " + std::string(j.type_name()));
+    v = static_cast<E>(j.get<int>());
+  }
+};
+template <class F>
+struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
+  static const char* type() { return "float"; }
+  static Json save(F v, SaveContext&) { return v; }
+  static void load(F& v, const Json& j, LoadContext&) {
+    if (!j.is_number()) throw FieldError("expected float, got " + std::string(j.type_name()));
+    v = j.get<F>();
+  }
+};
+template <>
+struct FieldCodec<std::string> {
+  static const char* type() { return "string"; }
+  static Json save(const std::string& v, SaveContext&) { return v; }
+  static void load(std::string& v, const Json& j, LoadContext&) {
+    if (!j.is_string()) throw FieldError("expected string, got " + std::string(j.type_name()));
+    v = j.get<std::string>();
+  }
+};
+template <>
+struct FieldCodec<Vec3> {
+  static const char* type() { return "Vec3"; }
+  static Json save(Vec3 v, SaveContext&) { return Json::array({v.x, v.y, v.z}); }
+  static void load(Vec3& v, const Json& j, LoadContext&);
+};
+template <>
+struct FieldCodec<Vec2> {
+  static const char* type() { return "Vec2"; }
+  static Json save(Vec2 v, SaveContext&) { return Json::array({v.x, v.y}); }
+  static void load(Vec2& v, const Json& j, LoadContext&);
+};
+template <>
+struct FieldCodec<Quat> {
+  static const char* type() { return "Quat"; }
+  static Json save(Quat v, SaveContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+  // [x, y, z, w], or [x, y, z] Euler degrees.
+  static void load(Quat& v, const Json& j, LoadContext&);
+};
+template <>
+struct FieldCodec<Color> {
+  static const char* type() { return "Color"; }
+  static Json save(Color v, SaveContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static void load(Color& v, const Json& j, LoadContext&);  // [r, g, b] or [r, g, b, a]
+};
+
+// Object references: {"ref": ID} or null.
+template <>
+struct FieldCodec<GameObject*> {
+  static const char* type() { return "GameObject"; }
+  static Json save(const GameObject* v, SaveContext& s) { return s.object_id(v); }
+  static void load(GameObject*& v, const Json& j, LoadContext& l);
+  static Object* target(GameObject* v) { return v; }
+};
+template <>
+struct FieldCodec<Ref<GameObject>> {
+  static const char* type() { return "GameObject"; }
+  static Json save(const Ref<GameObject>& v, SaveContext& s) { return s.object_id(v.get()); }
+  static void load(Ref<GameObject>& v, const Json& j, LoadContext& l) {
+    GameObject* g = nullptr;
+    FieldCodec<GameObject*>::load(g, j, l);
+    v = g;
+  }
+  static Object* target(const Ref<GameObject>& v) { return v.get(); }
+};
+
+// Component references: {"ref": ID} (the first component of the field's type on that object),
+// or {"ref": ID, "type": "Name"}, or null.
+GameObject* load_component_owner(const Json& j, LoadContext& l);
+template <class C>
+struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static const char* type() { return "Component"; }
+  static Json save(const C* v, SaveContext& s) {
+    return v ? s.object_id(&v->game_object()) : Json(nullptr);
+  }
+  static void load(C*& v, const Json& j, LoadContext& l) {
+    GameObject* owner = load_component_owner(j, l);
+    v = owner ? owner->get_component<C>() : nullptr;
+    if (owner && !v) throw FieldError("object '" + owner->name() + "' has no such component");
+  }
+  static Object* target(C* v) { return v; }
+};
+template <class C>
+struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static const char* type() { return "Component"; }
+  static Json save(const Ref<C>& v, SaveContext& s) { return FieldCodec<C*>::save(v.get(), s); }
+  static void load(Ref<C>& v, const Json& j, LoadContext& l) {
+    C* c = nullptr;
+    FieldCodec<C*>::load(c, j, l);
+    v = c;
+  }
+  static Object* target(const Ref<C>& v) { return v.get(); }
+};
+
+// Assets: a texture or clip by path, a material by its name in the scene file.
+template <>
+struct FieldCodec<std::shared_ptr<Texture>> {
+  static const char* type() { return "Texture"; }
+  static Json save(const std::shared_ptr<Texture>& v, SaveContext&) {
+    return v ? Json(v->path) : Json(nullptr);
+  }
+  static void load(std::shared_ptr<Texture>& v, const Json& j, LoadContext& l);
+};
+template <>
+struct FieldCodec<std::shared_ptr<AudioClip>> {
+  static const char* type() { return "AudioClip"; }
+  static Json save(const std::shared_ptr<AudioClip>& v, SaveContext&) {
+    return v ? Json(v->path) : Json(nullptr);
+  }
+  static void load(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext& l);
+};
+template <>
+struct FieldCodec<std::shared_ptr<Material>> {
+  static const char* type() { return "Material"; }
+  static Json save(const std::shared_ptr<Material>& v, SaveContext& s) {
+    return v ? Json(s.material_name(v)) : Json(nullptr);
+  }
+  static void load(std::shared_ptr<Material>& v, const Json& j, LoadContext& l);
+};
+
+template <class E>
+struct FieldCodec<std::vector<E>> {
+  static std::string type_name() { return std::string("list<") + FieldCodec<E>::type() + ">"; }
+  static const char* type() { return "list"; }
+  static Json save(const std::vector<E>& v, SaveContext& s) {
+    Json a = Json::array();
+    for (const auto& e : v) a.push_back(FieldCodec<E>::save(e, s));
+    return a;
+  }
+  static void load(std::vector<E>& v, const Json& j, LoadContext& l) {
+    if (!j.is_array()) throw FieldError("expected list, got " + std::string(j.type_name()));
+    v.clear();
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      try {
+        FieldCodec<E>::load(v[i], j[i], l);
+      } catch (const FieldError& e) {
+        throw FieldError("element " + std::to_string(i) + ": " + e.what());
+      }
+    }
+  }
+};
+
+template <class V, class = void>
+struct has_target : std::false_type {};
+template <class V>
+struct has_target<V, std::void_t<decltype(FieldCodec<V>::target(std::declval<V>()))>>
+    : std::true_type {};
+
+// --- registry entries ------------------------------------------------------------------------
+struct FieldInfo {
+  std::string name;
+  std::string type;  // "bool", "int", "float", "string", "Vec3", "Quat", "Color", "GameObject",
+                     // "Component", "Texture", "AudioClip", "Material", "list<...>"
+  std::function<Json(const Component&, SaveContext&)> save;
+  std::function<void(Component&, const Json&, LoadContext&)> load;
+  // For reference fields and lists of references: the object or component referred to.
+  std::function<Object*(const Component&, std::optional<size_t> index)> target;
+  std::function<size_t(const Component&)> size;  // lists only
+  bool is_reference = false;
+  bool is_list = false;
+};
+
+struct MethodInfo {
+  std::string name;
+  bool takes_int = false;
+  std::function<void(Component&, int)> call;
+};
+
+// A class-wide value (`G_manager::levelcount`, `Menumanager::next`, `Time::timeScale`).
+struct StaticFieldInfo {
+  std::string name;
+  std::string type;
+  std::function<Json()> get;
+  std::function<void(const Json&)> set;
+  std::function<Object*()> target;  // for reference values
+};
+
+struct TypeInfo {
+  std::string name;
+  std::function<std::unique_ptr<Component>()> create;  // null for static-only types
+  std::function<bool(const Component&)> is_instance;
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+  std::vector<StaticFieldInfo> statics;
+
+  const FieldInfo* find_field(std::string_view n) const;
+  const MethodInfo* find_method(std::string_view n) const;
+  const StaticFieldInfo* find_static(std::string_view n) const;
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class M>
+  TypeBuilder& field(std::string name, M T::*member) {
+    using Codec = FieldCodec<M>;
+    FieldInfo f;
+    f.name = std::move(name);
+    if constexpr (requires { Codec::type_name(); })
+      f.type = Codec::type_name();
+    else
+      f.type = Codec::type();
+    f.save = [member](const Component& c, SaveContext& s) {
+      return Codec::save(static_cast<const T&>(c).*member, s);
+    };
+    f.load = [member](Component& c, const Json& j, LoadContext& l) {
+      Codec::load(static_cast<T&>(c).*member, j, l);
+    };
+    if constexpr (has_target<M>::value) {
+      f.is_reference = true;
+      f.target = [member](const Component& c, std::optional<size_t>) -> Object* {
+        return Codec::target(static_cast<const T&>(c).*member);
+      };
+    }
+    if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+      using E = typename M::value_type;
+      f.is_list = true;
+      f.size = [member](const Component& c) { return (static_cast<const T&>(c).*member).size(); };
+      f.target = [member](const Component& c, std::optional<size_t> i) -> Object* {
+        if constexpr (has_target<E>::value) {
+          const auto& list = static_cast<const T&>(c).*member;
+          if (!i || *i >= list.size()) return nullptr;
+          return FieldCodec<E>::target(list[*i]);
+        } else {
+          return nullptr;
+        }
+      };
+      f.is_reference = has_target<E>::value;
+    }
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A value read and written through accessors (a setter with side effects, such as a UI
+  // text marking its layout dirty).
+  template <class V>
+  TypeBuilder& property(std::string name, V (T::*getter)() const, void (T::*setter)(V)) {
+    using Plain = std::remove_cvref_t<V>;
+    using Codec = FieldCodec<Plain>;
+    FieldInfo f;
+    f.name = std::move(name);
+    f.type = Codec::type();
+    f.save = [getter](const Component& c, SaveContext& s) {
+      return Codec::save((static_cast<const T&>(c).*getter)(), s);
+    };
+    f.load = [setter](Component& c, const Json& j, LoadContext& l) {
+      Plain v{};
+      Codec::load(v, j, l);
+      (static_cast<T&>(c).*setter)(v);
+    };
+    if constexpr (has_target<Plain>::value) {
+      f.is_reference = true;
+      f.target = [getter](const Component& c, std::optional<size_t>) -> Object* {
+        return Codec::target((static_cast<const T&>(c).*getter)());
+      };
+    }
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  TypeBuilder& method(std::string name, void (T::*fn)()) {
+    info_.methods.push_back(
+        {std::move(name), false, [fn](Component& c, int) { (static_cast<T&>(c).*fn)(); }});
+    return *this;
+  }
+  TypeBuilder& method(std::string name, void (T::*fn)(int)) {
+    info_.methods.push_back(
+        {std::move(name), true, [fn](Component& c, int a) { (static_cast<T&>(c).*fn)(a); }});
+    return *this;
+  }
+  // Handlers that return a value (the value is dropped when called by name).
+  template <class R>
+  TypeBuilder& method(std::string name, R (T::*fn)()) {
+    info_.methods.push_back(
+        {std::move(name), false, [fn](Component& c, int) { (void)(static_cast<T&>(c).*fn)(); }});
+    return *this;
+  }
+
+  template <class V>
+  TypeBuilder& static_field(std::string name, V* ptr) {
+    using Codec = FieldCodec<V>;
+    StaticFieldInfo s;
+    s.name = std::move(name);
+    s.type = Codec::type();
+    s.get = [ptr]() {
+      NullSave ctx;
+      return Codec::save(*ptr, ctx);
+    };
+    s.set = [ptr](const Json& j) {
+      NullLoad ctx;
+      Codec::load(*ptr, j, ctx);
+    };
+    if constexpr (has_target<V>::value) s.target = [ptr]() { return Codec::target(*ptr); };
+    info_.statics.push_back(std::move(s));
+    return *this;
+  }
+  // A class-wide value behind accessor functions (engine values such as Time::timeScale).
+  template <class V>
+  TypeBuilder& static_property(std::string name, V (*getter)(), void (*setter)(V)) {
+    using Codec = FieldCodec<std::remove_cvref_t<V>>;
+    StaticFieldInfo s;
+    s.name = std::move(name);
+    s.type = Codec::type();
+    s.get = [getter]() {
+      NullSave ctx;
+      return Codec::save(getter(), ctx);
+    };
+    s.set = [setter](const Json& j) {
+      std::remove_cvref_t<V> v{};
+      NullLoad ctx;
+      Codec::load(v, j, ctx);
+      if (setter) setter(v);
+    };
+    info_.statics.push_back(std::move(s));
+    return *this;
+  }
+
+  // Takes over the fields and methods of a registered base class.
+  TypeBuilder& inherit(const TypeInfo& base) {
+    info_.fields.insert(info_.fields.begin(), base.fields.begin(), base.fields.end());
+    info_.methods.insert(info_.methods.begin(), base.methods.begin(), base.methods.end());
+    return *this;
+  }
+
+ private:
+  struct NullSave : SaveContext {
+    Json object_id(const GameObject* o) override;
+    std::string material_name(const std::shared_ptr<Material>& m) override {
+      return m ? m->name : "";
+    }
+  };
+  struct NullLoad : LoadContext {
+    GameObject* object(const Json&) override { throw FieldError("no objects here"); }
+    std::shared_ptr<Material> material(const std::string&) override {
+      throw FieldError("no materials here");
+    }
+  };
+  TypeInfo& info_;
+};
+
+template <class T>
+Json TypeBuilder<T>::NullSave::object_id(const GameObject* o) {
+  return o ? Json(o->path()) : Json(nullptr);
+}
+
+class Registry {
+ public:
+  static Registry& global();
+
+  // Registers a component type; T::reflect(TypeBuilder<T>&) describes it when present.
+  template <class T>
+  TypeInfo& add(std::string name) {
+    TypeInfo& info = entry(name);
+    info.create = [&info]() -> std::unique_ptr<Component> {
+      auto c = std::make_unique<T>();
+      c->set_type_info(&info);
+      return c;
+    };
+    info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    TypeBuilder<T> b(info);
+    if constexpr (requires { T::reflect(b); }) T::reflect(b);
+    return info;
+  }
+  // Registers with an outside description (engine types whose class stays plain).
+  template <class T>
+  TypeInfo& add(std::string name, const std::function<void(TypeBuilder<T>&)>& describe) {
+    TypeInfo& info = add<T>(name);
+    TypeBuilder<T> b(info);
+    describe(b);
+    return info;
+  }
+  // A type that only carries class-wide values (Time, AudioListener statics, ...).
+  TypeInfo& add_static_only(std::string name) { return entry(std::move(name)); }
+  template <class T>
+  TypeBuilder<T> builder(TypeInfo& info) {
+    return TypeBuilder<T>(info);
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* type_of(const Component& c) const;
+  std::vector<const TypeInfo*> types() const;
+  std::unique_ptr<Component> create(std::string_view name) const;
+
+ private:
+  TypeInfo& entry(std::string name);
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
+};
+
+}  // namespace engine
