@@ -1,0 +1,6 @@
+#pragma once
+#include "engine/scene/registry.h"
+
+namespace game {
+void register_ads_types(engine::Registry& registry);
+}
