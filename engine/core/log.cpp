@@ -33,6 +33,9 @@ class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
     lines_.emplace_back(msg.payload.data(), msg.payload.size());
   }
   void flush_() override {}
+
+ private:
+  std::vector<std::string> lines_;
 };
 
 struct State {

@@ -1,1 +1,75 @@
-// in progress
+#include "engine/core/platform.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "engine/core/log.h"
+
+extern char** environ;
+
+namespace engine {
+
+bool DesktopLauncher::launch(const std::string& address) {
+  // An argument vector, never a shell: the address cannot be read as a command.
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(address.c_str()), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    log::infof("cannot open {}: xdg-open did not start", address);
+    return false;
+  }
+  // Reap it off the main thread so that a slow desktop never stalls a frame.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+namespace {
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+}  // namespace
+
+bool AddressOpener::allowed(std::string_view address) const {
+  if (address.empty()) return false;
+  for (char c : address)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  if (starts_with(address, "https://") || starts_with(address, "http://"))
+    return address.size() > (starts_with(address, "https://") ? 8u : 7u);
+  // Files: only inside the game's own data folder (the screenshots), by absolute path.
+  std::string_view path = address;
+  if (starts_with(path, "file://")) path.remove_prefix(7);
+  if (path.empty() || path.front() != '/' || data_dir_.empty()) return false;
+  std::error_code ec;
+  auto canon = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+  auto root = std::filesystem::weakly_canonical(data_dir_, ec);
+  if (ec) return false;
+  auto rel = canon.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != ".." && std::filesystem::exists(canon, ec);
+}
+
+bool AddressOpener::open(std::string_view address) {
+  if (!allowed(address)) {
+    log::infof("refused to open address: {}", address);
+    return false;
+  }
+  std::string a(address);
+  opened_.push_back(a);
+  return launcher_.launch(a);
+}
+
+std::filesystem::path default_data_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "pillion";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "pillion";
+  return std::filesystem::temp_directory_path() / "pillion";
+}
+
+}  // namespace engine

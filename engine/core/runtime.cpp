@@ -1,1 +1,580 @@
-// in progress
+// The frame loop, activation, destruction and scene swaps. Timed calls and routines are in
+// scheduling.cpp.
+#include "engine/core/runtime.h"
+#include "engine/core/runtime_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+
+namespace engine {
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_(options_.seed) {
+  previous_current_ = g_current;
+  g_current = this;
+  prefs_ = options_.prefs;
+  AddressLauncher* launcher = options_.launcher;
+  if (!launcher) {
+    own_launcher_ = std::make_unique<RecordingLauncher>();
+    launcher = own_launcher_.get();
+  }
+  addresses_ = std::make_unique<AddressOpener>(*launcher, options_.data_dir);
+}
+
+Runtime::~Runtime() {
+  for (auto& load : loads_)
+    if (load->worker_.joinable()) load->worker_.join();
+  // Tear down without hooks into half-destroyed systems: just free everything.
+  routines_.clear();
+  invokes_.clear();
+  roots_.clear();
+  for (auto& [ptr, obj] : objects_) obj->destroyed_ = true;
+  objects_.clear();
+  graveyard_.clear();
+  component_graveyard_.clear();
+  if (prefs_) prefs_->commit_frame();
+  if (g_current == this) g_current = previous_current_;
+}
+
+Runtime& Runtime::current() {
+  if (!g_current) throw std::logic_error("no engine runtime is running");
+  return *g_current;
+}
+bool Runtime::has_current() { return g_current != nullptr; }
+
+Prefs& Runtime::prefs() {
+  if (!prefs_) throw std::logic_error("this runtime has no saved progress store");
+  return *prefs_;
+}
+Prefs& prefs() { return Runtime::current().prefs(); }
+
+void Runtime::remove_system(System* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
+
+bool Runtime::open_url(std::string_view address) { return addresses_->open(address); }
+
+// --- objects -----------------------------------------------------------------------------
+
+GameObject* Runtime::create_object(std::string name, Transform* parent) {
+  auto obj = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* raw = obj.get();
+  raw->id_ = next_object_id_++;
+  objects_.emplace(raw, std::move(obj));
+  if (parent) {
+    raw->transform_.parent_ = parent;
+    parent->children_.push_back(&raw->transform_);
+  } else {
+    roots_.push_back(raw);
+  }
+  order_dirty_ = true;
+  return raw;
+}
+
+void Runtime::attach_root(GameObject& obj) {
+  if (std::find(roots_.begin(), roots_.end(), &obj) == roots_.end()) roots_.push_back(&obj);
+}
+void Runtime::detach_root(GameObject& obj) {
+  roots_.erase(std::remove(roots_.begin(), roots_.end(), &obj), roots_.end());
+}
+
+GameObject* Runtime::instantiate(const GameObject& original, Transform* parent) {
+  if (!scene_backend_) throw std::logic_error("copying objects needs the scene module");
+  begin_building();
+  GameObject* copy = nullptr;
+  try {
+    copy = scene_backend_->clone(original, parent);
+  } catch (...) {
+    --building_;
+    throw;
+  }
+  end_building({copy});
+  return copy;
+}
+
+GameObject* Runtime::instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                                 Transform* parent) {
+  if (!scene_backend_) throw std::logic_error("copying objects needs the scene module");
+  begin_building();
+  GameObject* copy = nullptr;
+  try {
+    copy = scene_backend_->clone(original, parent);
+    copy->transform().set_position_and_rotation(position, rotation);
+  } catch (...) {
+    --building_;
+    throw;
+  }
+  end_building({copy});
+  return copy;
+}
+
+void Runtime::end_building(const std::vector<GameObject*>& new_objects, bool activate) {
+  --building_;
+  order_dirty_ = true;
+  if (!activate || building_ > 0) return;
+  for (GameObject* obj : new_objects)
+    if (obj && !obj->destroyed_ && obj->active_in_hierarchy()) activate_tree(*obj);
+}
+
+void Runtime::destroy(GameObject* obj, double delay) {
+  if (!obj || obj->destroyed_) return;
+  deferred_.push_back({obj, nullptr, time_.time + delay});
+}
+void Runtime::destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  deferred_.push_back({nullptr, c, time_.time});
+}
+
+void Runtime::destroy_immediate(GameObject* obj) {
+  if (obj && !obj->destroyed_) destroy_now(*obj);
+}
+void Runtime::destroy_immediate(Component* c) {
+  if (c && !c->destroyed_) destroy_component_now(*c);
+}
+
+void Runtime::destroy_subtree(GameObject& obj) {
+  // Children first, as their parent still exists while they go.
+  std::vector<Transform*> children = obj.transform_.children_;
+  for (Transform* ch : children) destroy_subtree(ch->game_object());
+  for (auto& c : obj.components_) {
+    if (c->destroyed_) continue;
+    if (c->enable_called_) {
+      c->enable_called_ = false;
+      call_hook(*c, "on_disable", &Component::on_disable);
+    }
+    if (c->awoken_) call_hook(*c, "on_destroy", &Component::on_destroy);
+    c->destroyed_ = true;
+    cancel_invokes(*c, std::nullopt);
+    stop_routines(*c);
+    c->mark_destroyed();
+  }
+  for (System* s : systems_) s->object_destroyed(obj);
+  obj.destroyed_ = true;
+  obj.mark_destroyed();
+}
+
+void Runtime::destroy_now(GameObject& obj) {
+  destroy_subtree(obj);
+  if (Transform* p = obj.transform_.parent_) {
+    auto& sib = p->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &obj.transform_), sib.end());
+  } else {
+    detach_root(obj);
+  }
+  // Keep memory until the end of the frame so that loops over the tree stay safe.
+  std::vector<GameObject*> stack{&obj};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    for (Transform* ch : o->transform_.children_) stack.push_back(&ch->game_object());
+    auto it = objects_.find(o);
+    if (it != objects_.end()) {
+      graveyard_.push_back(std::move(it->second));
+      objects_.erase(it);
+    }
+  }
+  order_dirty_ = true;
+}
+
+void Runtime::destroy_component_now(Component& c) {
+  if (c.enable_called_) {
+    c.enable_called_ = false;
+    call_hook(c, "on_disable", &Component::on_disable);
+  }
+  if (c.awoken_) call_hook(c, "on_destroy", &Component::on_destroy);
+  c.destroyed_ = true;
+  cancel_invokes(c, std::nullopt);
+  stop_routines(c);
+  c.mark_destroyed();
+  auto& list = c.owner_->components_;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == &c) {
+      component_graveyard_.push_back(std::move(*it));
+      list.erase(it);
+      break;
+    }
+  order_dirty_ = true;
+}
+
+void Runtime::purge_graveyard() {
+  graveyard_.clear();
+  component_graveyard_.clear();
+}
+
+void Runtime::for_each_object(const std::function<void(GameObject&)>& fn,
+                              bool include_inactive) const {
+  std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    if (o.destroyed_ || (!include_inactive && !o.active_self_)) return;
+    fn(o);
+    for (Transform* ch : o.transform_.children_) walk(ch->game_object());
+  };
+  std::vector<GameObject*> roots = roots_;
+  for (GameObject* r : roots) walk(*r);
+}
+
+GameObject* Runtime::find_with_tag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  std::function<bool(GameObject&)> walk = [&](GameObject& o) {
+    if (o.destroyed_ || !o.active_self_) return false;
+    if (o.tag_ == tag) {
+      found = &o;
+      return true;
+    }
+    for (Transform* ch : o.transform_.children_)
+      if (walk(ch->game_object())) return true;
+    return false;
+  };
+  for (GameObject* r : roots_)
+    if (walk(*r)) break;
+  return found;
+}
+
+std::vector<GameObject*> Runtime::find_objects_with_tag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for_each_object([&](GameObject& o) { if (o.tag_ == tag) out.push_back(&o); }, false);
+  return out;
+}
+
+GameObject* Runtime::find(std::string_view name) const {
+  if (!name.empty() && name.front() == '/') return find_by_path(name);
+  GameObject* found = nullptr;
+  for_each_object([&](GameObject& o) { if (!found && o.name_ == name) found = &o; }, false);
+  return found;
+}
+
+GameObject* Runtime::find_by_path(std::string_view path) const {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  auto slash = path.find('/');
+  std::string_view root_name = path.substr(0, slash);
+  for (GameObject* r : roots_) {
+    if (r->destroyed_ || r->name_ != root_name) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Transform* t = r->transform_.find(path.substr(slash + 1))) return &t->game_object();
+  }
+  return nullptr;
+}
+
+// --- activation --------------------------------------------------------------------------
+
+void Runtime::call_hook(Component& c, const char* what, void (Component::*hook)()) {
+  try {
+    (c.*hook)();
+  } catch (const std::exception& e) {
+    log::errorf("{} of a component on {} failed: {}", what, c.owner_->path(), e.what());
+  }
+}
+
+void Runtime::enable_component(Component& c) {
+  if (c.destroyed_ || c.enable_called_) return;
+  c.enable_called_ = true;
+  call_hook(c, "on_enable", &Component::on_enable);
+  if (!c.started_ && !c.start_pending_) {
+    c.start_pending_ = true;
+    start_queue_.push_back(&c);
+  }
+}
+
+void Runtime::disable_component(Component& c) {
+  if (!c.enable_called_) return;
+  c.enable_called_ = false;
+  call_hook(c, "on_disable", &Component::on_disable);
+}
+
+void Runtime::activate_tree(GameObject& obj) {
+  if (obj.destroyed_ || !obj.active_in_hierarchy()) return;
+  // Components added while a hook runs are handled by on_component_added.
+  for (size_t i = 0; i < obj.components_.size(); ++i) {
+    Component* c = obj.components_[i].get();
+    if (c->destroyed_) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      call_hook(*c, "awake", &Component::awake);
+      if (obj.destroyed_ || !obj.active_in_hierarchy()) return;
+    }
+    if (c->enabled_) enable_component(*c);
+    if (obj.destroyed_ || !obj.active_in_hierarchy()) return;
+  }
+  std::vector<Transform*> children = obj.transform_.children_;
+  for (Transform* ch : children)
+    if (!ch->game_object().destroyed_) activate_tree(ch->game_object());
+}
+
+void Runtime::deactivate_tree(GameObject& obj) {
+  if (obj.destroyed_) return;
+  for (size_t i = 0; i < obj.components_.size(); ++i) {
+    Component* c = obj.components_[i].get();
+    if (c->destroyed_) continue;
+    disable_component(*c);
+    stop_routines(*c);
+  }
+  std::vector<Transform*> children = obj.transform_.children_;
+  for (Transform* ch : children)
+    if (ch->game_object().active_self_) deactivate_tree(ch->game_object());
+}
+
+void Runtime::on_object_activation_changed(GameObject& obj, bool was_active) {
+  order_dirty_ = true;
+  if (building_ > 0) return;
+  bool now = obj.active_in_hierarchy();
+  if (now == was_active) return;
+  if (now)
+    activate_tree(obj);
+  else
+    deactivate_tree(obj);
+}
+
+void Runtime::on_component_added(Component& c) {
+  order_dirty_ = true;
+  if (building_ > 0 || !c.owner_->active_in_hierarchy()) return;
+  c.awoken_ = true;
+  call_hook(c, "awake", &Component::awake);
+  if (c.enabled_ && !c.destroyed_ && c.owner_->active_in_hierarchy()) enable_component(c);
+}
+
+void Runtime::on_component_enabled_changed(Component& c) {
+  order_dirty_ = true;
+  if (building_ > 0 || c.destroyed_ || !c.awoken_ || !c.owner_->active_in_hierarchy()) return;
+  if (c.enabled_)
+    enable_component(c);
+  else
+    disable_component(c);
+}
+
+const std::vector<Component*>& Runtime::ordered_components() {
+  if (!order_dirty_) return ordered_;
+  ordered_.clear();
+  std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    if (o.destroyed_ || !o.active_self_) return;
+    for (auto& c : o.components_) ordered_.push_back(c.get());
+    for (Transform* ch : o.transform_.children_) walk(ch->game_object());
+  };
+  for (GameObject* r : roots_) walk(*r);
+  order_dirty_ = false;
+  return ordered_;
+}
+
+// --- the frame ---------------------------------------------------------------------------
+
+void Runtime::frame() {
+  double dt = options_.fixed_frame_time;
+  if (!options_.use_fixed_frame_time) {
+    auto now = std::chrono::steady_clock::now();
+    dt = clock_started_ ? std::chrono::duration<double>(now - last_frame_clock_).count()
+                        : options_.fixed_frame_time;
+    last_frame_clock_ = now;
+    clock_started_ = true;
+  }
+  frame(dt);
+}
+
+void Runtime::frame(double unscaled_dt) {
+  if (app_paused_) {
+    for (System* s : systems_) s->paused_tick(unscaled_dt);
+    return;
+  }
+  run_frame(unscaled_dt);
+}
+
+void Runtime::run_frame(double unscaled_dt) {
+  time_.unscaled_delta_time = unscaled_dt;
+  time_.unscaled_time += unscaled_dt;
+  double scaled = std::min(unscaled_dt, time_.maximum_delta_time) * time_.time_scale;
+  time_.delta_time = scaled;
+  time_.time += scaled;
+  ++time_.frame_count;
+
+  complete_scene_loads();
+  start_pending();
+  fixed_steps();
+
+  input_.begin_frame(static_cast<float>(unscaled_dt));
+  for (System* s : systems_) s->input_phase();
+
+  auto live = [](Component& c) {
+    return !c.destroyed_ && c.enabled_ && c.started_ && c.owner_->active_in_hierarchy();
+  };
+  std::vector<Component*> snapshot = ordered_components();
+  for (Component* c : snapshot)
+    if (live(*c)) call_hook(*c, "update", &Component::update);
+
+  run_routines(WaitKind::NextFrame);
+  run_invokes();
+
+  snapshot = ordered_components();
+  for (Component* c : snapshot)
+    if (live(*c)) call_hook(*c, "late_update", &Component::late_update);
+
+  for (System* s : systems_) s->render();
+  end_of_frame();
+}
+
+void Runtime::start_pending() {
+  // start() may activate or add components whose start must also run before their first
+  // update: keep going until the queue is empty.
+  for (int round = 0; round < 16 && !start_queue_.empty(); ++round) {
+    std::vector<Component*> queue;
+    queue.swap(start_queue_);
+    for (Component* c : queue) {
+      if (c->destroyed_) continue;
+      c->start_pending_ = false;
+      if (c->started_ || !c->enabled_ || !c->owner_->active_in_hierarchy()) continue;
+      c->started_ = true;
+      call_hook(*c, "start", &Component::start);
+    }
+  }
+}
+
+void Runtime::fixed_steps() {
+  int steps = 0;
+  while (time_.fixed_time + time_.fixed_delta_time <= time_.time + 1e-9) {
+    if (steps++ >= options_.max_fixed_steps_per_frame) {
+      time_.fixed_time = time_.time;  // too far behind: drop the rest rather than spiral
+      break;
+    }
+    time_.fixed_time += time_.fixed_delta_time;
+    time_.in_fixed_step = true;
+    std::vector<Component*> snapshot = ordered_components();
+    for (Component* c : snapshot)
+      if (!c->destroyed_ && c->enabled_ && c->started_ && c->owner_->active_in_hierarchy())
+        call_hook(*c, "fixed_update", &Component::fixed_update);
+    for (System* s : systems_) s->fixed_step(static_cast<float>(time_.fixed_delta_time));
+    run_routines(WaitKind::FixedStep);
+    time_.in_fixed_step = false;
+  }
+}
+
+void Runtime::end_of_frame() {
+  // Deferred destroys that are due (a delayed destroy waits for its scaled time).
+  std::vector<DeferredDestroy> due;
+  for (auto it = deferred_.begin(); it != deferred_.end();) {
+    if (it->at_time <= time_.time + 1e-9) {
+      due.push_back(*it);
+      it = deferred_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& d : due) {
+    if (GameObject* o = d.obj.get()) destroy_now(*o);
+    if (Component* c = d.comp.get()) destroy_component_now(*c);
+  }
+  purge_graveyard();
+  for (System* s : systems_) s->end_frame();
+  if (prefs_) prefs_->commit_frame();
+}
+
+// --- scenes ------------------------------------------------------------------------------
+
+int Runtime::scene_count() const { return scene_backend_ ? scene_backend_->scene_count() : 0; }
+
+void Runtime::load_scene(int build_index) { pending_scene_ = build_index; }
+
+void Runtime::load_scene_now(int build_index) {
+  if (!scene_backend_) throw std::logic_error("loading scenes needs the scene module");
+  std::atomic<float> progress{0};
+  auto prepared = scene_backend_->prepare(build_index, progress);
+  swap_scene(*prepared);
+}
+
+std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
+  auto load = std::make_shared<SceneLoad>();
+  load->index_ = build_index;
+  load->requested_frame_ = time_.frame_count;
+  if (!scene_backend_) {
+    load->error_ = "no scene module";
+    return load;
+  }
+  SceneBackend* backend = scene_backend_;
+  SceneLoad* raw = load.get();
+  load->worker_ = std::thread([backend, raw, build_index] {
+    try {
+      raw->prepared_ = backend->prepare(build_index, raw->progress_);
+    } catch (const std::exception& e) {
+      raw->error_ = e.what();
+    }
+    raw->ready_ = true;
+  });
+  loads_.push_back(load);
+  return load;
+}
+
+void Runtime::complete_scene_loads() {
+  if (pending_scene_) {
+    int index = *pending_scene_;
+    pending_scene_.reset();
+    try {
+      load_scene_now(index);
+    } catch (const std::exception& e) {
+      log::errorf("cannot load scene {}: {}", index, e.what());
+    }
+  }
+  while (!loads_.empty()) {
+    auto load = loads_.front();
+    bool due = options_.use_fixed_frame_time
+                   ? time_.frame_count >= load->requested_frame_ + kHeadlessAsyncFrames
+                   : load->ready_.load();
+    if (!due) break;
+    if (load->worker_.joinable()) load->worker_.join();
+    loads_.erase(loads_.begin());
+    if (!load->error_.empty() || !load->prepared_) {
+      log::errorf("cannot load scene {}: {}", load->index_, load->error_);
+      continue;
+    }
+    swap_scene(*load->prepared_);
+    load->prepared_.reset();
+    load->done_ = true;
+  }
+}
+
+void Runtime::swap_scene(PreparedScene& prepared) {
+  std::vector<GameObject*> old;
+  for (GameObject* r : roots_)
+    if (!r->persistent_) old.push_back(r);
+  for (GameObject* r : old) destroy_now(*r);
+  // Objects destroyed earlier this frame but waiting are gone with the scene.
+  deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
+                                 [](const DeferredDestroy& d) { return !d.obj && !d.comp; }),
+                  deferred_.end());
+  begin_building();
+  std::vector<GameObject*> roots;
+  try {
+    roots = scene_backend_->build(prepared);
+  } catch (...) {
+    --building_;
+    throw;
+  }
+  active_scene_ = prepared.build_index;
+  end_building(roots);
+  for (System* s : systems_) s->scene_loaded(active_scene_);
+  if (prefs_) prefs_->commit_frame();
+}
+
+// --- app state ---------------------------------------------------------------------------
+
+void Runtime::set_app_paused(bool paused) {
+  if (paused == app_paused_) return;
+  app_paused_ = paused;
+  std::vector<Component*> all;
+  for_each_object([&](GameObject& o) {
+    for (auto& c : o.components_)
+      if (!c->destroyed_ && c->awoken_) all.push_back(c.get());
+  }, false);
+  for (Component* c : all) {
+    if (c->destroyed_) continue;
+    try {
+      c->on_application_pause(paused);
+    } catch (const std::exception& e) {
+      log::errorf("on_application_pause of a component on {} failed: {}", c->owner_->path(),
+                  e.what());
+    }
+  }
+  for (System* s : systems_) s->app_paused(paused);
+}
+
+}  // namespace engine

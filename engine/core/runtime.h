@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -45,6 +46,10 @@ class System {
   virtual void end_frame() {}               // after deferred destroys
   virtual void scene_loaded(int index) {}   // after a scene's objects got awake/on_enable
   virtual void app_paused(bool paused) {}
+  // Called instead of a frame while the app is paused (ads on screen keep their own clock).
+  virtual void paused_tick(double unscaled_dt) {}
+  // An object is being destroyed (bodies, agents and voices let go of it).
+  virtual void object_destroyed(GameObject& obj) {}
 };
 
 // A scene parsed (possibly on a worker thread) and ready to be built on the main thread.
@@ -210,6 +215,12 @@ class Runtime {
   bool quit_requested() const { return quit_requested_; }
   bool open_url(std::string_view address);
 
+  // --- used by the scene module while it builds objects ---
+  // Between these, new objects and components get no awake/on_enable; end_building activates
+  // the given new roots in order (unless edit mode asks not to).
+  void begin_building() { ++building_; }
+  void end_building(const std::vector<GameObject*>& new_objects, bool activate = true);
+
   // --- used by GameObject/Component ---
   void on_object_activation_changed(GameObject& obj, bool was_active);
   void on_component_added(Component& c);
@@ -236,6 +247,8 @@ class Runtime {
   void destroy_now(GameObject& obj);
   void destroy_component_now(Component& c);
   void purge_graveyard();
+  void call_hook(Component& c, const char* what, void (Component::*hook)());
+  void destroy_subtree(GameObject& obj);
   const std::vector<Component*>& ordered_components();
 
   RuntimeOptions options_;
@@ -250,7 +263,8 @@ class Runtime {
   SceneBackend* scene_backend_ = nullptr;
 
   std::vector<GameObject*> roots_;
-  std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object, any depth
+  std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;  // owns all, any depth
+  int building_ = 0;  // while a scene or copy is built, activation hooks wait
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> component_graveyard_;
   std::vector<Component*> ordered_;

@@ -1,1 +1,141 @@
-// in progress
+// JSON readers of the value types, references and handler bindings.
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/scene/method_binding.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+namespace {
+
+std::vector<float> numbers(const Json& j, size_t min, size_t max, const char* what) {
+  if (!j.is_array() || j.size() < min || j.size() > max)
+    throw FieldError(std::string("expected ") + what + ", got " + j.dump());
+  std::vector<float> out;
+  for (const auto& e : j) {
+    if (!e.is_number()) throw FieldError(std::string("expected ") + what + ", got " + j.dump());
+    out.push_back(e.get<float>());
+  }
+  return out;
+}
+
+}  // namespace
+
+void FieldCodec<Vec2>::load(Vec2& v, const Json& j, LoadContext&) {
+  auto n = numbers(j, 2, 2, "[x, y]");
+  v = {n[0], n[1]};
+}
+
+void FieldCodec<Vec3>::load(Vec3& v, const Json& j, LoadContext&) {
+  auto n = numbers(j, 3, 3, "[x, y, z]");
+  v = {n[0], n[1], n[2]};
+}
+
+void FieldCodec<Quat>::load(Quat& v, const Json& j, LoadContext&) {
+  auto n = numbers(j, 3, 4, "[x, y, z, w] or Euler degrees [x, y, z]");
+  v = n.size() == 3 ? Quat::euler(n[0], n[1], n[2]) : normalize(Quat{n[0], n[1], n[2], n[3]});
+}
+
+void FieldCodec<Color>::load(Color& v, const Json& j, LoadContext&) {
+  auto n = numbers(j, 3, 4, "[r, g, b] or [r, g, b, a]");
+  v = {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+}
+
+void FieldCodec<GameObject*>::load(GameObject*& v, const Json& j, LoadContext& l) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  v = l.object(j);
+}
+
+GameObject* load_component_owner(const Json& j, LoadContext& l) {
+  if (j.is_null()) return nullptr;
+  return l.object(j);
+}
+
+void FieldCodec<std::shared_ptr<Texture>>::load(std::shared_ptr<Texture>& v, const Json& j,
+                                                LoadContext& l) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a texture path, got " + j.dump());
+  v = l.texture(j.get<std::string>());
+}
+
+void FieldCodec<std::shared_ptr<AudioClip>>::load(std::shared_ptr<AudioClip>& v, const Json& j,
+                                                  LoadContext& l) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a sound path, got " + j.dump());
+  v = l.clip(j.get<std::string>());
+}
+
+void FieldCodec<std::shared_ptr<Material>>::load(std::shared_ptr<Material>& v, const Json& j,
+                                                 LoadContext& l) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  if (!j.is_string()) throw FieldError("expected a material name, got " + j.dump());
+  v = l.material(j.get<std::string>());
+}
+
+// --- handler bindings --------------------------------------------------------------------
+
+Json FieldCodec<MethodBinding>::save(const MethodBinding& b, SaveContext& s) {
+  Json j;
+  Component* c = b.target.get();
+  j["target"] = c ? s.object_id(&c->game_object()) : Json(nullptr);
+  if (c && j["target"].is_object()) j["target"]["type"] = type_name_of(c);
+  j["method"] = b.method;
+  if (b.arg) j["arg"] = *b.arg;
+  return j;
+}
+
+void FieldCodec<MethodBinding>::load(MethodBinding& b, const Json& j, LoadContext& l) {
+  if (!j.is_object() || !j.contains("target") || !j.contains("method") ||
+      !j["method"].is_string())
+    throw FieldError("expected {\"target\": {\"ref\": ID, \"type\": T}, \"method\": NAME}, got " +
+                     j.dump());
+  const Json& target = j["target"];
+  if (!target.is_object() || !target.contains("type") || !target["type"].is_string())
+    throw FieldError("handler target needs \"ref\" and \"type\", got " + target.dump());
+  std::string type = target["type"].get<std::string>();
+  const TypeInfo* info = Registry::global().find(type);
+  if (!info) throw FieldError("handler target type '" + type + "' is not a known type");
+  std::string method = j["method"].get<std::string>();
+  const MethodInfo* m = info->find_method(method);
+  if (!m) throw FieldError("type " + type + " has no handler '" + method + "'");
+  GameObject* owner = l.object(target);
+  Component* comp = nullptr;
+  if (owner)
+    for (auto& c : owner->components())
+      if (!c->destroyed() && info->is_instance && info->is_instance(*c)) {
+        comp = c.get();
+        break;
+      }
+  if (owner && !comp)
+    throw FieldError("object '" + owner->name() + "' has no " + type + " for handler '" + method +
+                     "'");
+  b.target = comp;
+  b.method = method;
+  b.arg.reset();
+  if (j.contains("arg") && !j["arg"].is_null()) {
+    if (!j["arg"].is_number_integer()) throw FieldError("handler argument must be an int");
+    b.arg = j["arg"].get<int>();
+  }
+}
+
+void MethodBinding::call() const {
+  Component* c = target.get();
+  if (!c) {
+    log::infof("handler '{}' has no target any more", method);
+    return;
+  }
+  c->runtime().call_method(*c, method, arg);
+}
+
+}  // namespace engine

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -396,7 +397,8 @@ class TypeBuilder {
   }
   // A class-wide value behind accessor functions (engine values such as Time::timeScale).
   template <class V>
-  TypeBuilder& static_property(std::string name, V (*getter)(), void (*setter)(V)) {
+  TypeBuilder& static_property(std::string name, V (*getter)(),
+                               std::type_identity_t<void (*)(V)> setter) {
     using Codec = FieldCodec<std::remove_cvref_t<V>>;
     StaticFieldInfo s;
     s.name = std::move(name);
@@ -451,6 +453,7 @@ class Registry {
   template <class T>
   TypeInfo& add(std::string name) {
     TypeInfo& info = entry(name);
+    by_class_[std::type_index(typeid(T))] = &info;
     info.create = [&info]() -> std::unique_ptr<Component> {
       auto c = std::make_unique<T>();
       c->set_type_info(&info);
@@ -484,6 +487,7 @@ class Registry {
  private:
   TypeInfo& entry(std::string name);
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
+  std::map<std::type_index, TypeInfo*> by_class_;
 };
 
 }  // namespace engine

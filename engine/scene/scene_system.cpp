@@ -1,1 +1,467 @@
-// in progress
+#include "engine/scene/scene_system.h"
+
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+struct ParsedScene : PreparedScene {
+  Json doc;
+  std::string source;  // file name for messages
+};
+
+Json read_json_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw SceneError(file.string() + ": cannot read the scene file");
+  try {
+    return Json::parse(in);
+  } catch (const Json::parse_error& e) {
+    throw SceneError(file.string() + ": not valid JSON: " + e.what());
+  }
+}
+
+std::string child_path(const std::string& parent, const Json& obj) {
+  std::string name = obj.is_object() && obj.contains("name") && obj["name"].is_string()
+                         ? obj["name"].get<std::string>()
+                         : "?";
+  return parent + "/" + name;
+}
+
+// Checks what can be checked without building: structure, types and field names.
+void validate(const Json& objects, const std::string& source, const std::string& parent,
+              const Registry& registry) {
+  if (!objects.is_array()) throw SceneError(source + ": " + (parent.empty() ? "/" : parent) +
+                                            ": \"objects\"/\"children\" must be a list");
+  for (const Json& obj : objects) {
+    std::string path = child_path(parent, obj);
+    if (!obj.is_object()) throw SceneError(source + ": " + path + ": an object must be a JSON object");
+    if (!obj.contains("name") || !obj["name"].is_string())
+      throw SceneError(source + ": " + path + ": object needs a \"name\" text");
+    static const std::unordered_set<std::string> keys = {
+        "id", "name", "tag", "active", "position", "rotation", "scale", "layer", "persistent",
+        "components", "children"};
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+      if (!keys.count(it.key()))
+        throw SceneError(source + ": " + path + ": unknown object key '" + it.key() + "'");
+    if (obj.contains("components")) {
+      if (!obj["components"].is_array())
+        throw SceneError(source + ": " + path + ": \"components\" must be a list");
+      for (const Json& comp : obj["components"]) {
+        if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string())
+          throw SceneError(source + ": " + path + ": a component needs a \"type\" text");
+        std::string type = comp["type"].get<std::string>();
+        const TypeInfo* info = registry.find(type);
+        if (!info || !info->create)
+          throw SceneError(source + ": " + path + ": unknown component type '" + type + "'");
+        if (comp.contains("fields")) {
+          if (!comp["fields"].is_object())
+            throw SceneError(source + ": " + path + ": " + type + ": \"fields\" must be an object");
+          for (auto f = comp["fields"].begin(); f != comp["fields"].end(); ++f)
+            if (!info->find_field(f.key()))
+              throw SceneError(source + ": " + path + ": " + type + ": unknown field '" +
+                               f.key() + "'");
+        }
+      }
+    }
+    if (obj.contains("children")) validate(obj["children"], source, path, registry);
+  }
+}
+
+}  // namespace
+
+// Builds objects from a document: pass one creates every object and component, pass two reads
+// field values, so that references may point forward in the file.
+struct SceneSystem::Builder : LoadContext {
+  Runtime& runtime;
+  const Registry& registry;
+  std::string source;
+  std::unordered_map<std::string, GameObject*> by_id;
+  std::map<std::string, std::shared_ptr<Material>> materials;
+  // For copies: references outside the copied tree, and materials, by position.
+  std::vector<GameObject*> external;
+  std::vector<std::shared_ptr<Material>> external_materials;
+  struct Pending {
+    Component* comp;
+    const TypeInfo* info;
+    const Json* fields;
+    std::string path;
+  };
+  std::vector<Pending> pending;
+  std::vector<GameObject*> roots;
+
+  Builder(Runtime& r, const Registry& reg, std::string src)
+      : runtime(r), registry(reg), source(std::move(src)) {}
+
+  static std::string id_key(const Json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+
+  GameObject* object(const Json& j) override {
+    if (j.is_null()) return nullptr;
+    if (j.is_object() && j.contains("ext")) {
+      size_t i = j["ext"].get<size_t>();
+      if (i >= external.size()) throw FieldError("bad outside reference");
+      return external[i];
+    }
+    if (!j.is_object() || !j.contains("ref"))
+      throw FieldError("expected a reference {\"ref\": ID} or null, got " + j.dump());
+    auto it = by_id.find(id_key(j["ref"]));
+    if (it == by_id.end()) throw FieldError("no object with id " + j["ref"].dump());
+    return it->second;
+  }
+
+  std::shared_ptr<Material> material(const std::string& name) override {
+    if (!name.empty() && name[0] == '#') {
+      size_t i = std::stoul(name.substr(1));
+      if (i < external_materials.size()) return external_materials[i];
+    }
+    auto it = materials.find(name);
+    if (it == materials.end()) throw FieldError("no material named '" + name + "'");
+    return it->second;
+  }
+
+  void read_materials(const Json& doc) {
+    if (!doc.contains("materials")) return;
+    if (!doc["materials"].is_object()) throw SceneError(source + ": \"materials\" must be an object");
+    for (auto it = doc["materials"].begin(); it != doc["materials"].end(); ++it) {
+      auto m = std::make_shared<Material>();
+      m->name = it.key();
+      const Json& d = it.value();
+      try {
+        if (d.contains("color")) FieldCodec<Color>::load(m->color, d["color"], *this);
+        if (d.contains("emission")) FieldCodec<Color>::load(m->emission, d["emission"], *this);
+        if (d.contains("texture") && !d["texture"].is_null())
+          m->main_texture = texture(d["texture"].get<std::string>());
+        if (d.contains("transparent")) m->transparent = d["transparent"].get<bool>();
+      } catch (const std::exception& e) {
+        throw SceneError(source + ": material '" + it.key() + "': " + e.what());
+      }
+      materials[it.key()] = m;
+    }
+  }
+
+  GameObject* create(const Json& obj, Transform* parent, const std::string& parent_path) {
+    std::string path = child_path(parent_path, obj);
+    GameObject* go = runtime.create_object(obj["name"].get<std::string>(), parent);
+    try {
+      if (obj.contains("id")) {
+        std::string key = id_key(obj["id"]);
+        if (!by_id.emplace(key, go).second) throw FieldError("id " + key + " is used twice");
+      }
+      if (obj.contains("tag")) go->set_tag(obj["tag"].get<std::string>());
+      if (obj.contains("layer")) go->set_layer(obj["layer"].get<int>());
+      Transform& t = go->transform();
+      if (obj.contains("position")) {
+        Vec3 p;
+        FieldCodec<Vec3>::load(p, obj["position"], *this);
+        t.set_local_position(p);
+      }
+      if (obj.contains("rotation")) {
+        Quat q;
+        FieldCodec<Quat>::load(q, obj["rotation"], *this);
+        t.set_local_rotation(q);
+      }
+      if (obj.contains("scale")) {
+        Vec3 s;
+        FieldCodec<Vec3>::load(s, obj["scale"], *this);
+        t.set_local_scale(s);
+      }
+      if (obj.contains("active")) go->set_active(obj["active"].get<bool>());
+      if (obj.value("persistent", false)) go->dont_destroy_on_load();
+    } catch (const std::exception& e) {
+      throw SceneError(source + ": " + path + ": " + e.what());
+    }
+    if (obj.contains("components")) {
+      for (const Json& cj : obj["components"]) {
+        std::string type = cj["type"].get<std::string>();
+        const TypeInfo* info = registry.find(type);
+        if (!info || !info->create)
+          throw SceneError(source + ": " + path + ": unknown component type '" + type + "'");
+        Component* c = go->add_component(info->create());
+        if (cj.contains("enabled")) {
+          if (!cj["enabled"].is_boolean())
+            throw SceneError(source + ": " + path + ": " + type + ": \"enabled\" must be bool");
+          c->set_enabled(cj["enabled"].get<bool>());
+        }
+        if (cj.contains("fields")) pending.push_back({c, info, &cj["fields"], path});
+      }
+    }
+    if (obj.contains("children"))
+      for (const Json& ch : obj["children"]) create(ch, &go->transform(), path);
+    return go;
+  }
+
+  void load_fields() {
+    for (const Pending& p : pending) {
+      for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+        const FieldInfo* f = p.info->find_field(it.key());
+        if (!f)
+          throw SceneError(source + ": " + p.path + ": " + p.info->name + ": unknown field '" +
+                           it.key() + "'");
+        try {
+          f->load(*p.comp, it.value(), *this);
+        } catch (const std::exception& e) {
+          throw SceneError(source + ": " + p.path + ": " + p.info->name + ": field '" + it.key() +
+                           "': " + e.what());
+        }
+      }
+    }
+  }
+
+  // A failed build leaves nothing half-made behind.
+  void discard() {
+    for (GameObject* r : roots) runtime.destroy_immediate(r);
+    roots.clear();
+  }
+
+  std::vector<GameObject*> build(const Json& objects, Transform* parent) {
+    try {
+      for (const Json& obj : objects) roots.push_back(create(obj, parent, parent ? parent->game_object().path() : ""));
+      load_fields();
+    } catch (...) {
+      discard();
+      throw;
+    }
+    return roots;
+  }
+};
+
+// Names objects for saving: ids inside the saved tree, paths or outside slots for the rest.
+class TreeSaver : public SaveContext {
+ public:
+  enum class Outside { Path, Slot };
+  TreeSaver(Outside mode) : mode_(mode) {}
+  void number(const GameObject& root) {
+    ids_[&root] = next_++;
+    for (Transform* ch : root.transform().children()) number(ch->game_object());
+  }
+  Json object_id(const GameObject* obj) override {
+    if (!obj) return nullptr;
+    auto it = ids_.find(obj);
+    if (it != ids_.end()) return Json{{"ref", it->second}};
+    if (mode_ == Outside::Slot) {
+      external.push_back(const_cast<GameObject*>(obj));
+      return Json{{"ext", external.size() - 1}};
+    }
+    return Json{{"path", obj->path()}};
+  }
+  std::string material_name(const std::shared_ptr<Material>& m) override {
+    if (!m) return "";
+    if (mode_ == Outside::Slot) {
+      materials.push_back(m);
+      return "#" + std::to_string(materials.size() - 1);
+    }
+    return m->name;
+  }
+  int id(const GameObject& o) const { return ids_.at(&o); }
+
+  std::vector<GameObject*> external;
+  std::vector<std::shared_ptr<Material>> materials;
+
+ private:
+  Outside mode_;
+  std::unordered_map<const GameObject*, int> ids_;
+  int next_ = 1;
+};
+
+namespace {
+
+Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry) {
+  Json j;
+  j["id"] = saver.id(o);
+  j["name"] = o.name();
+  if (o.tag() != "Untagged") j["tag"] = o.tag();
+  j["active"] = o.active_self();
+  if (o.layer() != 0) j["layer"] = o.layer();
+  if (o.persistent()) j["persistent"] = true;
+  const Transform& t = o.transform();
+  j["position"] = FieldCodec<Vec3>::save(t.local_position(), saver);
+  j["rotation"] = FieldCodec<Quat>::save(t.local_rotation(), saver);
+  j["scale"] = FieldCodec<Vec3>::save(t.local_scale(), saver);
+  Json comps = Json::array();
+  for (const auto& c : o.components()) {
+    if (c->destroyed()) continue;
+    const TypeInfo* info = registry.type_of(*c);
+    if (!info) continue;  // helper components made by code are not part of the scene
+    Json cj;
+    cj["type"] = info->name;
+    if (!c->enabled()) cj["enabled"] = false;
+    Json fields = Json::object();
+    for (const FieldInfo& f : info->fields) fields[f.name] = f.save(*c, saver);
+    cj["fields"] = fields;
+    comps.push_back(cj);
+  }
+  j["components"] = comps;
+  Json children = Json::array();
+  for (Transform* ch : t.children())
+    if (!ch->game_object().destroyed()) children.push_back(save_object(ch->game_object(), saver, registry));
+  if (!children.empty()) j["children"] = children;
+  return j;
+}
+
+}  // namespace
+
+SceneSystem::SceneSystem(Runtime& runtime, std::vector<std::filesystem::path> build_list,
+                         Registry& registry)
+    : runtime_(runtime), build_list_(std::move(build_list)), registry_(registry) {
+  runtime_.set_scene_backend(this);
+}
+
+SceneSystem::~SceneSystem() {
+  if (runtime_.scene_backend() == this) runtime_.set_scene_backend(nullptr);
+}
+
+std::vector<std::filesystem::path> SceneSystem::read_build_list(const std::filesystem::path& file) {
+  Json j = read_json_file(file);
+  if (!j.is_array()) throw SceneError(file.string() + ": the build list must be a list of files");
+  std::vector<std::filesystem::path> out;
+  for (const Json& e : j) {
+    if (!e.is_string()) throw SceneError(file.string() + ": the build list must be a list of files");
+    out.push_back(file.parent_path() / e.get<std::string>());
+  }
+  return out;
+}
+
+std::unique_ptr<PreparedScene> SceneSystem::prepare(int build_index, std::atomic<float>& progress) {
+  if (build_index < 0 || build_index >= scene_count())
+    throw SceneError("no scene with build index " + std::to_string(build_index));
+  auto scene = std::make_unique<ParsedScene>();
+  scene->build_index = build_index;
+  scene->source = build_list_[static_cast<size_t>(build_index)].string();
+  progress = 0.1f;
+  scene->doc = read_json_file(build_list_[static_cast<size_t>(build_index)]);
+  progress = 0.6f;
+  if (!scene->doc.is_object() || !scene->doc.contains("objects"))
+    throw SceneError(scene->source + ": a scene needs an \"objects\" list");
+  validate(scene->doc["objects"], scene->source, "", registry_);
+  progress = 0.9f;
+  return scene;
+}
+
+std::vector<GameObject*> SceneSystem::build(PreparedScene& prepared) {
+  auto& scene = static_cast<ParsedScene&>(prepared);
+  Builder b(runtime_, registry_, scene.source);
+  b.read_materials(scene.doc);
+  auto roots = b.build(scene.doc["objects"], nullptr);
+  materials_ = b.materials;
+  return roots;
+}
+
+std::vector<GameObject*> SceneSystem::load_json(const Json& doc, const std::string& source_name,
+                                                bool edit_mode) {
+  if (!doc.is_object() || !doc.contains("objects"))
+    throw SceneError(source_name + ": a scene needs an \"objects\" list");
+  validate(doc["objects"], source_name, "", registry_);
+  Builder b(runtime_, registry_, source_name);
+  b.read_materials(doc);
+  runtime_.begin_building();
+  std::vector<GameObject*> roots;
+  try {
+    roots = b.build(doc["objects"], nullptr);
+  } catch (...) {
+    runtime_.end_building({}, false);
+    throw;
+  }
+  for (auto& [n, m] : b.materials) materials_[n] = m;
+  runtime_.end_building(roots, !edit_mode);
+  return roots;
+}
+
+std::vector<GameObject*> SceneSystem::load_file(const std::filesystem::path& file, bool edit_mode) {
+  return load_json(read_json_file(file), file.string(), edit_mode);
+}
+
+GameObject* SceneSystem::clone(const GameObject& original, Transform* parent) {
+  TreeSaver saver(TreeSaver::Outside::Slot);
+  saver.number(original);
+  Json doc = save_object(original, saver, registry_);
+  Builder b(runtime_, registry_, "copy of " + original.path());
+  b.external = saver.external;
+  b.external_materials = saver.materials;
+  auto roots = b.build(Json::array({doc}), parent);
+  GameObject* copy = roots.front();
+  copy->set_name(original.name() + "(Clone)");
+  return copy;
+}
+
+bool SceneSystem::has_method(const Component& c, std::string_view method) const {
+  const TypeInfo* info = registry_.type_of(c);
+  return info && info->find_method(method);
+}
+
+bool SceneSystem::call_method(Component& c, std::string_view method, std::optional<int> arg) {
+  const TypeInfo* info = registry_.type_of(c);
+  const MethodInfo* m = info ? info->find_method(method) : nullptr;
+  if (!m) return false;
+  m->call(c, arg.value_or(0));
+  return true;
+}
+
+Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
+  TreeSaver saver(TreeSaver::Outside::Path);
+  for (GameObject* r : roots) saver.number(*r);
+  Json doc;
+  Json mats = Json::object();
+  for (const auto& [name, m] : materials_) {
+    Json mj;
+    mj["color"] = FieldCodec<Color>::save(m->color, saver);
+    mj["emission"] = FieldCodec<Color>::save(m->emission, saver);
+    if (m->main_texture) mj["texture"] = m->main_texture->path;
+    if (m->transparent) mj["transparent"] = true;
+    mats[name] = mj;
+  }
+  if (!mats.empty()) doc["materials"] = mats;
+  Json objects = Json::array();
+  for (GameObject* r : roots) objects.push_back(save_object(*r, saver, registry_));
+  doc["objects"] = objects;
+  return doc;
+}
+
+void SceneSystem::save_file(const std::filesystem::path& file,
+                            const std::vector<GameObject*>& roots) const {
+  Json doc = save_roots(roots);
+  // Write beside and rename, so a failed save never leaves half a scene file.
+  auto tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp);
+    if (!out) throw SceneError(file.string() + ": cannot write the scene file");
+    out << doc.dump(1) << "\n";
+    if (!out) throw SceneError(file.string() + ": writing the scene file failed");
+  }
+  std::filesystem::rename(tmp, file);
+}
+
+Json SceneSystem::describe(const GameObject& obj) const {
+  TreeSaver saver(TreeSaver::Outside::Path);
+  Json j;
+  j["path"] = obj.path();
+  j["active"] = obj.active_in_hierarchy();
+  j["position"] = FieldCodec<Vec3>::save(obj.transform().position(), saver);
+  j["rotation"] = FieldCodec<Quat>::save(obj.transform().rotation(), saver);
+  Json comps = Json::array();
+  for (const auto& c : obj.components()) {
+    if (c->destroyed()) continue;
+    const TypeInfo* info = registry_.type_of(*c);
+    Json cj;
+    cj["type"] = info ? info->name : "(unregistered)";
+    cj["enabled"] = c->enabled();
+    Json fields = Json::object();
+    if (info)
+      for (const FieldInfo& f : info->fields) fields[f.name] = f.save(*c, saver);
+    cj["fields"] = fields;
+    comps.push_back(cj);
+  }
+  j["components"] = comps;
+  return j;
+}
+
+std::shared_ptr<Material> SceneSystem::material(const std::string& name) const {
+  auto it = materials_.find(name);
+  return it == materials_.end() ? nullptr : it->second;
+}
+
+}  // namespace engine
