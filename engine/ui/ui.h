@@ -22,9 +22,14 @@ struct Rect {
 // (by height, so any landscape window shows the same layout).
 class Canvas : public Component {
  public:
+  ~Canvas() override;
   Vec2 reference_resolution{1280, 720};
   int sort_order = 0;
+  void awake() override;
   static void reflect(TypeBuilder<Canvas>& t);
+  // Every canvas that has been awake, in that order; the layout picks the shown ones, so it never
+  // walks the whole scene looking for them.
+  static std::vector<Canvas*> all();
 };
 
 // Anchors in 0...1 of the parent rectangle, a pivot, and an offset/size in reference pixels.
@@ -71,6 +76,8 @@ class Image : public Graphic {
   std::shared_ptr<Texture> sprite;
   FillMethod fill_method = FillMethod::None;
   float fill_amount = 1.0f;  // 0...1, used when fill_method is not None
+  // Stores the amount kept within 0...1.
+  void set_fill_amount(float amount);
   static void reflect(TypeBuilder<Image>& t);
 };
 
@@ -93,13 +100,18 @@ class Slider : public Component {
  public:
   float min_value = 0, max_value = 1;
   float value() const { return value_; }
+  // Keeps the value within the range, moves the fill and calls on_value_changed on a change.
   void set_value(float v);
+  // The value as 0...1 of the range.
+  float normalized_value() const;
   bool interactable = true;
   Ref<RectTransform> fill_rect;  // stretched to show the value
   std::vector<MethodBinding> on_value_changed;
+  void awake() override;
   static void reflect(TypeBuilder<Slider>& t);
 
  private:
+  void update_fill();
   float value_ = 0;
 };
 
