@@ -96,6 +96,13 @@ Json FieldCodec<MethodBinding>::save(const MethodBinding& b, SaveContext& s) {
 }
 
 void FieldCodec<MethodBinding>::load(MethodBinding& b, const Json& j, LoadContext& l) {
+  // An unbound slot: no target (a copy of a button nobody wired yet).
+  if (j.is_null() || (j.is_object() && j.contains("target") && j["target"].is_null())) {
+    b = MethodBinding{};
+    if (j.is_object() && j.contains("method") && j["method"].is_string())
+      b.method = j["method"].get<std::string>();
+    return;
+  }
   if (!j.is_object() || !j.contains("target") || !j.contains("method") ||
       !j["method"].is_string())
     throw FieldError("expected {\"target\": {\"ref\": ID, \"type\": T}, \"method\": NAME}, got " +

@@ -1,0 +1,181 @@
+// Scene files through the registry: building, references, errors that say where, copies,
+// saving, and scene swaps at once or in the background.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../core/recorder.h"
+#include "engine/scene/method_binding.h"
+
+namespace {
+
+using engine::Json;
+using test::Recorder;
+
+class Caller : public engine::Component {
+ public:
+  engine::MethodBinding on_press;
+  std::vector<engine::GameObject*> items;
+  Recorder* recorder = nullptr;
+  static void reflect(engine::TypeBuilder<Caller>& t) {
+    t.field("on_press", &Caller::on_press).field("items", &Caller::items).field("recorder", &Caller::recorder);
+  }
+};
+
+class SceneFiles : public test::RuntimeFixture {
+ protected:
+  SceneFiles() {
+    engine::Registry::global().add<Caller>("Caller");
+    dir = std::filesystem::temp_directory_path() /
+          ("pillion_scene_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  ~SceneFiles() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path write(const std::string& name, const Json& doc) {
+    auto p = dir / name;
+    std::ofstream(p) << doc.dump();
+    return p;
+  }
+  std::filesystem::path dir;
+};
+
+Json two_objects() {
+  return Json::parse(R"({"objects": [
+    {"id": 1, "name": "Panel", "tag": "pick", "position": [1, 2, 3], "components": [
+      {"type": "Caller", "fields": {
+        "on_press": {"target": {"ref": 2, "type": "Recorder"}, "method": "Add", "arg": 4},
+        "items": [{"ref": 2}, null],
+        "recorder": {"ref": 2}}}],
+     "children": [{"id": 3, "name": "Child", "active": false}]},
+    {"id": 2, "name": "Counter", "components": [{"type": "Recorder", "fields": {"count": 7}}]}
+  ]})");
+}
+
+TEST_F(SceneFiles, BuildsObjectsWithForwardReferencesAndBindings) {
+  auto roots = scenes.load_json(two_objects(), "two.json");
+  ASSERT_EQ(roots.size(), 2u);
+  auto* caller = roots[0]->get_component<Caller>();
+  auto* counter = roots[1]->get_component<Recorder>();
+  EXPECT_EQ(counter->count, 7);
+  EXPECT_EQ(caller->recorder, counter);
+  EXPECT_EQ(caller->items[0], roots[1]);
+  EXPECT_EQ(caller->items[1], nullptr);
+  EXPECT_EQ(roots[0]->tag(), "pick");
+  EXPECT_FALSE(rt.find_by_path("/Panel/Child")->active_self());
+  caller->on_press.call();
+  EXPECT_EQ(counter->count, 11);
+}
+
+TEST_F(SceneFiles, LoadErrorsNameFileObjectPathAndField) {
+  struct Case {
+    const char* doc;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       "bad.json: /A: unknown component type 'Nope'"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [
+          {"type": "Recorder", "fields": {"cuont": 1}}]}]}]})",
+       "bad.json: /A/B: Recorder: unknown field 'cuont'"},
+      {R"({"objects": [{"name": "A", "components": [
+          {"type": "Recorder", "fields": {"count": "seven"}}]}]})",
+       "bad.json: /A: Recorder: field 'count': expected int, got string"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Caller", "fields": {
+          "on_press": {"target": {"ref": 1, "type": "Recorder"}, "method": "Ad"}}}]}]})",
+       "bad.json: /A: Caller: field 'on_press': type Recorder has no handler 'Ad'"},
+      {R"({"objects": [{"name": "A", "components": [
+          {"type": "Caller", "fields": {"recorder": {"ref": 99}}}]}]})",
+       "bad.json: /A: Caller: field 'recorder': no object with id 99"},
+      {R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
+       "bad.json: /A: unknown object key 'positon'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      scenes.load_json(Json::parse(c.doc), "bad.json");
+      ADD_FAILURE() << "loaded: " << c.doc;
+    } catch (const engine::SceneError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message_part));
+    }
+    EXPECT_TRUE(rt.roots().empty()) << "a failed load left objects behind: " << c.doc;
+  }
+  // Not JSON at all.
+  auto p = dir / "broken.json";
+  std::ofstream(p) << "{\"objects\": [";
+  EXPECT_THROW(scenes.load_file(p), engine::SceneError);
+}
+
+TEST_F(SceneFiles, CopyRemapsReferencesInsideTheCopyAndKeepsOutsideOnes) {
+  auto roots = scenes.load_json(Json::parse(R"({"objects": [
+    {"id": 1, "name": "Car", "components": [{"type": "Caller", "fields": {
+       "items": [{"ref": 2}, {"ref": 3}]}}],
+     "children": [{"id": 2, "name": "Wheel", "components": [{"type": "Recorder", "fields": {"count": 3}}]}]},
+    {"id": 3, "name": "Road"}]})"), "car.json");
+  engine::GameObject* copy = rt.instantiate(*roots[0], engine::Vec3{5, 0, 0}, engine::Quat{});
+  auto* c = copy->get_component<Caller>();
+  EXPECT_EQ(copy->name(), "Car(Clone)");
+  EXPECT_EQ(c->items[0], &copy->transform().child(0)->game_object());  // its own wheel
+  EXPECT_EQ(c->items[1], roots[1]);                                     // the same road
+  EXPECT_EQ(copy->transform().child(0)->game_object().get_component<Recorder>()->count, 3);
+  EXPECT_FLOAT_EQ(copy->transform().position().x, 5);
+}
+
+TEST_F(SceneFiles, SaveThenLoadKeepsEveryField) {
+  auto roots = scenes.load_json(two_objects(), "two.json");
+  roots[1]->get_component<Recorder>()->label = "changed";
+  Json saved = scenes.save_roots(rt.roots());
+  for (auto* r : std::vector<engine::GameObject*>(rt.roots())) rt.destroy_immediate(r);
+  auto again = scenes.load_json(saved, "saved.json");
+  EXPECT_EQ(scenes.save_roots(rt.roots()), saved);
+  EXPECT_EQ(again[1]->get_component<Recorder>()->label, "changed");
+  EXPECT_EQ(again[0]->get_component<Caller>()->on_press.arg, 4);
+}
+
+class SceneSwaps : public SceneFiles {
+ protected:
+  SceneSwaps() {
+    auto menu = write("menu.json", Json::parse(R"({"objects": [
+      {"name": "Menu", "components": [{"type": "Recorder", "fields": {"label": "menu"}}]},
+      {"name": "Ads", "persistent": true, "components": [{"type": "Recorder", "fields": {"label": "ads"}}]}]})"));
+    auto level = write("level.json", Json::parse(R"({"objects": [
+      {"name": "Level", "components": [{"type": "Recorder", "fields": {"label": "level"}}]}]})"));
+    swap_scenes = std::make_unique<engine::SceneSystem>(rt, std::vector<std::filesystem::path>{menu, level});
+  }
+  std::unique_ptr<engine::SceneSystem> swap_scenes;
+};
+
+TEST_F(SceneSwaps, LoadSwapsAtTheNextFrameAndKeepsPersistentObjects) {
+  rt.load_scene_now(0);
+  EXPECT_EQ(rt.active_scene(), 0);
+  frames(1);
+  rt.load_scene(1);
+  EXPECT_EQ(rt.active_scene(), 0);  // not before the frame ends
+  frames(1);
+  EXPECT_EQ(rt.active_scene(), 1);
+  EXPECT_EQ(rt.find("Menu"), nullptr);
+  EXPECT_NE(rt.find("Ads"), nullptr);
+  EXPECT_NE(rt.find("Level"), nullptr);
+  EXPECT_THAT(only("menu."), ::testing::Contains("menu.on_destroy"));
+}
+
+TEST_F(SceneSwaps, BackgroundLoadReportsProgressAndSwapsWhenReady) {
+  rt.load_scene_now(0);
+  auto load = rt.load_scene_async(1);
+  EXPECT_FALSE(load->is_done());
+  EXPECT_LE(load->progress(), 0.9f);
+  for (int i = 0; i < engine::Runtime::kHeadlessAsyncFrames + 1 && !load->is_done(); ++i) frames(1);
+  EXPECT_TRUE(load->is_done());
+  EXPECT_FLOAT_EQ(load->progress(), 1.0f);
+  EXPECT_EQ(rt.active_scene(), 1);
+}
+
+TEST_F(SceneSwaps, ABrokenSceneFileIsLoggedAndTheGameGoesOn) {
+  write("level.json", Json::parse(R"({"objects": [{"name": "L", "components": [{"type": "Nope"}]}]})"));
+  rt.load_scene_now(0);
+  rt.load_scene(1);
+  frames(1);
+  EXPECT_EQ(rt.active_scene(), 0);
+  EXPECT_NE(rt.find("Menu"), nullptr);
+}
+
+}  // namespace
