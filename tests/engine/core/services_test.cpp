@@ -1,0 +1,102 @@
+// Platform services and input state: what outside addresses may be opened, and how keys move
+// the named axes.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+
+namespace {
+
+TEST(AddressOpener, OpensWebAddressesAndOwnFilesOnlyAndLogsRefusals) {
+  auto data = std::filesystem::temp_directory_path() / ("pillion_open_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "screen_3840x2160_1.jpg") << "x";
+  std::ofstream(std::filesystem::temp_directory_path() / "outside.jpg") << "x";
+  engine::RecordingLauncher launcher;
+  engine::AddressOpener opener(launcher, data);
+  struct Case {
+    std::string address;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://play.google.com/store/apps/details?id=com.example", true},
+      {"http://example.com/privacy", true},
+      {(data / "screen_3840x2160_1.jpg").string(), true},
+      {"file://" + (data / "screen_3840x2160_1.jpg").string(), true},
+      {"", false},
+      {"https://", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com/file", false},
+      {"file:///etc/passwd", false},
+      {(data / ".." / "outside.jpg").string(), false},  // leaves the data folder
+      {(data / "missing.jpg").string(), false},
+      {"relative/path.jpg", false},
+      {"https://example.com/\nrm -rf /", false},  // control characters never reach a program
+      {"--help", false},                          // could be read as an option
+  };
+  for (const Case& c : cases) {
+    engine::log::clear_captured();
+    size_t before = launcher.launched.size();
+    EXPECT_EQ(opener.open(c.address), c.allowed) << c.address;
+    EXPECT_EQ(launcher.launched.size(), before + (c.allowed ? 1 : 0)) << c.address;
+    if (!c.allowed) EXPECT_TRUE(engine::log::was_logged("refused to open address: " + c.address));
+  }
+  std::filesystem::remove_all(data);
+  std::filesystem::remove(std::filesystem::temp_directory_path() / "outside.jpg");
+}
+
+TEST(InputAxes, KeysMoveTheAxisAtThreeUnitsASecondAndReversalSnapsThroughZero) {
+  engine::Input in;
+  const float dt = 0.1f;
+  in.set_key(engine::Key::Up, true);
+  in.begin_frame(dt);
+  EXPECT_NEAR(in.axis("Vertical"), 0.3f, 1e-5);
+  EXPECT_TRUE(in.key_down(engine::Key::Up));
+  in.begin_frame(dt);
+  EXPECT_FALSE(in.key_down(engine::Key::Up));
+  for (int i = 0; i < 10; ++i) in.begin_frame(dt);
+  EXPECT_FLOAT_EQ(in.axis("Vertical"), 1.0f);  // never past 1
+  in.set_key(engine::Key::Up, false);
+  in.begin_frame(dt);
+  EXPECT_TRUE(in.key_up(engine::Key::Up));
+  EXPECT_NEAR(in.axis("Vertical"), 0.7f, 1e-5);  // released: back toward 0 at the same rate
+  in.set_key(engine::Key::S, true);                // reversed: snaps through 0 first
+  in.begin_frame(dt);
+  EXPECT_NEAR(in.axis("Vertical"), -0.3f, 1e-5);
+  EXPECT_FLOAT_EQ(in.axis_raw("Vertical"), -1.0f);
+}
+
+TEST(InputAxes, AScriptedAxisIsHeldExactlyAndJumpFollowsSpace) {
+  engine::Input in;
+  in.set_axis_override("Horizontal", -0.25f);
+  in.set_key(engine::Key::Right, true);
+  in.begin_frame(0.1f);
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), -0.25f);
+  in.clear_axis_override("Horizontal");
+  EXPECT_NEAR(in.axis("Horizontal"), 0.3f, 1e-5);
+  in.set_key(engine::Key::Space, true);
+  in.begin_frame(0.1f);
+  EXPECT_TRUE(in.button("Jump"));
+  EXPECT_TRUE(in.button_down("Jump"));
+  in.set_button("Jump", true);
+  in.set_key(engine::Key::Space, false);
+  in.begin_frame(0.1f);
+  EXPECT_TRUE(in.button("Jump"));  // a script holds it
+  EXPECT_FALSE(in.button_down("Jump"));
+}
+
+TEST(InputKeys, NamesOfTheScriptContractRoundTrip) {
+  for (const char* name : {"Escape", "Space", "Return", "Left", "Right", "Up", "Down", "A", "Z", "0", "9"}) {
+    auto k = engine::key_from_name(name);
+    ASSERT_TRUE(k) << name;
+    EXPECT_EQ(engine::key_name(*k), name);
+  }
+  EXPECT_FALSE(engine::key_from_name("a"));
+  EXPECT_FALSE(engine::key_from_name("Enter"));
+}
+
+}  // namespace
