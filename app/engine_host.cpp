@@ -1,0 +1,74 @@
+#include "app/engine_host.h"
+
+#include <cstdlib>
+
+#include "app/register_all.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/scene/assets.h"
+#include "engine/ui/ui_system.h"
+
+namespace app {
+
+std::filesystem::path default_assets_dir() {
+  if (const char* env = std::getenv("PILLION_ASSETS"); env && *env) return env;
+  return PILLION_DEFAULT_ASSETS;
+}
+
+std::filesystem::path build_list_file(const std::filesystem::path& assets_dir) {
+  return assets_dir / "scenes" / "build.json";
+}
+
+EngineHost::EngineHost(const HostOptions& options) : options_(options) {
+  if (options_.assets_dir.empty()) options_.assets_dir = default_assets_dir();
+  std::filesystem::create_directories(options_.data_dir);
+
+  engine::log::Options log_options;
+  log_options.to_stderr = options_.log_to_stderr;
+  log_options.file_dir = options_.data_dir;
+  log_options.max_file_bytes = 1 << 20;  // pillion.log and two older ones, 1 MiB each
+  log_options.max_files = 2;
+  engine::log::configure(log_options);
+  engine::log::clear_captured();
+
+  register_all(engine::Registry::global());
+  engine::Assets::global().set_root(options_.assets_dir);
+  auto build_list = engine::SceneSystem::read_build_list(build_list_file(options_.assets_dir));
+
+  prefs_ = std::make_unique<engine::Prefs>(options_.data_dir / "prefs.db");
+  engine::RuntimeOptions ro;
+  ro.headless = options_.headless;
+  ro.use_fixed_frame_time = options_.headless;
+  ro.fixed_frame_time = 1.0 / 60.0;
+  ro.seed = 1;
+  ro.data_dir = options_.data_dir;
+  ro.prefs = prefs_.get();
+  if (!options_.headless) {
+    launcher_ = std::make_unique<engine::DesktopLauncher>();
+    ro.launcher = launcher_.get();
+  }
+  runtime_ = std::make_unique<engine::Runtime>(ro);
+
+  ui_ = std::make_unique<engine::UiSystem>(*runtime_);
+  runtime_->add_system(ui_.get());
+  // TODO(lead): PhysicsWorld, NavSystem and AudioSystem (silent when headless) join here as
+  // their modules land; the Renderer is added by the windowed loop.
+
+  scenes_ = std::make_unique<engine::SceneSystem>(*runtime_, std::move(build_list));
+}
+
+EngineHost::~EngineHost() {
+  // Scenes let go of the runtime first; systems leave before the runtime frees the objects.
+  scenes_.reset();
+  if (ui_) runtime_->remove_system(ui_.get());
+  runtime_.reset();
+  ui_.reset();
+  prefs_.reset();
+  engine::log::Options quiet;
+  quiet.to_stderr = options_.log_to_stderr;
+  engine::log::configure(quiet);  // the data folder may be removed now
+}
+
+void EngineHost::launch(int index) { runtime_->load_scene_now(index); }
+
+}  // namespace app

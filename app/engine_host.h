@@ -1,0 +1,58 @@
+#pragma once
+// Assembles a whole game around one Runtime: the log, the saved progress store in the data
+// folder, the scenes of the build list, every registered type and the engine systems. The
+// command line, the scenario runner and the autopilot all start the game through it.
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/prefs.h"
+#include "engine/core/runtime.h"
+#include "engine/scene/scene_system.h"
+
+namespace engine {
+class UiSystem;
+}
+
+namespace app {
+
+struct HostOptions {
+  // Headless: fixed frame time of 1/60 s, a fixed seed, no window, no sound device, outside
+  // addresses recorded instead of opened.
+  bool headless = true;
+  std::filesystem::path data_dir;    // saves and logs; must be given
+  std::filesystem::path assets_dir;  // empty: default_assets_dir()
+  bool log_to_stderr = true;
+};
+
+// $PILLION_ASSETS, or the assets/ folder of the source tree the program was built from.
+std::filesystem::path default_assets_dir();
+// The build list of an assets folder: scenes/build.json.
+std::filesystem::path build_list_file(const std::filesystem::path& assets_dir);
+
+class EngineHost {
+ public:
+  // Throws std::runtime_error when the data folder cannot be used or the build list is bad.
+  explicit EngineHost(const HostOptions& options);
+  ~EngineHost();
+  EngineHost(const EngineHost&) = delete;
+  EngineHost& operator=(const EngineHost&) = delete;
+
+  engine::Runtime& runtime() { return *runtime_; }
+  engine::SceneSystem& scenes() { return *scenes_; }
+  engine::Prefs& prefs() { return *prefs_; }
+  const HostOptions& options() const { return options_; }
+
+  // Starts the app: scene `index` is loaded as at app launch; no frame has run yet. Throws
+  // engine::SceneError for a scene that cannot be loaded.
+  void launch(int index = 0);
+
+ private:
+  HostOptions options_;
+  std::unique_ptr<engine::AddressLauncher> launcher_;
+  std::unique_ptr<engine::Prefs> prefs_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<engine::UiSystem> ui_;
+  std::unique_ptr<engine::SceneSystem> scenes_;
+};
+
+}  // namespace app

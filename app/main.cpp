@@ -1,0 +1,118 @@
+// The pillion command line: play, play one level, run a scenario script, the autopilot, the
+// editor, and the saved progress tool. A bad argument gets a one-line reason, the usage, and
+// exit status 2.
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/play.h"
+#include "app/prefs_tool.h"
+#include "app/scenario/scenario_main.h"
+#include "engine/core/platform.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pillion [--level N] [--headless] [--data-dir DIR]\n"
+    "       pillion scenario FILE|- [--data-dir DIR]\n"
+    "       pillion autopilot --level N [--data-dir DIR] [--headless]\n"
+    "       pillion editor SCENE [--data-dir DIR]\n"
+    "       pillion prefs get KEY | prefs set KEY INT | prefs list [--data-dir DIR]\n"
+    "       pillion --help\n";
+
+int bad_argument(const std::string& reason) {
+  std::cerr << "pillion: " << reason << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Pillion: a bike-taxi driving game. With no command it opens the game window.",
+               "pillion"};
+  cli.fallthrough();  // --data-dir and --headless work before or after a command
+
+  std::string data_dir;
+  bool headless = false;
+  std::optional<int> level;
+  cli.add_option("--data-dir", data_dir,
+                 "folder for saved progress and logs (default: the user's data folder; "
+                 "scenario runs: a fresh temporary folder)")
+      ->type_name("DIR");
+  cli.add_flag("--headless", headless, "run without a window or sound device");
+  cli.add_option("--level", level, "play level N (1-10), as when chosen in the menu")
+      ->type_name("N")
+      ->check(CLI::Range(1, 10));
+
+  std::string scenario_file;
+  auto* scenario = cli.add_subcommand(
+      "scenario", "run a scenario script headless (exit 0: all held, 1: failures, 2: bad script)");
+  scenario->add_option("FILE", scenario_file, "the script, or - for standard input")->required();
+
+  int autopilot_level = 0;
+  auto* autopilot = cli.add_subcommand("autopilot", "let the autopilot play a level");
+  autopilot->add_option("--level", autopilot_level, "level 1-10")
+      ->type_name("N")
+      ->required()
+      ->check(CLI::Range(1, 10));
+
+  std::string editor_scene;
+  auto* editor = cli.add_subcommand("editor", "open a scene file in the level editor");
+  editor->add_option("SCENE", editor_scene, "scene file")->required();
+
+  auto* prefs = cli.add_subcommand("prefs", "look at or change the saved progress");
+  prefs->require_subcommand(1);
+  std::string key;
+  int32_t value = 0;
+  auto* prefs_get = prefs->add_subcommand("get", "print the value of KEY");
+  prefs_get->add_option("KEY", key)->required();
+  auto* prefs_set = prefs->add_subcommand("set", "set KEY to the int INT");
+  prefs_set->add_option("KEY", key)->required();
+  prefs_set->add_option("INT", value)->required();
+  auto* prefs_list = prefs->add_subcommand("list", "print every key and value");
+
+  cli.require_subcommand(0, 1);
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return bad_argument(e.what());
+  }
+
+  bool any_command = !cli.get_subcommands().empty();
+  if (level && any_command) return bad_argument("--level plays a level and takes no command");
+  std::filesystem::path dir = data_dir.empty() ? engine::default_data_dir()
+                                               : std::filesystem::path(data_dir);
+
+  if (*scenario) {
+    app::scenario::ScenarioRun run;
+    run.file = scenario_file;
+    if (!data_dir.empty()) run.data_dir = data_dir;
+    return app::scenario::run_scenario_file(run, std::cin, std::cout, std::cerr);
+  }
+  if (*autopilot) {
+    std::cout << "autopilot: not built yet" << std::endl;
+    return 0;
+  }
+  if (*editor) {
+    // TODO(lead): engine::run_editor (engine/editor/editor.h) once the editor lands.
+    std::cout << "editor: not built yet" << std::endl;
+    return 0;
+  }
+  if (*prefs_get) return app::prefs_get(dir, key, std::cout, std::cerr);
+  if (*prefs_set) return app::prefs_set(dir, key, value, std::cout, std::cerr);
+  if (*prefs_list) return app::prefs_list(dir, std::cout, std::cerr);
+
+  app::PlayOptions play;
+  play.data_dir = dir;
+  play.headless = headless;
+  play.level = level;
+  return app::play(play);
+}

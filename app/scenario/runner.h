@@ -1,0 +1,60 @@
+#pragma once
+// Runs a parsed scenario script against a game assembled by the EngineHost: commands drive
+// frames and input between frames, expectations compare the live game with the script. A
+// failed expectation prints `FILE:LINE: expected …, got …` and the run goes on.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "app/scenario/script.h"
+
+namespace app::scenario {
+
+class Runner {
+ public:
+  // Dump lines go to `out`, failures to `err`.
+  Runner(EngineHost& host, const Script& script, std::ostream& out, std::ostream& err);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // 0 when every expectation held, 1 otherwise.
+  int run();
+  int failures() const { return failures_; }
+
+ private:
+  struct Check {
+    bool ok = false;
+    std::string expected, got;
+  };
+  class ScriptInput;
+
+  void execute(const Command& c);
+  Check check(const Command& c);
+  void fail(const Command& c, const std::string& message);
+  void run_frames(long long n);
+  void frame();
+  long long frames_for(double seconds) const;
+  void press_pending_clicks();
+  void set_field(const Command& c);
+  void place(const Command& c);
+  void call(const Command& c);
+  void dump(const Command& c);
+  std::string dump_line(const engine::GameObject& obj) const;
+  std::optional<Target> resolve(const Reference& ref, std::string& error) const;
+
+  EngineHost& host_;
+  const Script& script_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Resolver resolver_;
+  std::unique_ptr<ScriptInput> input_;
+  std::vector<const Command*> pending_clicks_;
+  std::vector<engine::Key> tapped_;
+  int failures_ = 0;
+  bool stopped_ = false;  // the game cannot go on (a scene failed to load, a frame threw)
+};
+
+}  // namespace app::scenario

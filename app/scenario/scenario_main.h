@@ -1,0 +1,25 @@
+#pragma once
+// `pillion scenario FILE [--data-dir DIR]`: reads, checks and runs one script.
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace app::scenario {
+
+struct ScenarioRun {
+  std::string file;  // "-" reads standard input
+  std::optional<std::filesystem::path> data_dir;  // none: a fresh temporary folder
+  std::filesystem::path assets_dir;               // empty: the default assets
+  bool log_to_stderr = true;
+};
+
+// 0: every expectation held; 1: some failed (or the game could not run); 2: the script
+// cannot run.
+int run_scenario_file(const ScenarioRun& run, std::istream& in, std::ostream& out,
+                      std::ostream& err);
+// The same for a script given as text (tests).
+int run_scenario_text(const std::string& text, const std::string& label, const ScenarioRun& run,
+                      std::ostream& out, std::ostream& err);
+
+}  // namespace app::scenario
