@@ -29,8 +29,12 @@ class Prefs {
   bool has_key(std::string_view key) const;
   // Commits pending changes and syncs them to disk before returning.
   void flush();
-  // End of a frame: commits the keys changed since the last commit in one transaction.
+  // End of a frame: commits the keys changed since the last commit in one transaction. It never
+  // waits: while a background checkpoint (or another process) is writing the file, the
+  // changes stay pending and go out with a later frame.
   void commit_frame();
+  // Changes not yet committed.
+  bool pending() const { return clear_pending_ || !pending_.empty(); }
 
   // Not used by the game: for the command line's prefs tool, tests and scenario scripts.
   void clear();
@@ -43,6 +47,7 @@ class Prefs {
   struct Db;
   void open_or_recover();
   void load_all();
+  void commit_pending(bool wait);  // wait: for a checkpoint or another writer to finish
   std::filesystem::path file_;
   std::filesystem::path quarantined_;
   std::map<std::string, int32_t, std::less<>> values_;
