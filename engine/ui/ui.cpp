@@ -77,6 +77,7 @@ void Slider::set_value(float v) {
   if (v == value_) return;
   value_ = v;
   update_fill();
+  if (!awoken_) return;
   const std::vector<MethodBinding> bindings = on_value_changed;
   for (const MethodBinding& b : bindings) b.call();
 }
@@ -95,6 +96,7 @@ void Slider::update_fill() {
 }
 
 void Slider::awake() {
+  awoken_ = true;
   update_fill();
 }
 

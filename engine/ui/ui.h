@@ -14,7 +14,9 @@ namespace engine {
 
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;  // pixels, origin bottom-left
-  bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  bool contains(Vec2 p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
   Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
 
@@ -53,8 +55,17 @@ class Graphic : public Component {
   static void reflect(TypeBuilder<Graphic>& t);
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                       LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 class Text : public Graphic {
  public:
@@ -100,7 +111,8 @@ class Slider : public Component {
  public:
   float min_value = 0, max_value = 1;
   float value() const { return value_; }
-  // Keeps the value within the range, moves the fill and calls on_value_changed on a change.
+  // Keeps the value within the range, moves the fill and calls on_value_changed on a change
+  // (not while the scene is being loaded: a stored value is no change).
   void set_value(float v);
   // The value as 0...1 of the range.
   float normalized_value() const;
@@ -113,6 +125,7 @@ class Slider : public Component {
  private:
   void update_fill();
   float value_ = 0;
+  bool awoken_ = false;
 };
 
 void register_ui_types(Registry& registry);

@@ -60,8 +60,8 @@ void UiSystem::input_phase() {
     const bool known = pointers_.count(t.id) > 0;
     if (!known)
       pointer_down(t.id, p);  // Began, or a touch first seen later
-    else if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary)
-      pointer_move(t.id, p);
+    else
+      pointer_move(t.id, p);  // a slider follows the finger up to where it lifts
     if (t.phase == TouchPhase::Ended) pointer_up(t.id, p);
   }
   // Touches that vanished without ending were cancelled: nothing is pressed.
