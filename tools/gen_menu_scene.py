@@ -1,0 +1,526 @@
+#!/usr/bin/env python3
+"""Writes the menu scene (build index 0, the scene the app opens with) to
+assets/scenes/menu.json, and the few sounds and rider textures it uses to assets/sounds/menu/
+and assets/textures/menu/.
+
+Run from anywhere: python3 tools/gen_menu_scene.py [--assets DIR]. The output is
+deterministic, so a re-run only changes what this script changes.
+
+The scene: a camera over the showroom stage with the four vehicle models (each with its rider
+model), one screen canvas with the panels (main menu, gift, settings, quit dialog, vehicle
+panel, character panel, level selection, loading), the menu's audio sources, the
+Menumanager/PlaySound object and the ad object. Every button calls a Menumanager handler by
+name. At load the main menu and the gift panel are shown and every other panel is hidden.
+"""
+
+import argparse
+import json
+import math
+import os
+import struct
+import wave
+import zlib
+
+# Prices in cash; a completed level pays 200. The first vehicle is owned from the start, so
+# its price is only shown, never paid.
+VEHICLE_PRICES = ["0", "600", "1400", "2600"]
+# Character 0 is free ("0": buy button, no lock); the others take a few levels each.
+CHARACTER_PRICES = ["0", "400", "800"]
+
+VEHICLE_MESSAGE = "This vehicle is locked. Earn cash in the levels to buy it!"
+CHARACTER_MESSAGE = "Not enough cash for this rider yet!"
+
+CLICK = "sounds/menu/click.wav"
+GIFT = "sounds/menu/gift.wav"
+MUSIC = "sounds/menu/menu_music.wav"
+RIDER_TEXTURES = ["textures/menu/rider_0.png", "textures/menu/rider_1.png",
+                  "textures/menu/rider_2.png"]
+RIDER_COLOURS = [(40, 110, 220), (220, 60, 50), (40, 170, 80)]
+
+# --- colours (r, g, b, a) ---
+PANEL = [0.07, 0.09, 0.14, 0.92]
+BUTTON = [0.96, 0.62, 0.10, 1]
+BUTTON_DARK = [0.22, 0.27, 0.36, 1]
+WHITE = [1, 1, 1, 1]
+LOCK = [0.05, 0.05, 0.07, 0.85]
+BAR_BACK = [0.2, 0.2, 0.25, 1]
+BAR_FILL = [0.3, 0.85, 0.45, 1]
+ON_COLOUR = [0.3, 0.85, 0.45, 1]
+OFF_COLOUR = [0.85, 0.3, 0.3, 1]
+
+HORIZONTAL_FILL = 1  # engine::FillMethod::Horizontal
+DIRECTIONAL = 0  # engine::LightType::Directional
+
+
+class Scene:
+    def __init__(self, name):
+        self.name = name
+        self.next_id = 1
+        self.roots = []
+        self.materials = {}
+
+    def obj(self, name, parent=None, active=True, tag=None, position=None, rotation=None,
+            scale=None):
+        o = {"id": self.next_id, "name": name, "active": active}
+        self.next_id += 1
+        if tag:
+            o["tag"] = tag
+        if position is not None:
+            o["position"] = list(position)
+        if rotation is not None:
+            o["rotation"] = list(rotation)
+        if scale is not None:
+            o["scale"] = list(scale)
+        o["components"] = []
+        o["children"] = []
+        (parent["children"] if parent else self.roots).append(o)
+        return o
+
+    def doc(self):
+        return {"name": self.name, "materials": self.materials, "objects": self.roots}
+
+
+def comp(o, type_name, **fields):
+    c = {"type": type_name, "fields": fields}
+    o["components"].append(c)
+    return c
+
+
+def ref(o):
+    return {"ref": o["id"]} if o else None
+
+
+def cref(o, type_name):
+    return {"ref": o["id"], "type": type_name}
+
+
+# --- UI helpers ---------------------------------------------------------------------------
+
+def rect(o, x, y, w, h, anchor=(0.5, 0.5)):
+    """An element of w x h reference pixels whose centre is (x, y) from the anchor point."""
+    comp(o, "RectTransform", anchor_min=list(anchor), anchor_max=list(anchor),
+         pivot=[0.5, 0.5], anchored_position=[x, y], size_delta=[w, h])
+
+
+def stretch(o):
+    comp(o, "RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], pivot=[0.5, 0.5],
+         anchored_position=[0, 0], size_delta=[0, 0])
+
+
+def image(o, colour, raycast=True, **extra):
+    comp(o, "Image", color=colour, raycast_target=raycast, **extra)
+
+
+def text(o, value, size=28, colour=WHITE):
+    comp(o, "Text", color=colour, raycast_target=False, text=value, font_size=size,
+         alignment=4)
+
+
+class Ui:
+    def __init__(self, scene, target):
+        self.scene = scene
+        self.target = target  # the Menumanager object the buttons call
+
+    def panel(self, name, parent, active, colour=PANEL):
+        p = self.scene.obj(name, parent, active)
+        stretch(p)
+        if colour:
+            image(p, colour)
+        return p
+
+    def label(self, name, parent, value, x, y, w=400, h=50, size=28, anchor=(0.5, 0.5),
+              colour=WHITE):
+        o = self.scene.obj(name, parent)
+        rect(o, x, y, w, h, anchor)
+        text(o, value, size, colour)
+        return o
+
+    def button(self, name, parent, caption, x, y, method, arg=None, w=240, h=70,
+               colour=BUTTON, anchor=(0.5, 0.5), size=28):
+        b = self.scene.obj(name, parent)
+        rect(b, x, y, w, h, anchor)
+        image(b, colour)
+        binding = {"target": cref(self.target, "Menumanager"), "method": method}
+        if arg is not None:
+            binding["arg"] = arg
+        comp(b, "Button", interactable=True, on_click=[binding])
+        if caption:
+            cap = self.scene.obj("Text", b)
+            stretch(cap)
+            text(cap, caption, size)
+        return b
+
+
+# --- 3D helpers ---------------------------------------------------------------------------
+
+def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 0, 0),
+         scale=(1, 1, 1)):
+    o = scene.obj(name, parent, position=position, rotation=rotation, scale=scale)
+    comp(o, "MeshRenderer", mesh=shape, cast_shadows=True, material=material)
+    return o
+
+
+def vehicle_model(scene, parent, index, length, height, colour_material):
+    v = scene.obj(f"Vehicle{index}", parent, active=index == 0, position=(0, 0.35, 0))
+    mesh(scene, "Body", v, "box", colour_material, (0, 0.35, 0), scale=(0.45, height, length))
+    mesh(scene, "Seat", v, "box", "seat", (0, 0.35 + height * 0.6, -length * 0.15),
+         scale=(0.4, 0.1, length * 0.4))
+    mesh(scene, "Handlebar", v, "cylinder", "metal", (0, 0.45 + height, length * 0.4),
+         rotation=(0, 0, 90), scale=(0.06, 0.35, 0.06))
+    for wheel, z in (("FrontWheel", length * 0.45), ("RearWheel", -length * 0.45)):
+        mesh(scene, wheel, v, "cylinder", "tyre", (0, 0, z), rotation=(0, 0, 90),
+             scale=(0.7, 0.12, 0.7))
+    # The rider on this vehicle: shown while the character panel is open.
+    rider = scene.obj("Rider", v, active=False, position=(0, 0.55 + height, -length * 0.1))
+    mesh(scene, "Body", rider, "capsule", "rider_body", (0, 0.45, 0), scale=(0.45, 0.5, 0.35))
+    mesh(scene, "Head", rider, "sphere", "rider_skin", (0, 1.05, 0.05), scale=(0.28, 0.28, 0.28))
+    mesh(scene, "Helmet", rider, "sphere", "helmet", (0, 1.12, 0.02), scale=(0.33, 0.3, 0.35))
+    return v, rider
+
+
+def build():
+    s = Scene("menu")
+    s.materials = {
+        "stage": {"color": [0.25, 0.27, 0.32, 1]},
+        "stage_ring": {"color": [0.96, 0.62, 0.10, 1], "emission": [0.4, 0.25, 0.04, 1]},
+        "vehicle_0": {"color": [0.85, 0.85, 0.9, 1]},
+        "vehicle_1": {"color": [0.15, 0.45, 0.9, 1]},
+        "vehicle_2": {"color": [0.9, 0.2, 0.15, 1]},
+        "vehicle_3": {"color": [0.1, 0.1, 0.1, 1]},
+        "seat": {"color": [0.12, 0.1, 0.08, 1]},
+        "metal": {"color": [0.7, 0.7, 0.75, 1]},
+        "tyre": {"color": [0.05, 0.05, 0.05, 1]},
+        "rider_skin": {"color": [0.93, 0.76, 0.62, 1]},
+        "rider_body": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
+        "helmet": {"color": [0.95, 0.8, 0.1, 1]},
+    }
+
+    manager = s.obj("Menumanager")
+
+    camera = s.obj("Main Camera", tag="MainCamera", position=(0, 2.2, -5.5),
+                   rotation=(15, 0, 0))
+    comp(camera, "Camera", field_of_view=50.0, near_clip=0.3, far_clip=200.0, depth=0,
+         background=[0.12, 0.14, 0.2, 1])
+    comp(camera, "AudioListener")
+    light = s.obj("Directional Light", position=(0, 10, 0), rotation=(50, -30, 0))
+    comp(light, "Light", type=DIRECTIONAL, color=[1, 0.97, 0.9, 1], intensity=1.1,
+         range=100.0, spot_angle=30.0, shadows=True)
+
+    # Showroom stage: hidden until the vehicle panel opens.
+    stage = s.obj("Showroom", active=False, position=(0, 0, 0))
+    mesh(s, "Platform", stage, "cylinder", "stage", (0, 0, 0), scale=(4, 0.1, 4))
+    mesh(s, "Ring", stage, "cylinder", "stage_ring", (0, -0.02, 0), scale=(4.3, 0.08, 4.3))
+    models = [(1.5, 0.35), (1.7, 0.4), (1.9, 0.45), (2.1, 0.5)]
+    planes, riders = [], []
+    for i, (length, height) in enumerate(models):
+        v, r = vehicle_model(s, stage, i, length, height, f"vehicle_{i}")
+        planes.append(v)
+        riders.append(r)
+
+    # Audio: the menu music, the click and the gift sound.
+    audio = s.obj("Audio")
+    music = s.obj("MenuMusic", audio)
+    comp(music, "AudioSource", clip=MUSIC, volume=0.6, loop=True, play_on_awake=True,
+         spatial_blend=0.0)
+    click = s.obj("ClickSound", audio)
+    comp(click, "AudioSource", clip=CLICK, volume=1.0, loop=False, play_on_awake=False,
+         spatial_blend=0.0)
+    # Shown when the gift is granted; it plays as it appears. Outside the gift panel so the
+    # panel closing does not cut it short.
+    gift_sound = s.obj("GiftSound", audio, active=False)
+    comp(gift_sound, "AudioSource", clip=GIFT, volume=1.0, loop=False, play_on_awake=True,
+         spatial_blend=0.0)
+
+    ads = s.obj("AdManager")
+    comp(ads, "AdManager")
+
+    canvas = s.obj("Canvas")
+    comp(canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
+    stretch(canvas)
+    ui = Ui(s, manager)
+
+    # --- main menu ---
+    main = ui.panel("MainMenu", canvas, True, colour=None)
+    ui.label("Title", main, "PILLION", 0, 220, w=800, h=120, size=84)
+    ui.label("Subtitle", main, "Bike Taxi", 0, 150, w=600, h=50, size=34)
+    ui.button("Play", main, "PLAY", 0, 40, "Play", w=320, h=90, size=40)
+    ui.button("Settings", main, "SETTINGS", 0, -60, "Setting")
+    ui.button("Exit", main, "EXIT", 0, -150, "Exit")
+    ui.button("Rate", main, "RATE US", -520, -300, "Rateus", w=200, h=60, colour=BUTTON_DARK,
+              size=24)
+    ui.button("Share", main, "SHARE", -300, -300, "Share", w=200, h=60, colour=BUTTON_DARK,
+              size=24)
+    ui.button("Privacy", main, "PRIVACY", 300, -300, "privicy", w=200, h=60,
+              colour=BUTTON_DARK, size=24)
+    ui.button("MoreApps", main, "MORE GAMES", 520, -300, "MoreApps", w=200, h=60,
+              colour=BUTTON_DARK, size=24)
+    links = s.obj("Links", main)
+    rect(links, -520, 0, 200, 300)
+    for i in range(3):
+        ui.button(f"Link{i + 1}", links, f"GAME {i + 1}", 0, 90 - i * 90, f"Link{i + 1}",
+                  w=180, h=70, colour=BUTTON_DARK, size=24)
+    promos = s.obj("PromoTitles", main)
+    rect(promos, 520, 0, 200, 480)
+    for i in range(5):
+        ui.button(f"PromoTitle{i + 1}", promos, f"TRY {i + 1}", 0, 180 - i * 90,
+                  f"OpenPromoTitle{i + 1}", w=180, h=70, colour=BUTTON_DARK, size=24)
+
+    # --- one-time gift, over the main menu until claimed ---
+    gift = ui.panel("GiftPanel", canvas, True)
+    box = s.obj("Box", gift)
+    rect(box, 0, 0, 640, 360)
+    image(box, [0.15, 0.18, 0.26, 1])
+    ui.label("Title", box, "WELCOME GIFT", 0, 110, w=560, size=44)
+    ui.label("Info", box, "Take 100 cash to start your garage!", 0, 30, w=600, size=28)
+    ui.button("Claim", box, "CLAIM", 0, -100, "claim_car", w=260, h=80, size=34)
+
+    # --- settings: music and sound switches with on/off indicators ---
+    settings = ui.panel("Settings", canvas, False)
+    ui.label("Title", settings, "SETTINGS", 0, 240, w=600, size=52)
+    switches = {}
+    for row, (name, method, caption) in enumerate(
+            (("Music", "switchMusicStatus", "MUSIC"), ("Sound", "switchSoundStatus", "SOUND"))):
+        y = 90 - row * 120
+        ui.label(f"{name}Label", settings, caption, -160, y, w=240, size=34)
+        sw = ui.button(f"{name}Switch", settings, None, 120, y, method, w=200, h=80,
+                       colour=BUTTON_DARK)
+        on = s.obj(f"{name}On", sw)
+        stretch(on)
+        text(on, "ON", 32, ON_COLOUR)
+        off = s.obj(f"{name}Off", sw, active=False)
+        stretch(off)
+        text(off, "OFF", 32, OFF_COLOUR)
+        switches[name] = [on, off]
+    ui.button("Back", settings, "BACK", 0, -240, "BackSettings")
+
+    # --- quit dialog ---
+    quit_dialog = ui.panel("QuitDialog", canvas, False)
+    ui.label("Question", quit_dialog, "Do you really want to quit?", 0, 80, w=800, size=40)
+    ui.button("Yes", quit_dialog, "YES", -160, -60, "Yes")
+    ui.button("No", quit_dialog, "NO", 160, -60, "No")
+
+    # --- garage: vehicle panel (the showroom shows through its clear background) ---
+    vehicles = ui.panel("VehiclePanel", canvas, False, colour=None)
+    ui.label("Title", vehicles, "CHOOSE YOUR RIDE", 0, 310, w=700, size=44)
+    ui.button("Previous", vehicles, "<", -560, 0, "planeselection", 0, w=100, h=100, size=50)
+    ui.button("Next", vehicles, ">", 560, 0, "planeselection", 1, w=100, h=100, size=50)
+    ui.button("Select", vehicles, "SELECT", 440, -300, "planeselection", 2)
+    ui.button("Back", vehicles, "BACK", -520, 310, "planeselection", 3, w=180, h=60,
+              colour=BUTTON_DARK, size=26)
+    buy_vehicle = ui.button("Buy", vehicles, "BUY", 0, -300, "buyVehicle", w=260, h=80,
+                            size=34)
+    ui.button("Rider", vehicles, "RIDER", -440, -300, "changeButton", colour=BUTTON_DARK)
+    ui.label("PriceLabel", vehicles, "PRICE", -90, -220, w=160, size=26)
+    vehicle_price = ui.label("Price", vehicles, VEHICLE_PRICES[0], 60, -220, w=200, size=30)
+    ui.label("CashLabel", vehicles, "CASH", 450, 310, w=140, size=26)
+    vehicle_cash = ui.label("Cash", vehicles, "0", 570, 310, w=160, size=30)
+    bars = {}
+    for row, name in enumerate(("Speed", "Handling", "Acceleration")):
+        y = 230 - row * 50
+        ui.label(f"{name}Label", vehicles, name.upper(), -500, y - 100, w=220, h=40, size=22)
+        back = s.obj(f"{name}Back", vehicles)
+        rect(back, -290, y - 100, 200, 22)
+        image(back, BAR_BACK, raycast=False)
+        bar = s.obj(f"{name}Bar", back)
+        stretch(bar)
+        image(bar, BAR_FILL, raycast=False, fill_method=HORIZONTAL_FILL, fill_amount=0.5)
+        bars[name] = bar
+    lock = s.obj("Lock", vehicles)
+    rect(lock, 0, -110, 120, 120)
+    image(lock, LOCK, raycast=False)
+    lock_text = s.obj("Text", lock)
+    stretch(lock_text)
+    text(lock_text, "LOCKED", 24)
+    vehicle_message = s.obj("Message", vehicles, active=False)
+    rect(vehicle_message, 0, 120, 760, 90)
+    image(vehicle_message, [0.6, 0.1, 0.1, 0.9], raycast=False)
+    vm_text = s.obj("Text", vehicle_message)
+    stretch(vm_text)
+    text(vm_text, VEHICLE_MESSAGE, 28)
+
+    # --- garage: character panel ---
+    characters = ui.panel("CharacterPanel", canvas, False, colour=None)
+    ui.label("Title", characters, "CHOOSE YOUR RIDER", 0, 310, w=700, size=44)
+    ui.button("Next", characters, ">", 560, 0, "ChangeCharacter", 0, w=100, h=100, size=50)
+    ui.button("Previous", characters, "<", -560, 0, "ChangeCharacter", 1, w=100, h=100,
+              size=50)
+    buy_character = ui.button("Buy", characters, "BUY", 0, -300, "BuyCharacter", w=260, h=80,
+                              size=34)
+    ui.button("Back", characters, "DONE", 440, -300, "BackToBikeSelection")
+    ui.label("PriceLabel", characters, "PRICE", -90, -220, w=160, size=26)
+    character_price = ui.label("Price", characters, CHARACTER_PRICES[0], 60, -220, w=200,
+                               size=30)
+    ui.label("CashLabel", characters, "CASH", 450, 310, w=140, size=26)
+    character_cash = ui.label("Cash", characters, "0", 570, 310, w=160, size=30)
+    character_lock = s.obj("Lock", characters)
+    rect(character_lock, 0, -110, 120, 120)
+    image(character_lock, LOCK, raycast=False)
+    cl_text = s.obj("Text", character_lock)
+    stretch(cl_text)
+    text(cl_text, "LOCKED", 24)
+    character_message = s.obj("Message", characters, active=False)
+    rect(character_message, 0, 120, 760, 90)
+    image(character_message, [0.6, 0.1, 0.1, 0.9], raycast=False)
+    cm_text = s.obj("Text", character_message)
+    stretch(cm_text)
+    text(cm_text, CHARACTER_MESSAGE, 28)
+
+    # --- level selection: ten buttons; the lock pictures lie over levels 2 to 10 and take
+    # their touches (siblings drawn after the buttons, not children, so a touch on a lock
+    # presses nothing) ---
+    levels = ui.panel("LevelSelection", canvas, False)
+    ui.label("Title", levels, "SELECT LEVEL", 0, 280, w=700, size=48)
+    grid = s.obj("Levels", levels)
+    rect(grid, 0, 10, 1000, 360)
+    spots = [(-400 + (i % 5) * 200, 90 - (i // 5) * 180) for i in range(10)]
+    for i, (x, y) in enumerate(spots):
+        ui.button(f"Level{i + 1}", grid, str(i + 1), x, y, "levelselection", i, w=150, h=150,
+                  size=54)
+    lock_pictures = []
+    for i in range(1, 10):
+        x, y = spots[i]
+        lp = s.obj(f"Lock{i + 1}", grid)
+        rect(lp, x, y, 150, 150)
+        image(lp, LOCK, raycast=True)
+        lt = s.obj("Text", lp)
+        stretch(lt)
+        text(lt, "LOCKED", 24)
+        lock_pictures.append(lp)
+    ui.button("Back", levels, "BACK", -520, 310, "BackLevel", w=180, h=60, colour=BUTTON_DARK,
+              size=26)
+
+    # --- loading: on top of everything while the level scene loads ---
+    loading = ui.panel("Loading", canvas, False, colour=[0.03, 0.04, 0.07, 1])
+    ui.label("Text", loading, "LOADING...", 0, 60, w=600, size=48)
+    bar_back = s.obj("ProgressBar", loading)
+    rect(bar_back, 0, -40, 700, 30)
+    image(bar_back, BAR_BACK, raycast=False)
+    fill = s.obj("Fill", bar_back)
+    stretch(fill)
+    image(fill, BAR_FILL, raycast=False)
+    comp(bar_back, "Slider", min_value=0.0, max_value=1.0, value=0.0, interactable=False,
+         fill_rect=cref(fill, "RectTransform"), on_value_changed=[])
+
+    # --- the controller ---
+    comp(manager, "Menumanager",
+         musicSource=cref(music, "AudioSource"),
+         mainmenu=ref(main),
+         planeSelection=ref(vehicles),
+         planemodel=ref(stage),
+         levelSelection=ref(levels),
+         SettingsPanel=ref(settings),
+         QuitOptions=ref(quit_dialog),
+         Claim_panel=ref(gift),
+         CharacterPanel=ref(characters),
+         Loading=ref(loading),
+         clickSource=cref(click, "AudioSource"),
+         LockLevels=[ref(o) for o in lock_pictures],
+         planes=[ref(o) for o in planes],
+         soundOnOff=[ref(o) for o in switches["Sound"]],
+         musicOnOff=[ref(o) for o in switches["Music"]],
+         vehiclePrices=VEHICLE_PRICES,
+         buyButton=ref(buy_vehicle),
+         displayMessageText=ref(vehicle_message),
+         lockImage=ref(lock),
+         Handling=cref(bars["Handling"], "Image"),
+         Speed=cref(bars["Speed"], "Image"),
+         Acceleration=cref(bars["Acceleration"], "Image"),
+         vehiclePricePlaceHolder=cref(vehicle_price, "Text"),
+         cashPlaceHolder=cref(vehicle_cash, "Text"),
+         claimsound=ref(gift_sound),
+         bundleID="",
+         skinMesh=["rider_skin", "rider_body"],
+         bodyTexture=RIDER_TEXTURES,
+         PlayerMesh=[ref(o) for o in riders],
+         CharacterPrice=cref(character_price, "Text"),
+         CashAvailable=cref(character_cash, "Text"),
+         CharacterPrices=CHARACTER_PRICES,
+         CharacterLockImage=ref(character_lock),
+         BuyButton=ref(buy_character),
+         MessageToDisplay=ref(character_message),
+         loading_bar=cref(bar_back, "Slider"))
+    comp(manager, "MyAudioSettings")
+    comp(manager, "PlaySound", awakeAudioSources=[], PlaneAudioSources=[],
+         buttonClickSound=CLICK)
+    return s.doc()
+
+
+# --- generated sounds and textures ------------------------------------------------------
+
+RATE = 16000
+
+
+def write_wav(path, samples):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, x)) * 32000))
+                               for x in samples))
+
+
+def tone(freq, seconds, volume=0.5, decay=6.0):
+    n = int(RATE * seconds)
+    return [volume * math.sin(2 * math.pi * freq * i / RATE) * math.exp(-decay * i / n)
+            for i in range(n)]
+
+
+def music_loop():
+    # Two bars of a calm arpeggio; loops without a click because every note decays to 0.
+    notes = [220.0, 277.18, 329.63, 440.0, 329.63, 277.18, 246.94, 329.63]
+    out = []
+    for shift in (1.0, 0.891):
+        for f in notes:
+            out += tone(f * shift, 0.2, 0.25, 4.0)
+    return out
+
+
+def write_png(path, width, height, pixel):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+                   for y in range(height))
+
+    def chunk(kind, data):
+        c = kind + data
+        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                                            0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def rider_texture(colour):
+    # A jacket colour with a light stripe across the chest.
+    def pixel(x, y):
+        if 26 <= y < 34:
+            return (235, 235, 235)
+        return colour
+    return pixel
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
+    args = parser.parse_args()
+    assets = os.path.abspath(args.assets)
+
+    scene_file = os.path.join(assets, "scenes", "menu.json")
+    with open(scene_file, "w") as f:
+        json.dump(build(), f, indent=1)
+        f.write("\n")
+
+    write_wav(os.path.join(assets, CLICK), tone(1200, 0.06, 0.6, 8.0))
+    write_wav(os.path.join(assets, GIFT),
+              tone(523.25, 0.15, 0.5) + tone(659.25, 0.15, 0.5) + tone(783.99, 0.4, 0.5))
+    write_wav(os.path.join(assets, MUSIC), music_loop())
+    for path, colour in zip(RIDER_TEXTURES, RIDER_COLOURS):
+        write_png(os.path.join(assets, path), 64, 64, rider_texture(colour))
+    print(f"wrote {scene_file}")
+
+
+if __name__ == "__main__":
+    main()
