@@ -14,7 +14,9 @@ int MyAudioSettings::soundEffects = 1;
 namespace {
 // A setting is on only when it is exactly 1, so flipping any other (damaged) value turns it
 // on rather than storing another "off" value.
-int flipped(int setting) { return setting == 1 ? 0 : 1; }
+int flipped(int setting) {
+  return setting == 1 ? 0 : 1;
+}
 
 int toggle(std::string_view key, int setting) {
   engine::Prefs& prefs = engine::prefs();
@@ -32,7 +34,9 @@ void MyAudioSettings::awake() {
   engine::AudioListener::set_volume(1);
 }
 
-int MyAudioSettings::ToggleSaveSoundEffectsSettings() { return toggle(keys::kSfx, soundEffects); }
+int MyAudioSettings::ToggleSaveSoundEffectsSettings() {
+  return toggle(keys::kSfx, soundEffects);
+}
 
 int MyAudioSettings::ToggleSaveBackgroundSoundSettings() {
   return toggle(keys::kBackgroundSound, background);

@@ -1,7 +1,6 @@
 #include "game/menu/menu_links.h"
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -12,8 +11,7 @@ namespace game {
 MenuLinks MenuLinks::load(const std::filesystem::path& file) {
   std::ifstream in(file);
   if (!in) {
-    engine::log::infof("menu links: cannot read {}; the link buttons open nothing",
-                       file.string());
+    engine::log::infof("menu links: cannot read {}; the link buttons open nothing", file.string());
     return {};
   }
   try {
@@ -31,8 +29,7 @@ MenuLinks MenuLinks::load(const std::filesystem::path& file) {
 }
 
 const MenuLinks& MenuLinks::get() {
-  static const MenuLinks links =
-      load(engine::Assets::global().resolve("config/menu_links.json"));
+  static const MenuLinks links = load(engine::Assets::global().resolve("config/menu_links.json"));
   return links;
 }
 

@@ -163,11 +163,17 @@ void Menumanager::claim_car() {
   invoke("Disappear_claimpanel", 1);
 }
 
-void Menumanager::Disappear_claimpanel() { show(Claim_panel, false); }
+void Menumanager::Disappear_claimpanel() {
+  show(Claim_panel, false);
+}
 
 namespace {
-int menu_on() { return Menumanager::ON; }
-int menu_off() { return Menumanager::OFF; }
+int menu_on() {
+  return Menumanager::ON;
+}
+int menu_off() {
+  return Menumanager::OFF;
+}
 }  // namespace
 
 void Menumanager::reflect(engine::TypeBuilder<Menumanager>& t) {

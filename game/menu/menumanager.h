@@ -70,13 +70,13 @@ class Menumanager : public engine::Component {
   engine::Ref<engine::Text> cashPlaceHolder;
 
   engine::Ref<engine::GameObject> claimsound;  // shown when the gift is granted
-  bool isnext = false;  // fornextbutton acts once per menu load
-  bool ismenu = false;  // formenubutton acts once per menu load
+  bool isnext = false;                         // fornextbutton acts once per menu load
+  bool ismenu = false;                         // formenubutton acts once per menu load
   // The game's store package id; empty takes the one in assets/config/links.json.
   std::string bundleID;
 
   // --- garage, character panel ---
-  std::vector<std::shared_ptr<engine::Material>> skinMesh;  // [1] is the rider's body
+  std::vector<std::shared_ptr<engine::Material>> skinMesh;    // [1] is the rider's body
   std::vector<std::shared_ptr<engine::Texture>> bodyTexture;  // one per character
   std::vector<engine::Ref<engine::GameObject>> PlayerMesh;    // rider model per vehicle
   engine::Ref<engine::Text> CharacterPrice;

@@ -15,9 +15,9 @@
 namespace game {
 
 using keys::character_key;
+using keys::vehicle_key;
 using menu_detail::show;
 using menu_detail::show_at;
-using keys::vehicle_key;
 
 namespace {
 
@@ -34,8 +34,12 @@ constexpr Ratings kRatings[kVehicles] = {
     {0.85f, 0.8f, 0.85f},
 };
 
-int wrap_previous(int i, int count) { return i == 0 ? count - 1 : i - 1; }
-int wrap_next(int i, int count) { return i == count - 1 ? 0 : i + 1; }
+int wrap_previous(int i, int count) {
+  return i == 0 ? count - 1 : i - 1;
+}
+int wrap_next(int i, int count) {
+  return i == count - 1 ? 0 : i + 1;
+}
 
 void set_fill(const engine::Ref<engine::Image>& bar, float amount) {
   if (engine::Image* image = bar.get()) image->set_fill_amount(amount);
@@ -60,9 +64,10 @@ int Menumanager::parse_price(const std::vector<std::string>& prices, int index,
   const char* end = text.data() + text.size();
   auto [stop, error] = std::from_chars(text.data(), end, price);
   if (text.empty() || error != std::errc() || stop != end || price < 0) {
-    engine::log::infof("Menumanager: price '{}' of {} {} is not a whole number of 0 or more; "
-                       "purchase refused",
-                       text, what, index);
+    engine::log::infof(
+        "Menumanager: price '{}' of {} {} is not a whole number of 0 or more; "
+        "purchase refused",
+        text, what, index);
     return -1;
   }
   return price;

@@ -28,14 +28,18 @@ void Menumanager::Share() {
   runtime().open_url(GameLinks::get().share_address);
 }
 
-void Menumanager::privicy() { runtime().open_url(GameLinks::get().privacy_address); }
+void Menumanager::privicy() {
+  runtime().open_url(GameLinks::get().privacy_address);
+}
 
 void Menumanager::MoreApps() {
   play_click();
   runtime().open_url(GameLinks::get().developer_page);
 }
 
-void Menumanager::open_promo(int title) { runtime().open_url(GameLinks::get().promo_page(title)); }
+void Menumanager::open_promo(int title) {
+  runtime().open_url(GameLinks::get().promo_page(title));
+}
 
 void Menumanager::Link1() {
   play_click();
@@ -50,10 +54,20 @@ void Menumanager::Link3() {
   open_promo(MenuLinks::get().link3);
 }
 
-void Menumanager::OpenPromoTitle1() { open_promo(1); }
-void Menumanager::OpenPromoTitle2() { open_promo(2); }
-void Menumanager::OpenPromoTitle3() { open_promo(3); }
-void Menumanager::OpenPromoTitle4() { open_promo(4); }
-void Menumanager::OpenPromoTitle5() { open_promo(5); }
+void Menumanager::OpenPromoTitle1() {
+  open_promo(1);
+}
+void Menumanager::OpenPromoTitle2() {
+  open_promo(2);
+}
+void Menumanager::OpenPromoTitle3() {
+  open_promo(3);
+}
+void Menumanager::OpenPromoTitle4() {
+  open_promo(4);
+}
+void Menumanager::OpenPromoTitle5() {
+  open_promo(5);
+}
 
 }  // namespace game

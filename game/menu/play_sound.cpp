@@ -14,7 +14,9 @@ engine::Ref<PlaySound> PlaySound::instance;
 
 namespace {
 
-bool effects_on() { return MyAudioSettings::soundEffects == 1; }
+bool effects_on() {
+  return MyAudioSettings::soundEffects == 1;
+}
 
 void set_playing(const std::vector<engine::Ref<engine::AudioSource>>& sources, bool on) {
   for (const auto& ref : sources) {
@@ -36,7 +38,9 @@ void PlaySound::awake() {
     MyAudioSettings::background = prefs.get_int(keys::kBackgroundSound);
 }
 
-void PlaySound::start() { invoke("startDelay", 0.3); }
+void PlaySound::start() {
+  invoke("startDelay", 0.3);
+}
 
 void PlaySound::startDelay() {
   BgMusicCheck();
@@ -44,11 +48,17 @@ void PlaySound::startDelay() {
   engine::AudioListener::set_volume(1);
 }
 
-void PlaySound::BgMusicCheck() { set_playing(awakeAudioSources, MyAudioSettings::background == 1); }
+void PlaySound::BgMusicCheck() {
+  set_playing(awakeAudioSources, MyAudioSettings::background == 1);
+}
 
-void PlaySound::PlaneSoundCheck() { set_playing(PlaneAudioSources, effects_on()); }
+void PlaySound::PlaneSoundCheck() {
+  set_playing(PlaneAudioSources, effects_on());
+}
 
-void PlaySound::PauseBgMusic() { set_playing(awakeAudioSources, false); }
+void PlaySound::PauseBgMusic() {
+  set_playing(awakeAudioSources, false);
+}
 
 void PlaySound::UpdateValuesFromPrefs() {
   engine::Prefs& prefs = engine::prefs();
@@ -84,14 +94,30 @@ void PlaySound::play_fixed(const std::shared_ptr<engine::AudioClip>& clip) {
                                             static_cast<float>(MyAudioSettings::soundEffects));
 }
 
-void PlaySound::PlayButtonSound() { play_fixed(buttonClickSound); }
-void PlaySound::PlayCrashSound() { play_fixed(explosionSound); }
-void PlaySound::PlaysplashSound() { play_fixed(splashSound); }
-void PlaySound::PlayCollectSound() { play_fixed(collectSound); }
-void PlaySound::PlayFuelGainSound() { play_fixed(Gain_fuel); }
-void PlaySound::PlayBaloonGainSound() { play_fixed(Gain_baloon); }
-void PlaySound::PlayFailedSound() { play_fixed(mission_failed); }
-void PlaySound::PlayCompleteSound() { play_fixed(mission_complete); }
+void PlaySound::PlayButtonSound() {
+  play_fixed(buttonClickSound);
+}
+void PlaySound::PlayCrashSound() {
+  play_fixed(explosionSound);
+}
+void PlaySound::PlaysplashSound() {
+  play_fixed(splashSound);
+}
+void PlaySound::PlayCollectSound() {
+  play_fixed(collectSound);
+}
+void PlaySound::PlayFuelGainSound() {
+  play_fixed(Gain_fuel);
+}
+void PlaySound::PlayBaloonGainSound() {
+  play_fixed(Gain_baloon);
+}
+void PlaySound::PlayFailedSound() {
+  play_fixed(mission_failed);
+}
+void PlaySound::PlayCompleteSound() {
+  play_fixed(mission_complete);
+}
 
 void PlaySound::reflect(engine::TypeBuilder<PlaySound>& t) {
   using P = PlaySound;

@@ -4,4 +4,4 @@
 namespace game {
 // Menumanager, MyAudioSettings and PlaySound.
 void register_menu_types(engine::Registry& registry);
-}
+}  // namespace game

@@ -35,7 +35,7 @@ TEST_F(Garage, BrowsingWrapsAroundBothWays) {
   struct Case {
     const char* name;
     bool vehicles;
-    std::vector<int> presses;  // the handler's argument, in order
+    std::vector<int> presses;   // the handler's argument, in order
     std::vector<int> expected;  // index on show after each press
   };
   const Case cases[] = {
@@ -70,8 +70,10 @@ TEST_F(Garage, RatingBarsComeFromTheTable) {
     int vehicle;
     float speed, handling, acceleration;
   };
-  const Case cases[] = {
-      {0, 0.5f, 0.6f, 0.4f}, {1, 0.6f, 0.65f, 0.7f}, {2, 0.75f, 0.8f, 0.75f}, {3, 0.85f, 0.8f, 0.85f}};
+  const Case cases[] = {{0, 0.5f, 0.6f, 0.4f},
+                        {1, 0.6f, 0.65f, 0.7f},
+                        {2, 0.75f, 0.8f, 0.75f},
+                        {3, 0.85f, 0.8f, 0.85f}};
   open_vehicle_panel();
   for (const Case& c : cases) {
     SCOPED_TRACE("vehicle " + std::to_string(c.vehicle));

@@ -101,9 +101,9 @@ class MenuFixture : public ::testing::Test {
     options.prefs = prefs_.get();
     rt_ = std::make_unique<engine::Runtime>(options);
     scenes_ = std::make_unique<engine::SceneSystem>(
-        *rt_, std::vector<std::filesystem::path>{std::filesystem::path(PILLION_ASSETS_DIR) /
-                                                     "scenes" / "menu.json",
-                                                 dir_.path() / "level.json"});
+        *rt_, std::vector<std::filesystem::path>{
+                  std::filesystem::path(PILLION_ASSETS_DIR) / "scenes" / "menu.json",
+                  dir_.path() / "level.json"});
     rt_->load_scene_now(0);
     menu_ = rt_->find_object_of_type<game::Menumanager>(true);
     ASSERT_NE(menu_, nullptr);

@@ -16,8 +16,9 @@ TEST_F(MenuStartup, FirstLaunchSetsUpOnceAndTheNextLaunchRestoresTheSwitches) {
   launch();
   rt_->time().time_scale = 0.0001;  // as a level's pause panel leaves it
   frames();
-  EXPECT_EQ(prefs().entries(), (std::vector<std::pair<std::string, int32_t>>{
-                                   {"FirstTime", 1}, {"Music", 0}, {"Sound", 0}, {"Vehicle 0", 1}}));
+  EXPECT_EQ(prefs().entries(),
+            (std::vector<std::pair<std::string, int32_t>>{
+                {"FirstTime", 1}, {"Music", 0}, {"Sound", 0}, {"Vehicle 0", 1}}));
   EXPECT_TRUE(engine::log::was_logged("something"));
   EXPECT_TRUE(shown(menu_->mainmenu));
   EXPECT_TRUE(shown(menu_->Claim_panel));

@@ -83,9 +83,8 @@ TEST_F(SoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
   };
   const Case cases[] = {
       {"SFX absent", false, [](PlaySound&) {}, true},
-      {"SFX 0, settings created", true, [](PlaySound& p) {
-         p.game_object().add_component<MyAudioSettings>();
-       }, false},
+      {"SFX 0, settings created", true,
+       [](PlaySound& p) { p.game_object().add_component<MyAudioSettings>(); }, false},
       {"SFX 0, reloaded", true, [](PlaySound& p) { p.UpdateValuesFromPrefs(); }, false},
       {"SFX 0, not reloaded", true, [](PlaySound&) {}, true},
   };
