@@ -1,0 +1,93 @@
+#include "engine/render/gpu_resources.h"
+
+#include <cstddef>
+
+#include "engine/render/gl_context.h"
+
+namespace engine::render_detail {
+
+GpuMesh::~GpuMesh() {
+  if (context != current_context_id()) return;  // the context went away, and its objects too
+  glDeleteVertexArrays(1, &vao);
+  glDeleteBuffers(1, &vbo);
+  glDeleteBuffers(1, &ebo);
+}
+
+std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh) {
+  auto g = std::make_unique<GpuMesh>();
+  g->context = current_context_id();
+  g->index_count = static_cast<GLsizei>(mesh.indices.size());
+  g->center = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
+  g->radius = length(mesh.bounds_max - mesh.bounds_min) * 0.5f;
+  glGenVertexArrays(1, &g->vao);
+  glGenBuffers(1, &g->vbo);
+  glGenBuffers(1, &g->ebo);
+  glBindVertexArray(g->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+               mesh.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+  glEnableVertexAttribArray(kPosition);
+  glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(kNormal);
+  glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(kUv);
+  glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  // Per-instance attributes are pointed at the frame's instance buffer at draw time.
+  for (GLuint i = 0; i < 6; ++i) {
+    glEnableVertexAttribArray(kModel0 + i);
+    glVertexAttribDivisor(kModel0 + i, 1);
+  }
+  glBindVertexArray(0);
+  return g;
+}
+
+GpuTexture::~GpuTexture() {
+  if (context == current_context_id() && id) glDeleteTextures(1, &id);
+}
+
+bool GpuTexture::valid_here() const { return id && context == current_context_id(); }
+
+std::shared_ptr<GpuTexture> upload_texture(const ImageData& image) {
+  auto t = std::make_shared<GpuTexture>();
+  t->context = current_context_id();
+  t->width = image.width;
+  t->height = image.height;
+  glGenTextures(1, &t->id);
+  glBindTexture(GL_TEXTURE_2D, t->id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.rgba.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return t;
+}
+
+std::shared_ptr<GpuTexture> upload_alpha_texture(int w, int h, const unsigned char* pixels) {
+  auto t = std::make_shared<GpuTexture>();
+  t->context = current_context_id();
+  t->width = w;
+  t->height = h;
+  glGenTextures(1, &t->id);
+  glBindTexture(GL_TEXTURE_2D, t->id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+}  // namespace engine::render_detail

@@ -1,0 +1,123 @@
+#pragma once
+// The renderer: draws the scene's cameras and screen canvases with OpenGL. It is a System, so
+// the runtime calls render() after late_update; a Window draws into itself that way. It also
+// draws any view into an off-screen target and reads the pixels back (captures, tests, the
+// editor's own viewpoint).
+//
+// What is drawn: every enabled MeshRenderer on an active object (primitives "box", "plane",
+// "quad", "cylinder", "sphere", "capsule", or a glTF model path under the assets folder), lit
+// by the enabled Lights (the first directional one is the sun and casts the shadow map when its
+// `shadows` is set; up to 8 point and spot lamps nearest the camera), under a sky whose horizon
+// is the camera's background colour, with distance fog of that colour. Renderers that share a
+// mesh and texture are drawn together, instanced, whatever their colours.
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+class Camera;
+struct RenderTexture;
+
+// A point of view: a scene camera's, or the editor's own.
+struct View {
+  Vec3 position;
+  Quat rotation;
+  float field_of_view = 60.0f;  // vertical, degrees
+  float near_clip = 0.3f, far_clip = 1000.0f;
+  Color background = Color(0.55f, 0.7f, 0.9f, 1);
+  static View of(const Camera& camera);
+};
+
+// World-space lines and boxes drawn over the scene (editor gizmos).
+struct DebugShapes {
+  struct Line {
+    Vec3 from, to;
+    Color color;
+  };
+  struct Box {
+    Vec3 center, size;
+    Color color;
+  };
+  std::vector<Line> lines;
+  std::vector<Box> boxes;
+  void clear() { lines.clear(), boxes.clear(); }
+};
+
+// A picture read back from the GPU: RGBA, 8 bits per channel, rows top first.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  // (x, y) from the top-left corner, channels 0...1.
+  Color at(int x, int y) const;
+};
+
+class Renderer : public System {
+ public:
+  struct Settings {
+    int msaa_samples = 4;
+    bool shadows = true;
+    int shadow_map_size = 2048;
+    float shadow_distance = 80.0f;  // metres in front of the camera that the sun's map covers
+    float fog_density = 0.004f;     // per metre, exponential squared; 0 turns fog off
+    float ambient = 0.5f;           // strength of the sky and ground light
+  };
+  struct Stats {
+    int draw_calls = 0;  // in the last frame (all views, shadow map and UI)
+    int instances = 0;   // mesh instances drawn
+    int triangles = 0;
+    int views = 0;
+  };
+  struct DrawOptions {
+    unsigned framebuffer = 0;  // GL framebuffer to draw into; 0 is the window
+    bool ui = true;            // draw the screen canvases over the view
+    const DebugShapes* debug = nullptr;
+  };
+
+  // Needs a current GL context (a Window or OffscreenContext makes one and owns the renderer).
+  explicit Renderer(Runtime& runtime);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // System hook: cameras with a target texture draw into it; the window camera and the canvases
+  // draw into the output (the window) when its size is set.
+  void render() override;
+  void set_output_size(int width, int height);
+  int output_width() const;
+  int output_height() const;
+
+  // The camera the window shows: the enabled camera (on an active object, without a target
+  // texture) of highest depth; the one tagged "MainCamera" wins a tie.
+  Camera* window_camera() const;
+
+  // Draws one picture of w x h through the view into options.framebuffer.
+  void draw(const View& view, int width, int height, const DrawOptions& options);
+  // Draws the canvases alone (no camera in the scene).
+  void draw_ui_only(int width, int height, const DrawOptions& options);
+  // Draws into an off-screen target of w x h and reads it back.
+  Pixels render_pixels(const View& view, int width, int height, bool with_ui);
+  Pixels render_pixels(const Camera& camera, int width, int height, bool with_ui = false);
+  // Draws a camera into its target_texture now (made or resized to the texture's size).
+  void render_to_texture(const Camera& camera);
+  // The pixels of a camera target texture drawn before.
+  Pixels read_pixels(const RenderTexture& texture);
+
+  Settings& settings() { return settings_; }
+  const Stats& stats() const { return stats_; }
+  Runtime& runtime() const { return runtime_; }
+  bool is_es() const;
+
+  struct Impl;
+
+ private:
+  Runtime& runtime_;
+  Settings settings_;
+  Stats stats_;
+  int output_w_ = 0, output_h_ = 0;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#pragma once
+// The renderer's GL state and per-frame scratch, shared by its passes (scene_pass.cpp,
+// ui_pass.cpp, renderer.cpp). Internal to the render module.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/components.h"
+#include "engine/render/font.h"
+#include "engine/render/framebuffer.h"
+#include "engine/render/gpu_resources.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_sources.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+namespace rd = render_detail;
+namespace glsl = render_detail::glsl;
+
+struct MeshPart {
+  std::unique_ptr<rd::GpuMesh> mesh;
+  Color base_color = Color::white();
+  Color emission = Color::black();
+  std::shared_ptr<rd::GpuTexture> texture;  // the model's own; null: the material's or white
+  int triangles = 0;
+};
+struct MeshEntry {
+  std::vector<MeshPart> parts;  // empty when the mesh could not be made
+};
+
+// One mesh part of one renderer, as collected this frame.
+struct DrawItem {
+  const MeshPart* part;
+  const rd::GpuTexture* texture;
+  glm::mat4 model;
+  Color color, emission;
+  glm::vec3 center;  // world bounding sphere
+  float radius;
+  bool casts_shadows, transparent;
+};
+
+struct LightItem {
+  LightType type;
+  glm::vec3 position, direction;
+  glm::vec3 color;  // times intensity
+  float range, spot_angle;
+  bool shadows;
+};
+
+struct Batch {
+  const MeshPart* part;
+  const rd::GpuTexture* texture;
+  int first, count;
+};
+
+struct Renderer::Impl {
+  explicit Impl(Renderer& owner);
+  ~Impl();
+
+  // --- resources ---
+  const MeshEntry& mesh(const std::string& name);
+  const rd::GpuTexture* texture(const std::shared_ptr<Texture>& t);
+  // Logs a problem once per run of this renderer.
+  void report(const std::string& line);
+
+  // --- passes ---
+  void collect();  // walks the scene: renderers, lamps, cameras, canvases
+  void draw_scene(const View& view, rd::Framebuffer& target, const DebugShapes* debug);
+  void draw_batch(const Batch& b, bool bind_texture);
+  // Canvases found in the tree walk, so the editor's never-awake scene shows its UI too.
+  void draw_ui(int w, int h);
+  void resolve(rd::Framebuffer& from, unsigned to_fbo);
+  // The multisampled target for views of this size (a few sizes are kept).
+  rd::Framebuffer& view_target(int w, int h);
+  void drop_view_target(int w, int h);
+
+  Renderer& r;
+  rd::GlslDialect dialect;
+  rd::Shader lit, shadow, sky, ui, line;
+  GLuint empty_vao = 0, instance_vbo = 0, ui_vao = 0, ui_vbo = 0, line_vao = 0, line_vbo = 0;
+  std::shared_ptr<rd::GpuTexture> white;
+  FontAtlas font;
+  std::shared_ptr<rd::GpuTexture> font_texture;
+  bool font_tried = false;
+  std::vector<std::unique_ptr<rd::Framebuffer>> targets;
+  std::unique_ptr<rd::Framebuffer> shadow_map;
+  std::unordered_map<std::string, MeshEntry> meshes;
+  std::unordered_set<std::string> reported;
+
+  // Scene snapshot of the current frame.
+  std::vector<DrawItem> items;
+  std::vector<LightItem> lights;
+  std::vector<Camera*> cameras;
+  std::vector<Canvas*> canvases;
+  bool in_frame = false;  // inside render(): one snapshot serves every view
+
+  // Scratch reused between frames.
+  std::vector<float> instance_data;
+  std::vector<int> order;
+  std::vector<Batch> batches;
+  std::vector<float> ui_vertices;
+  std::vector<float> line_vertices;
+};
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+// The game window: SDL2 with an OpenGL 3.3 core context (GLES 3.0 where that is all there is),
+// landscape and resizable, F11 toggles full screen. Its events feed the runtime's input (keys,
+// mouse, touches, wheel) and app pause (focus lost or minimised), and it owns the Renderer that
+// draws into it. OffscreenContext is the same without a window: a hidden GL context through
+// SDL's offscreen driver (an EGL pbuffer), so tests and headless captures need no X server.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/runtime.h"
+#include "engine/render/renderer.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace engine {
+
+namespace render_detail {
+class GlContext;
+}
+
+class Window {
+ public:
+  struct Options {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string title = "Pillion";
+  };
+
+  // True when SDL can open a real window here (a display, and no offscreen or dummy driver
+  // asked for through SDL_VIDEODRIVER).
+  static bool display_available();
+
+  // Throws std::runtime_error with the reason (no display, no OpenGL 3.3 driver, ...).
+  Window(Runtime& runtime, Options options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Handles pending events; false once the window was asked to close.
+  bool pump_events();
+  // Shows the drawn frame, paced to the display when vsync is asked for.
+  void present();
+
+  Renderer& renderer() { return *renderer_; }
+  int width() const { return width_; }    // drawable pixels
+  int height() const { return height_; }
+  bool fullscreen() const { return fullscreen_; }
+  void set_fullscreen(bool on);
+
+  // For the editor's ImGui: the SDL window and GL context, and a filter that sees every event
+  // first and returns true for the ones it keeps from the game.
+  SDL_Window* sdl_window() const;
+  void* gl_context() const;
+  void set_event_filter(std::function<bool(const SDL_Event&)> filter) {
+    filter_ = std::move(filter);
+  }
+
+ private:
+  void update_size();
+  void update_pause();
+
+  Runtime& runtime_;
+  Options options_;
+  std::unique_ptr<render_detail::GlContext> context_;
+  std::unique_ptr<Renderer> renderer_;
+  std::function<bool(const SDL_Event&)> filter_;
+  int width_ = 0, height_ = 0;
+  float pixel_scale_ = 1.0f;  // drawable pixels per window coordinate (HiDPI)
+  bool fullscreen_ = false;
+  bool focused_ = true, minimized_ = false;
+  struct Pacing;
+  std::unique_ptr<Pacing> pacing_;
+  struct Touches;
+  std::unique_ptr<Touches> touches_;
+};
+
+class OffscreenContext {
+ public:
+  // Throws std::runtime_error when no GL context can be made.
+  explicit OffscreenContext(Runtime& runtime);
+  ~OffscreenContext();
+  OffscreenContext(const OffscreenContext&) = delete;
+  OffscreenContext& operator=(const OffscreenContext&) = delete;
+
+  Renderer& renderer() { return *renderer_; }
+  void make_current();
+  Runtime& runtime() const { return runtime_; }
+
+ private:
+  Runtime& runtime_;
+  std::unique_ptr<render_detail::GlContext> context_;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+// glTF models: loaded through tinygltf, turned into our left-handed axes, drawn with their own
+// base colour tinted by the renderer's material; a missing model is reported, not fatal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/render/model_data.h"
+#include "engine/render/window.h"
+#include "engine/scene/assets.h"
+#include "test_scene.h"
+
+namespace engine::test {
+namespace {
+
+std::string base64(const std::vector<unsigned char>& in) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
+    out += t[(v >> 18) & 63];
+    out += t[(v >> 12) & 63];
+    out += i + 1 < in.size() ? t[(v >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? t[v & 63] : '=';
+  }
+  return out;
+}
+
+// A 1x1 quad in glTF axes, facing +z (the asset's front), its centre at glTF x = +0.5, so seen
+// from the front it lies right of the origin. Counter-clockwise from the front, as glTF wants.
+void write_quad_gltf(const std::filesystem::path& file, Color color) {
+  const float pos[] = {0, -0.5f, 0, 1, -0.5f, 0, 1, 0.5f, 0, 0, 0.5f, 0};
+  const float nrm[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  const uint16_t idx[] = {0, 1, 2, 0, 2, 3};
+  std::vector<unsigned char> buf(sizeof pos + sizeof nrm + sizeof idx);
+  std::memcpy(buf.data(), pos, sizeof pos);
+  std::memcpy(buf.data() + sizeof pos, nrm, sizeof nrm);
+  std::memcpy(buf.data() + sizeof pos + sizeof nrm, idx, sizeof idx);
+  nlohmann::json j = {
+      {"asset", {{"version", "2.0"}}},
+      {"scene", 0},
+      {"scenes", {{{"nodes", {0}}}}},
+      {"nodes", {{{"mesh", 0}}}},
+      {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}, {"material", 0}}}}}}},
+      {"materials", {{{"pbrMetallicRoughness", {{"baseColorFactor", {color.r, color.g, color.b, 1.0}}}}}}},
+      {"buffers", {{{"byteLength", buf.size()}, {"uri", "data:application/octet-stream;base64," + base64(buf)}}}},
+      {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", sizeof pos}},
+                       {{"buffer", 0}, {"byteOffset", sizeof pos}, {"byteLength", sizeof nrm}},
+                       {{"buffer", 0}, {"byteOffset", sizeof pos + sizeof nrm}, {"byteLength", sizeof idx}}}},
+      {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"},
+                      {"min", {0, -0.5, 0}}, {"max", {1, 0.5, 0}}},
+                     {{"bufferView", 1}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
+                     {{"bufferView", 2}, {"componentType", 5123}, {"count", 6}, {"type", "SCALAR"}}}},
+  };
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << j.dump();
+}
+
+class Models : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("pillion_models_" + std::to_string(::getpid()));
+    old_root = Assets::global().root();
+    Assets::global().set_root(dir);
+    write_quad_gltf(dir / "models/quad.gltf", Color(0.1f, 0.2f, 0.9f));
+  }
+  void TearDown() override {
+    Assets::global().set_root(old_root);
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir, old_root;
+};
+
+TEST_F(Models, LoadsIntoLeftHandedAxesWithItsFrontKept) {
+  ModelData m = load_gltf(dir / "models/quad.gltf");
+  ASSERT_EQ(m.parts.size(), 1u);
+  EXPECT_NEAR(m.bounds_min.x, -1, 1e-5f);  // x mirrored
+  EXPECT_NEAR(m.bounds_max.x, 0, 1e-5f);
+  EXPECT_NEAR(m.parts[0].base_color.b, 0.9f, 1e-5f);
+  const MeshData& mesh = m.parts[0].mesh;
+  const MeshVertex& a = mesh.vertices[mesh.indices[0]];
+  const MeshVertex& b = mesh.vertices[mesh.indices[1]];
+  const MeshVertex& c = mesh.vertices[mesh.indices[2]];
+  EXPECT_GT(cross(b.position - a.position, c.position - a.position).z, 0);  // front still +z
+  EXPECT_GT(a.normal.z, 0.99f);
+}
+
+TEST_F(Models, DrawnFromTheFrontOnTheRightSideWithTheMaterialTint) {
+  Runtime rt;
+  OffscreenContext gl(rt);
+  GameObject* cam = rt.create_object("Camera");
+  cam->transform().set_position({0, 0, 3});
+  cam->transform().set_rotation(Quat::euler(0, 180, 0));  // looking at the model's front
+  Camera* camera = cam->add_component<Camera>();
+  camera->background = Color(0, 0, 0);
+  GameObject* sun = rt.create_object("Sun");
+  sun->transform().set_rotation(Quat::euler(0, 180, 0));  // shining onto the front
+  sun->add_component<Light>()->type = LightType::Directional;
+  GameObject* model = rt.create_object("Model");
+  auto* mr = model->add_component<MeshRenderer>();
+  mr->mesh = "models/quad.gltf";
+  mr->material().color = Color(1, 1, 1);
+
+  Pixels px = gl.renderer().render_pixels(*camera, 160, 90, false);
+  dump_png(px, "model");
+  Color right = px.at(80 + 20, 45), left = px.at(80 - 20, 45);
+  EXPECT_GT(right.b, 0.5f);
+  EXPECT_GT(right.b, 3 * right.r);
+  EXPECT_LT(left.b, 0.5f) << "the model is mirrored";
+
+  mr->material().color = Color(1, 0, 0);  // tint times the model's blue: dark
+  Color tinted = gl.renderer().render_pixels(*camera, 160, 90, false).at(100, 45);
+  EXPECT_LT(tinted.b, 0.1f);
+}
+
+TEST_F(Models, MissingOrBrokenModelsAreReportedOnceAndTheFrameStillDraws) {
+  std::ofstream(dir / "models/broken.gltf") << "{ not json";
+  Runtime rt;
+  OffscreenContext gl(rt);
+  TestScene scene(rt);
+  for (const char* name : {"models/missing.gltf", "models/broken.gltf"}) {
+    GameObject* o = rt.create_object(name);
+    o->add_component<MeshRenderer>()->mesh = name;
+  }
+  log::clear_captured();
+  Pixels px = gl.renderer().render_pixels(*scene.camera, 64, 36, false);
+  gl.renderer().render_pixels(*scene.camera, 64, 36, false);
+  int missing = 0, broken = 0;
+  for (const std::string& line : log::captured()) {
+    if (line.find("models/missing.gltf") != std::string::npos) ++missing;
+    if (line.find("models/broken.gltf") != std::string::npos) ++broken;
+  }
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(px.width, 64);
+}
+
+}  // namespace
+}  // namespace engine::test

@@ -1,0 +1,173 @@
+// The lit test scene with UI, rendered off-screen (SDL's offscreen driver, Mesa's software
+// renderer in CI) and checked by its pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/window.h"
+#include "test_scene.h"
+
+namespace engine::test {
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+float brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+
+class OffscreenRender : public ::testing::Test {
+ protected:
+  Runtime rt;
+  OffscreenContext gl{rt};
+  TestScene scene{rt};
+  Renderer& renderer = gl.renderer();
+
+  Pixels shot(const char* name, int w = kW, int h = kH) {
+    Pixels px = renderer.render_pixels(*scene.camera, w, h, true);
+    dump_png(px, name);
+    return px;
+  }
+  Color at(const Pixels& px, Vec2 p) {
+    return px.at(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+};
+
+TEST_F(OffscreenRender, CubesAreWhereTheCameraSaysAtSeveralSizes) {
+  for (auto [w, h] : {std::pair{kW, kH}, std::pair{256, 192}, std::pair{400, 170}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Pixels px = shot(("scene_" + std::to_string(w) + "x" + std::to_string(h)).c_str(), w, h);
+    ASSERT_EQ(px.width, w);
+    ASSERT_EQ(px.height, h);
+    // The centre of each cube's near face, and a point just beyond the cube's edge.
+    Vec2 red = project(*scene.camera, {0, 0.5f, -0.5f}, w, h);
+    Color r = at(px, red);
+    EXPECT_GT(r.r, 0.3f);
+    EXPECT_GT(r.r, 3 * r.g);
+    EXPECT_GT(r.r, 3 * r.b);
+    Vec2 green = project(*scene.camera, {2, 0.5f, -0.5f}, w, h);
+    Color g = at(px, green);
+    EXPECT_GT(g.g, 2 * g.r);
+    EXPECT_GT(green.x, red.x);  // +x is to the right on screen
+    Vec2 beside = project(*scene.camera, {-1.0f, 0.5f, -0.5f}, w, h);
+    Color b = at(px, beside);
+    EXPECT_LT(b.r, 2 * b.g) << "the red cube spills past its edge";
+    // Sky above the horizon.
+    Color sky = px.at(w / 2, static_cast<int>(h * 0.35f));
+    EXPECT_GT(sky.b, sky.r);
+  }
+}
+
+TEST_F(OffscreenRender, SunLightsTopFacesAndCastsAShadow) {
+  Pixels px = shot("lit");
+  // The cube's top faces the sun more than its front does.
+  Color top = at(px, project(*scene.camera, {0, 1.0f, -0.2f}, kW, kH));
+  Color front = at(px, project(*scene.camera, {0, 0.5f, -0.5f}, kW, kH));
+  EXPECT_GT(top.r, front.r + 0.05f);
+
+  // With the sun low from the right, the cube's shadow falls on the ground to its left, where
+  // the camera sees it; the ground in front of the cube stays lit.
+  scene.lamp->set_enabled(false);
+  scene.sun->transform().set_rotation(Quat::euler(50, -90, 0));
+  const Vec3 in_shadow{-0.9f, 0, 0}, in_sun{-0.9f, 0, -1.3f};
+  Pixels sunny = shot("lit_side_sun");
+  Color shaded = at(sunny, project(*scene.camera, in_shadow, kW, kH));
+  Color lit = at(sunny, project(*scene.camera, in_sun, kW, kH));
+  EXPECT_LT(brightness(shaded), brightness(lit) * 0.75f);
+
+  scene.sun->shadows = false;
+  Pixels no_shadow = shot("lit_no_shadow");
+  Color unshaded = at(no_shadow, project(*scene.camera, in_shadow, kW, kH));
+  EXPECT_GT(brightness(unshaded), brightness(shaded) + 0.1f);
+  EXPECT_NEAR(brightness(unshaded), brightness(lit), 0.05f);
+}
+
+TEST_F(OffscreenRender, LampsTurnOnAndOffWithEnabledAndTakeTheirColour) {
+  Vec2 under_lamp = project(*scene.camera, {-2.5f, 0, -1.5f}, kW, kH);
+  Color on = at(shot("lamp_on"), under_lamp);
+  scene.lamp->set_enabled(false);
+  Color off = at(shot("lamp_off"), under_lamp);
+  EXPECT_GT(on.r, off.r + 0.2f);
+  EXPECT_GT(on.r - off.r, 2 * (on.b - off.b)) << "an orange lamp adds more red than blue";
+
+  scene.lamp->set_enabled(true);
+  scene.lamp->color = Color(0.2f, 0.4f, 1);
+  Color blue = at(shot("lamp_blue"), under_lamp);
+  EXPECT_GT(blue.b - off.b, blue.r - off.r);
+}
+
+TEST_F(OffscreenRender, UiImagesTextAndRadialFillAreDrawnOverTheScene) {
+  Pixels px = shot("ui");
+  // 720 reference pixels high: the canvas scale is 180 / 720 = 0.25.
+  const float s = kH / 720.0f;
+  Color square = px.at(static_cast<int>((20 + 50) * s), kH - static_cast<int>((20 + 50) * s));
+  EXPECT_NEAR(square.b, 1.0f, 0.02f);
+  EXPECT_LT(square.r + square.g, 0.05f);
+
+  // Title text: some of its box is white glyph, some is the sky behind it.
+  int white = 0, other = 0;
+  for (int y = static_cast<int>(10 * s); y < static_cast<int>(90 * s); ++y)
+    for (int x = kW / 2 - static_cast<int>(250 * s); x < kW / 2 + static_cast<int>(250 * s); ++x) {
+      Color c = px.at(x, y);
+      (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f ? white : other)++;
+    }
+  EXPECT_GT(white, 30);
+  EXPECT_GT(other, white);
+
+  // Gauge filled a quarter, clockwise from the top: its upper-right quadrant is white, the
+  // others show the scene.
+  float gx = kW - (20 + 80) * s, gy = kH - (20 + 80) * s;  // centre, from the top-left
+  Color upper_right = px.at(static_cast<int>(gx + 40 * s), static_cast<int>(gy - 40 * s));
+  Color lower_right = px.at(static_cast<int>(gx + 40 * s), static_cast<int>(gy + 40 * s));
+  Color upper_left = px.at(static_cast<int>(gx - 40 * s), static_cast<int>(gy - 40 * s));
+  EXPECT_GT(brightness(upper_right), 0.97f);
+  EXPECT_LT(brightness(lower_right), 0.9f);
+  EXPECT_LT(brightness(upper_left), 0.9f);
+
+  // Horizontal fill from the left edge.
+  scene.square->fill_method = FillMethod::Horizontal;
+  scene.square->fill_amount = 0.5f;
+  Pixels half = shot("ui_fill_half");
+  int y = kH - static_cast<int>(70 * s);
+  EXPECT_GT(half.at(static_cast<int>(45 * s), y).b, 0.95f);
+  EXPECT_LT(half.at(static_cast<int>(95 * s), y).b, 0.9f);
+
+  // Hidden with its object.
+  scene.square->game_object().set_active(false);
+  Color gone = shot("ui_hidden").at(static_cast<int>(70 * s), kH - static_cast<int>(70 * s));
+  EXPECT_GT(gone.r + gone.g, 0.2f);
+}
+
+TEST_F(OffscreenRender, FadeImageDarkensTheFrameByItsAlpha) {
+  Pixels base = shot("fade_0");
+  scene.fade->game_object().set_active(true);
+  for (float alpha : {0.25f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(alpha);
+    scene.fade->color = Color(0, 0, 0, alpha);
+    Pixels faded = shot(("fade_" + std::to_string(static_cast<int>(alpha * 100))).c_str());
+    double worst = 0;
+    for (int y = 0; y < kH; y += 7)
+      for (int x = 0; x < kW; x += 7) {
+        Color b = base.at(x, y), f = faded.at(x, y);
+        for (float e : {f.r - b.r * (1 - alpha), f.g - b.g * (1 - alpha), f.b - b.b * (1 - alpha)})
+          worst = std::max(worst, static_cast<double>(std::fabs(e)));
+      }
+    EXPECT_LT(worst, 2.5 / 255);
+  }
+}
+
+TEST_F(OffscreenRender, BoxesSharingAMeshAreDrawnInstanced) {
+  auto mat = std::make_shared<Material>();
+  for (int i = 0; i < 500; ++i) {
+    GameObject* o = rt.create_object("Box" + std::to_string(i));
+    o->transform().set_position({static_cast<float>(i % 25) - 12, 0.5f, 4.0f + static_cast<float>(i / 25)});
+    auto* mr = o->add_component<MeshRenderer>();
+    mr->set_shared_material(mat);
+    // Own colours do not split the batch.
+    mr->material().color = Color(static_cast<float>(i % 7) / 7, 0.5f, 0.5f);
+  }
+  shot("instanced");
+  EXPECT_GE(renderer.stats().instances, 500);
+  EXPECT_LT(renderer.stats().draw_calls, 20);
+}
+
+}  // namespace
+}  // namespace engine::test

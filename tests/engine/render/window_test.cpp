@@ -1,0 +1,134 @@
+// The window's event pump: SDL events become the runtime's input and app pause; the window's
+// renderer draws the runtime's frames. Runs through SDL's offscreen driver (no display needed).
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "engine/render/window.h"
+#include "test_scene.h"
+
+namespace engine::test {
+namespace {
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+SDL_Event key(Uint32 type, SDL_Keycode k) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = k;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+SDL_Event window_event(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+struct Pauses : Component {
+  std::vector<bool> heard;
+  void on_application_pause(bool p) override { heard.push_back(p); }
+};
+
+TEST(WindowEvents, KeysMouseAndTouchesReachTheInput) {
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = false});
+  EXPECT_EQ(window.width(), 640);
+  EXPECT_EQ(window.height(), 360);
+
+  push(key(SDL_KEYDOWN, SDLK_w));
+  push(key(SDL_KEYDOWN, SDLK_SPACE));
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 100;
+  motion.motion.y = 30;  // from the top
+  motion.motion.xrel = 5;
+  motion.motion.yrel = -3;
+  push(motion);
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 100;
+  click.button.y = 30;
+  push(click);
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 7;
+  finger.tfinger.x = 0.25f;
+  finger.tfinger.y = 0.25f;
+  push(finger);
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+
+  Input& in = rt.input();
+  EXPECT_TRUE(in.key_down(Key::W));
+  EXPECT_TRUE(in.key(Key::Space));
+  EXPECT_GT(in.axis("Vertical"), 0.0f);
+  EXPECT_EQ(in.mouse_pos().x, 100);
+  EXPECT_EQ(in.mouse_pos().y, 330);  // origin bottom-left
+  EXPECT_TRUE(in.mouse_button_down(0));
+  EXPECT_GT(in.axis("Mouse Y"), 0.0f);  // moving up is positive
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_FLOAT_EQ(in.touches()[0].x, 160);
+  EXPECT_FLOAT_EQ(in.touches()[0].y, 270);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Began);
+
+  // Next pump: the finger is held still, then lifted.
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Stationary);
+  finger.type = SDL_FINGERUP;
+  push(finger);
+  push(key(SDL_KEYUP, SDLK_w));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+  EXPECT_TRUE(in.key_up(Key::W));
+  ASSERT_TRUE(window.pump_events());
+  EXPECT_TRUE(in.touches().empty());
+}
+
+TEST(WindowEvents, FocusAndMinimisePauseTheAppAndCloseEndsThePump) {
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = false});
+  GameObject* o = rt.create_object("Listener");
+  auto* p = o->add_component<Pauses>();
+
+  push(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+  ASSERT_TRUE(window.pump_events());
+  EXPECT_TRUE(rt.app_paused());
+  push(window_event(SDL_WINDOWEVENT_MINIMIZED));
+  push(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+  ASSERT_TRUE(window.pump_events());
+  EXPECT_TRUE(rt.app_paused()) << "still minimised";
+  push(window_event(SDL_WINDOWEVENT_RESTORED));
+  ASSERT_TRUE(window.pump_events());
+  EXPECT_FALSE(rt.app_paused());
+  EXPECT_EQ(p->heard, (std::vector<bool>{true, false}));  // one call per real change
+
+  push(window_event(SDL_WINDOWEVENT_CLOSE));
+  EXPECT_FALSE(window.pump_events());
+}
+
+TEST(WindowEvents, TheWindowDrawsEachFrameThroughItsRenderer) {
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = true});
+  TestScene scene(rt);
+  ASSERT_EQ(rt.system<Renderer>(), &window.renderer());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(window.pump_events());
+    rt.frame();
+    window.present();
+  }
+  EXPECT_EQ(window.renderer().stats().views, 1);
+  EXPECT_GT(window.renderer().stats().draw_calls, 2);
+  EXPECT_EQ(window.renderer().window_camera(), scene.camera);
+  EXPECT_FALSE(Window::display_available());  // the offscreen driver is no display
+}
+
+}  // namespace
+}  // namespace engine::test
