@@ -13,12 +13,12 @@ inline constexpr std::string_view kSound = "Sound";          // 0 = on, 1 = off;
 inline constexpr std::string_view kSfx = "SFX";              // sound player: 1 = on
 inline constexpr std::string_view kBackgroundSound = "BackgroundSound";  // sound player: 1 = on
 inline constexpr std::string_view kCash = "Cash";
-inline constexpr std::string_view kClaimCar = "claimcar";    // one-time cash gift claimed
-inline constexpr std::string_view kGetClaim = "get_claim";   // written with "claimcar", unread
+inline constexpr std::string_view kClaimCar = "claimcar";   // one-time cash gift claimed
+inline constexpr std::string_view kGetClaim = "get_claim";  // written with "claimcar", unread
 inline constexpr std::string_view kSelectedVehicle = "SelectedVehicle";  // 0...3
 inline constexpr std::string_view kSelected = "Selected";                // rider 0...2
-inline constexpr std::string_view kLevelLoad = "LevelLoad";  // level to play, 1...10
-inline constexpr std::string_view kLockLevel = "LockLevel";  // highest level completed
+inline constexpr std::string_view kLevelLoad = "LevelLoad";              // level to play, 1...10
+inline constexpr std::string_view kLockLevel = "LockLevel";              // highest level completed
 inline constexpr std::string_view kRated = "firsttime";      // presence: a rate button pressed
 inline constexpr std::string_view kNoDisplay = "NoDisplay";  // 1 = never offer the rate prompt
 inline constexpr std::string_view kScore = "Score";          // written 0 at level start, unread

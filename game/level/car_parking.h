@@ -1,0 +1,51 @@
+#pragma once
+// One half of a parking zone. A passenger boards or leaves only when the player's vehicle sits
+// inside both halves at once ("Pick_Drop_1", tagged "pick", and "Pick_Drop_2", tagged "drop")
+// and stays there while the gauge fills. A full gauge stops the vehicle, turns the area green
+// and starts the passenger ride through the level controller's isAnimation flag.
+#include "engine/core/component.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+class Image;
+class MeshRenderer;
+}  // namespace engine
+
+namespace game {
+
+class CarParking : public engine::Component {
+ public:
+  static CarParking* Instance() { return instance; }
+
+  bool park_1 = false;                  // the player is inside, on "Pick_Drop_1"
+  bool park_2 = false;                  // the player is inside, on "Pick_Drop_2"
+  engine::Image* park_image = nullptr;  // the gauge: fill 0 (empty) ... 1 (full)
+  engine::GameObject* pickup_point = nullptr;
+  engine::GameObject* droping_point = nullptr;
+  bool istrue = false;  // a full gauge here also swaps the pickup marker for the drop marker
+  engine::GameObject* parkArea = nullptr;        // the visible area; the passenger ride moves it
+  engine::GameObject* dropArea = nullptr;        // where the area goes after the pickup
+  engine::GameObject* pointingarrow1 = nullptr;  // the guide arrow
+  engine::GameObject* pointingarrow2 = nullptr;  // the arrow's pose after the pickup
+
+  void awake() override;
+  void start() override;
+  void on_destroy() override;
+  void on_trigger_enter(engine::Collider& other) override;
+  void on_trigger_stay(engine::Collider& other) override;
+  void on_trigger_exit(engine::Collider& other) override;
+
+  static void reflect(engine::TypeBuilder<CarParking>& t);
+
+ private:
+  void find_halves();
+  bool both_parked() const;
+  void set_gauge(float fill);
+
+  static CarParking* instance;
+  engine::GameObject* coll_1 = nullptr;  // the object tagged "pick"
+  engine::GameObject* coll_2 = nullptr;  // the object tagged "drop"
+  engine::MeshRenderer* rend = nullptr;  // parkArea's renderer
+};
+
+}  // namespace game

@@ -1,0 +1,133 @@
+#pragma once
+// The level scene's controller. It applies the saved vehicle, rider and audio switches at
+// start-up, counts the level's time down, and is the only component that ends a level: the
+// objective triggers, the parking zones and the passenger ride only raise flags on the shared
+// instance, and the per-frame check here turns them into failure or completion. It also runs
+// the pause, failure, completion and rate panels and their buttons.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+class AudioSource;
+class SceneLoad;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class G_manager : public engine::Component {
+ public:
+  static G_manager* Instance() { return instance; }
+
+  // The player vehicles and their on-screen control sets, inactive until start-up.
+  engine::GameObject* bike1 = nullptr;
+  engine::GameObject* bike2 = nullptr;
+  engine::GameObject* bike3 = nullptr;
+  engine::GameObject* bike4 = nullptr;
+  engine::GameObject* control1 = nullptr;
+  engine::GameObject* control2 = nullptr;
+  engine::GameObject* control3 = nullptr;
+  engine::GameObject* control4 = nullptr;
+  // Passenger ride flags, shared with the parking zones and the passenger.
+  bool isAnimation = false;
+  bool isDropOnce = false;
+  bool isDropAnim = false;
+  bool isgame = false;         // the countdown runs
+  bool iscallonce = false;     // the completion results have not been shown yet
+  bool isComplete = false;     // the objective has been reached
+  bool isLevelFailed = false;  // a failure has been requested
+  // Remaining seconds; before start-up the editor's limit, used when no layout is active.
+  float set_time = 0;
+  engine::Text* timer = nullptr;
+  engine::Text* besttime = nullptr;
+  engine::Text* levelscore = nullptr;
+  engine::GameObject* levelfailed_panel = nullptr;
+  engine::GameObject* levelpause_panel = nullptr;
+  engine::GameObject* levelcomplete_panel = nullptr;
+  engine::GameObject* gamePlay = nullptr;
+  engine::GameObject* rateuspanel = nullptr;
+  engine::GameObject* timebar = nullptr;
+  std::vector<engine::GameObject*> levels;  // the ten layouts, index 0 = level 1
+  engine::GameObject* vkit_cam = nullptr;   // carries the bike kit's follow camera
+  engine::GameObject* loading_bar = nullptr;
+  engine::AudioSource* gameMusic = nullptr;
+  engine::AudioSource* buttonClick = nullptr;
+  std::shared_ptr<engine::Material> ChangeMaterialTexture;    // the rider's material
+  std::vector<std::shared_ptr<engine::Texture>> TexToChange;  // rider textures 0, 1, 2
+  bool islevelfailed_OneTimeCheck = false;                    // failure handling has not run yet
+  bool isadshow = false;  // the one result interstitial of this play is still to be asked
+
+  // The player's active vehicle, as the parking zones and the passenger see it: set at
+  // start-up to the vehicle that start-up activates.
+  static engine::Ref<engine::GameObject> car;
+  // Levels completed since the app started.
+  static int levelcount;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void on_destroy() override;
+
+  void TimeFunction();
+  void LevelFailed();
+  void destroyvehicle();
+  void Levelcomplete();
+  void StopBike();
+  void levelcompleted();
+  void L_unlock();
+  void rateus();
+  void RateUs();
+  void Notnow();
+  void DisappearRateus();
+  void Pause();
+  void Resume();
+  void Restart();
+  void GamePlay_Restart();
+  void Mainmenu();
+  void Nextclick();
+  void Link1();
+  void OpenPromoTitle1();
+  void OpenPromoTitle2();
+  void OpenPromoTitle3();
+  void OpenPromoTitle4();
+  void OpenPromoTitle5();
+
+  // True once the objective is reached: the flag is up or the completion has begun. The
+  // energy bar reads this so that an emptied bar cannot fail a finished level.
+  bool objective_reached() const { return isComplete || completion_started_; }
+
+  // Time limit of a level layout (index 0 = level 1); empty for an index outside 0...9.
+  static std::optional<float> time_limit(int layout_index);
+  // "{0:00}:{1:00}" of whole seconds: 90 -> "01:30".
+  static std::string clock_text(int seconds);
+
+  static void reflect(engine::TypeBuilder<G_manager>& t);
+
+ private:
+  void set_bike_camera_enabled(bool on);
+  void hide_result_panels();
+  void play_click();
+  void load_menu();
+  void open_promo(int n);
+
+  static G_manager* instance;
+  bool islevel_failed = false;  // a failure was handled: completion is refused from then on
+  int minute = 0;
+  int sec = 0;
+  int minute1 = 0;
+  int sec1 = 0;
+  float leveltime = 0;
+  float finishtime = 0;
+  // Completion has begun: the level's result is decided, and a later failure request (the
+  // clock at 0 after the results, water after the finish) is dropped.
+  bool completion_started_ = false;
+  std::shared_ptr<engine::SceneLoad> menu_load_;
+};
+
+}  // namespace game

@@ -1,0 +1,24 @@
+#pragma once
+// The few things the level asks of the vehicle kits, in one place: the bike kit's follow camera
+// and engine sound, the car kit's vehicle controller and camera, and freezing a vehicle's body.
+// The level code stays free of the kits' headers.
+namespace engine {
+class GameObject;
+}
+
+namespace game::kit {
+
+// Enables or disables the bike kit's follow camera component on the object.
+void set_bike_camera_enabled(engine::GameObject& camera, bool on);
+// Silences the engine of the bike kit's current bike (disables the audio source on its object).
+void silence_current_bike();
+// Enables or disables the car kit's vehicle controller on the vehicle: the player's driving.
+void set_car_controller_enabled(engine::GameObject& vehicle, bool on);
+// Enables or disables the car kit's camera component on the object.
+void set_car_camera_enabled(engine::GameObject& camera, bool on);
+// Asks the car kit's camera in the scene to change its view.
+void change_car_camera_view();
+// Freezes the vehicle's rigid body on every axis, position and rotation.
+void freeze_body(engine::GameObject& vehicle);
+
+}  // namespace game::kit

@@ -1,0 +1,29 @@
+#include "game/level/register.h"
+
+#include "game/level/bystanders.h"
+#include "game/level/car_parking.h"
+#include "game/level/g_manager.h"
+#include "game/level/level_manager.h"
+#include "game/level/objective_triggers.h"
+#include "game/level/passenger.h"
+
+namespace game {
+
+void register_level_types(engine::Registry& registry) {
+  registry.add<G_manager>("G_manager");
+  registry.add<LevelManager>("LevelManager");
+  registry.add<LevelFinish>("LevelFinish");
+  registry.add<Finishpoint>("Finishpoint");
+  registry.add<GameOver>("GameOver");
+  registry.add<Water_collision>("Water_collision");
+  registry.add<OpenContainer>("OpenContainer");
+  registry.add<Tunnel_camera>("Tunnel_camera");
+  registry.add<Energy_Bar>("Energy_Bar");
+  registry.add<CarParking>("CarParking");
+  registry.add<Character_Animation>("Character_Animation");
+  registry.add<Gm>("Gm");
+  registry.add<Character_walk>("Character_walk");
+  registry.add<Idle_character>("Idle_character");
+}
+
+}  // namespace game
