@@ -211,6 +211,15 @@ TEST_F(Garage, RefusalMessageHidesAfterTwoSeconds) {
   EXPECT_FALSE(shown(menu_->displayMessageText));
   EXPECT_TRUE(shown(menu_->lockImage));
 
+  // LessCashMsg hides the message and leaves its wording for the next refusal.
+  auto* wording = menu_->displayMessageText->get_component_in_children<engine::Text>(true);
+  const std::string before = wording->text();
+  menu_->buyVehicle();
+  menu_->LessCashMsg();
+  EXPECT_FALSE(shown(menu_->displayMessageText));
+  EXPECT_EQ(wording->text(), before);
+  EXPECT_FALSE(before.empty());
+
   menu_->changeButton();
   show_character(1);
   menu_->BuyCharacter();

@@ -102,6 +102,11 @@ TEST_F(MenuPanels, BackKeyOpensTheQuitDialogOnlyFromTheMainMenu) {
   menu_->No();
   EXPECT_FALSE(shown(menu_->QuitOptions));
   EXPECT_TRUE(shown(menu_->mainmenu));
+  // Yes plays the sound player's click, then quits.
+  menu_->Exit();
+  menu_->Yes();
+  EXPECT_TRUE(rt_->quit_requested());
+  EXPECT_NE(rt_->find("One shot audio"), nullptr);
 }
 
 TEST_F(MenuPanels, ReturnFlagsFromTheLevelOpenTheirPanelOncePerMenuLoad) {
