@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the menu scene (build index 0, the scene the app opens with) to
-assets/scenes/menu.json, and the few sounds and rider textures it uses to assets/sounds/menu/
-and assets/textures/menu/.
+assets/scenes/menu.json, and the rider textures it uses to assets/textures/menu/. Its sounds
+are the game's shared ones (tools/make_sounds.py).
 
 Run from anywhere: python3 tools/gen_menu_scene.py [--assets DIR]. The output is
 deterministic, so a re-run only changes what this script changes.
@@ -15,10 +15,8 @@ name. At load the main menu and the gift panel are shown and every other panel i
 
 import argparse
 import json
-import math
 import os
 import struct
-import wave
 import zlib
 
 # Prices in cash; a completed level pays 200. The first vehicle is owned from the start, so
@@ -30,9 +28,9 @@ CHARACTER_PRICES = ["0", "400", "800"]
 VEHICLE_MESSAGE = "This vehicle is locked. Earn cash in the levels to buy it!"
 CHARACTER_MESSAGE = "Not enough cash for this rider yet!"
 
-CLICK = "sounds/menu/click.wav"
-GIFT = "sounds/menu/gift.wav"
-MUSIC = "sounds/menu/menu_music.wav"
+CLICK = "sounds/click.wav"
+GIFT = "sounds/gift.wav"
+MUSIC = "sounds/music_menu.ogg"
 RIDER_TEXTURES = ["textures/menu/rider_0.png", "textures/menu/rider_1.png",
                   "textures/menu/rider_2.png"]
 RIDER_COLOURS = [(40, 110, 220), (220, 60, 50), (40, 170, 80)]
@@ -445,36 +443,7 @@ def build():
     return s.doc()
 
 
-# --- generated sounds and textures ------------------------------------------------------
-
-RATE = 16000
-
-
-def write_wav(path, samples):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, x)) * 32000))
-                               for x in samples))
-
-
-def tone(freq, seconds, volume=0.5, decay=6.0):
-    n = int(RATE * seconds)
-    return [volume * math.sin(2 * math.pi * freq * i / RATE) * math.exp(-decay * i / n)
-            for i in range(n)]
-
-
-def music_loop():
-    # Two bars of a calm arpeggio; loops without a click because every note decays to 0.
-    notes = [220.0, 277.18, 329.63, 440.0, 329.63, 277.18, 246.94, 329.63]
-    out = []
-    for shift in (1.0, 0.891):
-        for f in notes:
-            out += tone(f * shift, 0.2, 0.25, 4.0)
-    return out
-
+# --- generated textures ----------------------------------------------------------------
 
 def write_png(path, width, height, pixel):
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -513,10 +482,9 @@ def main():
         json.dump(build(), f, indent=1)
         f.write("\n")
 
-    write_wav(os.path.join(assets, CLICK), tone(1200, 0.06, 0.6, 8.0))
-    write_wav(os.path.join(assets, GIFT),
-              tone(523.25, 0.15, 0.5) + tone(659.25, 0.15, 0.5) + tone(783.99, 0.4, 0.5))
-    write_wav(os.path.join(assets, MUSIC), music_loop())
+    for clip in (CLICK, GIFT, MUSIC):
+        if not os.path.exists(os.path.join(assets, clip)):
+            print(f"note: {clip} is missing; tools/make_sounds.py makes it")
     for path, colour in zip(RIDER_TEXTURES, RIDER_COLOURS):
         write_png(os.path.join(assets, path), 64, 64, rider_texture(colour))
     print(f"wrote {scene_file}")
