@@ -41,6 +41,8 @@ class PathSave : public engine::SaveContext {
   }
 };
 
+// A reference value: what it refers to, and its value as {"path": ...} or null whichever way
+// the field saves it.
 void set_thing(Target& t, engine::Object* o) {
   if (auto* c = dynamic_cast<engine::Component*>(o)) {
     t.component = c;
@@ -48,6 +50,7 @@ void set_thing(Target& t, engine::Object* o) {
   } else if (auto* g = dynamic_cast<engine::GameObject*>(o)) {
     t.object = g;
   }
+  t.value = t.object ? Json{{"path", t.object->path()}} : Json(nullptr);
 }
 
 }  // namespace

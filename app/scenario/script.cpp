@@ -40,9 +40,12 @@ void need(const Args& a, size_t min, size_t max, const char* usage) {
 long long int_arg(const std::string& text, long long min, long long max, const char* what) {
   long long v = 0;
   if (!parse_int(text, v)) throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
-  if (v < min || v > max)
-    throw ScriptError(std::string(what) + " out of range (" + std::to_string(min) + "..." +
-                      std::to_string(max) + "): " + text);
+  if (v < min || v > max) {
+    std::string name = what;  // "a scene index" -> "scene index"
+    name = name.substr(name.find(' ') + 1);
+    throw ScriptError(name + " " + text + " is out of range (" + std::to_string(min) + "..." +
+                      std::to_string(max) + ")");
+  }
   return v;
 }
 
