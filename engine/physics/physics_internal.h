@@ -1,0 +1,125 @@
+#pragma once
+// Records the physics world keeps for each body and collider. Private to engine/physics: only
+// its .cpp files include Bullet.
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class WheelCollider;
+struct PhysicsBody;
+
+inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// Broadphase groups. Static scenery meets only dynamic bodies, zones meet bodies; every object
+// also answers queries (rays) in its own group's name.
+enum CollisionGroup : int {
+  kStaticGroup = 1,
+  kDynamicGroup = 2,
+  kKinematicGroup = 4,
+  kTriggerGroup = 8,
+  kQueryGroup = 16,
+};
+constexpr int kStaticMask = kDynamicGroup | kQueryGroup;
+constexpr int kDynamicMask = kStaticGroup | kDynamicGroup | kKinematicGroup | kTriggerGroup | kQueryGroup;
+constexpr int kKinematicMask = kDynamicGroup | kTriggerGroup | kQueryGroup;
+constexpr int kTriggerMask = kDynamicGroup | kKinematicGroup | kQueryGroup;
+
+// Ray casts against convex shapes: Bullet's default (subsimplex) cast is off by up to 0.15 m on a
+// 1 km ground box, which makes wheels jitter; the GJK cast is exact.
+constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
+// btCollisionObject user index: what its user pointer is.
+enum ObjectKind : int { kKindNone = -1, kKindCollider = 1, kKindBody = 2 };
+
+// A body inside a zone.
+struct Overlap {
+  PhysicsBody* body = nullptr;
+  Ref<Collider> other;  // the body's collider reported to the zone
+  uint64_t seen_step = 0;
+  bool fresh = true;  // entered this step: enter is still to be reported
+};
+
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  Ref<Collider> ref;
+  PhysicsBody* body = nullptr;   // part of this body's shape
+  PhysicsBody* owner = nullptr;  // a zone riding on this body (which never enters it)
+  bool trigger = false;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::vector<float> mesh_vertices;
+  std::vector<int> mesh_indices;
+  std::unique_ptr<btCollisionObject> object;  // static scenery and zones
+  uint64_t chain_version = 0;
+  Vec3 scale{1, 1, 1};
+  Vec3 center;  // of the shape in the object's frame, scaled
+  size_t list_index = 0;  // in the world's statics or triggers list
+  std::vector<Overlap> overlaps;  // zones only
+};
+
+// Kinematic bodies read their pose from here at each step; Bullet derives their velocity.
+struct KinematicMotionState : btMotionState {
+  btTransform pose = btTransform::getIdentity();
+  void getWorldTransform(btTransform& t) const override { t = pose; }
+  void setWorldTransform(const btTransform&) override {}
+};
+
+// Wheel rays: ignore zones and the vehicle's own body.
+struct VehicleRaycaster : btVehicleRaycaster {
+  btDynamicsWorld* world = nullptr;
+  const btCollisionObject* self = nullptr;
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override;
+};
+
+struct PhysicsBody {
+  Rigidbody* rb = nullptr;
+  Ref<Rigidbody> ref;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;  // when the body is not a single centred shape
+  btEmptyShape empty_shape;
+  KinematicMotionState motion;
+  std::vector<ColliderRecord*> parts;
+  std::vector<WheelCollider*> wheels;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  VehicleRaycaster raycaster;
+  size_t list_index = 0;  // in the world's bodies list
+  bool in_world = false;
+  bool dirty = true;  // shape, mass or wheels to rebuild
+  // Settings as last applied to Bullet.
+  float mass = -1, drag = -1, angular_drag = -1;
+  bool kinematic = false, gravity = true;
+  int constraints = -1;
+  Vec3 center_of_mass;
+  uint64_t chain_version = 0;
+  // move_position / move_rotation for the next step.
+  bool has_move_position = false, has_move_rotation = false;
+  Vec3 move_position;
+  Quat move_rotation;
+  bool moved_by_code = false;  // kinematic pose to write back after the step
+  Collider* primary() const;
+};
+
+// Sum of the transform versions from the object up to its root: changes whenever the object's
+// world pose may have changed.
+uint64_t chain_version(const class Transform& t);
+
+// Bullet shape for a collider at its object's scale (record.scale), centred on the shape's own
+// centre (stored in record.center); fills the record's mesh storage if needed.
+std::unique_ptr<btCollisionShape> make_shape(ColliderRecord& record, bool for_moving_body);
+
+}  // namespace engine

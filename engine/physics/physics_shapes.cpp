@@ -1,0 +1,101 @@
+// Bullet shapes for colliders, and the small helpers the world's records share.
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_internal.h"
+
+namespace engine {
+
+uint64_t chain_version(const Transform& t) {
+  uint64_t v = 0;
+  for (const Transform* p = &t; p; p = p->parent()) v += p->version();
+  return v;
+}
+
+Collider* PhysicsBody::primary() const { return parts.empty() ? nullptr : parts[0]->collider; }
+
+std::unique_ptr<btCollisionShape> make_shape(ColliderRecord& record, bool for_moving_body) {
+  ColliderShape s = record.collider->shape(record.scale);
+  const float kMin = 1e-4f;  // Bullet dislikes shapes of zero size
+  std::unique_ptr<btCollisionShape> shape;
+  switch (s.kind) {
+    case ColliderShape::Kind::Box: {
+      Vec3 h{std::max(s.half_extents.x, kMin), std::max(s.half_extents.y, kMin),
+             std::max(s.half_extents.z, kMin)};
+      shape = std::make_unique<btBoxShape>(to_bt(h));
+      break;
+    }
+    case ColliderShape::Kind::Sphere:
+      shape = std::make_unique<btSphereShape>(std::max(s.radius, kMin));
+      break;
+    case ColliderShape::Kind::Capsule: {
+      float r = std::max(s.radius, kMin);
+      float cyl = std::max(s.height - 2 * r, 0.0f);
+      if (s.axis == 0)
+        shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+      else if (s.axis == 2)
+        shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+      else
+        shape = std::make_unique<btCapsuleShape>(r, cyl);
+      break;
+    }
+    case ColliderShape::Kind::Mesh: {
+      if (!s.vertices || !s.triangles || s.vertices->empty() || s.triangles->size() < 3) break;
+      if (s.convex || for_moving_body) {
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (Vec3 v : *s.vertices) hull->addPoint(to_bt(scale(v, s.mesh_scale)), false);
+        hull->recalcLocalAabb();
+        shape = std::move(hull);
+        break;
+      }
+      record.mesh_vertices.clear();
+      record.mesh_indices.clear();
+      for (Vec3 v : *s.vertices) {
+        Vec3 w = scale(v, s.mesh_scale);
+        record.mesh_vertices.insert(record.mesh_vertices.end(), {w.x, w.y, w.z});
+      }
+      int n = static_cast<int>(s.vertices->size());
+      for (size_t i = 0; i + 2 < s.triangles->size(); i += 3) {
+        int a = (*s.triangles)[i], b = (*s.triangles)[i + 1], c = (*s.triangles)[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+        record.mesh_indices.insert(record.mesh_indices.end(), {a, b, c});
+      }
+      if (record.mesh_indices.empty()) break;
+      record.mesh = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(record.mesh_indices.size() / 3), record.mesh_indices.data(),
+          3 * static_cast<int>(sizeof(int)), n, record.mesh_vertices.data(),
+          3 * static_cast<int>(sizeof(float)));
+      shape = std::make_unique<btBvhTriangleMeshShape>(record.mesh.get(), true);
+      break;
+    }
+  }
+  if (!shape) shape = std::make_unique<btEmptyShape>();
+  record.center = s.center;
+  return shape;
+}
+
+void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
+                                btVehicleRaycasterResult& result) {
+  struct Callback : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    const btCollisionObject* self = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (proxy->m_clientObject == self) return false;
+      return ClosestRayResultCallback::needsCollision(proxy);
+    }
+  };
+  Callback cb(from, to);
+  cb.self = self;
+  cb.m_collisionFilterGroup = kQueryGroup;
+  cb.m_flags = kRayFlags;
+  cb.m_collisionFilterMask = kStaticGroup | kDynamicGroup | kKinematicGroup;
+  world->rayTest(from, to, cb);
+  if (!cb.hasHit()) return nullptr;
+  result.m_hitPointInWorld = cb.m_hitPointWorld;
+  result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+  result.m_distFraction = cb.m_closestHitFraction;
+  return const_cast<btCollisionObject*>(cb.m_collisionObject);
+}
+
+}  // namespace engine

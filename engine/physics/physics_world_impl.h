@@ -1,0 +1,70 @@
+#pragma once
+// PhysicsWorld's private state, shared by its .cpp files.
+#include <unordered_map>
+
+#include "engine/physics/physics_internal.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+// Bullet's raycast vehicle pushes along (ground normal x wheel axle): with this axle a positive
+// engine force drives along the body's +z (forward), and this sign makes a positive steer angle
+// turn toward +x (right).
+inline const btVector3 kWheelAxle(-1, 0, 0);
+constexpr float kSteerSign = 1.0f;
+// Bullet's wheel frame has its axle along -x; turn it so the wheel model's axle is +x.
+inline const Quat kWheelModelFix = Quat::identity();
+
+enum class ZoneEvent { Enter, Stay, Exit };
+
+struct PhysicsWorld::Impl {
+  Impl(PhysicsWorld& owner, PhysicsSettings s);
+
+  PhysicsWorld& self;
+  PhysicsSettings settings;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+
+  std::vector<std::unique_ptr<PhysicsBody>> bodies;
+  std::unordered_map<const Collider*, std::unique_ptr<ColliderRecord>> records;
+  std::vector<ColliderRecord*> statics;
+  std::vector<ColliderRecord*> triggers;
+  std::vector<Ref<Rigidbody>> pending_bodies;
+  std::vector<Ref<Collider>> pending_colliders;
+  std::vector<Ref<WheelCollider>> pending_wheels;
+  bool any_dirty = false;
+  uint64_t step = 0;
+
+  using EventKind = ZoneEvent;
+  struct Event {
+    EventKind kind;
+    Ref<Collider> zone;
+    Ref<Collider> other;
+  };
+  std::vector<Event> events;
+
+  void flush();
+  void create_body(Rigidbody& rb);
+  void create_record(Collider& c);
+  void destroy_record(ColliderRecord& rec, bool report);
+  void destroy_body(PhysicsBody& b);
+  void remove_from_bullet(PhysicsBody& b);
+  void build_body(PhysicsBody& b);
+  void build_vehicle(PhysicsBody& b, const btTransform& inv_frame);
+  void apply_settings(PhysicsBody& b);
+  void sync(float dt);
+  void sync_record(ColliderRecord& rec);
+  void write_back(float dt);
+
+  // Trigger zones (physics_triggers.cpp).
+  void update_zones();
+  void end_overlaps_of_zone(ColliderRecord& zone);
+  void end_overlaps_of_body(PhysicsBody& b);
+  void end_overlaps_with(Collider* other);
+  void deliver(EventKind kind, Collider& zone, Collider& other);
+};
+
+}  // namespace engine

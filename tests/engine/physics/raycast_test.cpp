@@ -1,0 +1,83 @@
+// Ray casts: the first collider along the ray, with its object, tag, point and distance.
+#include "physics_fixture.h"
+
+namespace {
+
+using engine::RaycastHit;
+using engine::Vec3;
+
+class Rays : public test::PhysicsFixture {};
+
+TEST_F(Rays, StopAtTheFirstColliderAlongTheRay) {
+  engine::GameObject* near_box = box("Near", {0, 0, 5}, {2, 2, 1});
+  near_box->set_tag("Traffic_Car");
+  box("Far", {0, 0, 10}, {2, 2, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20, hit));
+  EXPECT_EQ(hit.object, near_box);
+  EXPECT_EQ(hit.collider, near_box->get_component<engine::BoxCollider>());
+  EXPECT_EQ(hit.tag(), "Traffic_Car");
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(distance(hit.point, Vec3{0, 0, 4.5f}), 0.0f, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  // Too short, or pointing away: nothing.
+  EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}, 4.4f, hit));
+  EXPECT_EQ(hit.object, nullptr);
+  EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, -1}, 20, hit));
+  // The direction need not be of unit length; the game's shorthand finds the same.
+  ASSERT_TRUE(engine::Physics::raycast({0, 0, 0}, {0, 0, 7}, 20, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  // A ray from inside a collider does not hit that collider.
+  ASSERT_TRUE(physics.raycast({0, 0, 5}, {0, 0, 1}, 20, hit));
+  EXPECT_EQ(hit.object->name(), "Far");
+}
+
+TEST_F(Rays, PassThroughZonesUnlessAsked) {
+  engine::GameObject* z = zone("Zone", {0, 0, 3}, {2, 2, 2});
+  box("Wall", {0, 0, 10}, {4, 4, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20, hit));
+  EXPECT_EQ(hit.object->name(), "Wall");
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 20, hit, true));
+  EXPECT_EQ(hit.object, z);
+}
+
+TEST_F(Rays, HitBodiesWhereCodeJustPutThemAndNameTheirOwnCollider) {
+  engine::GameObject* car = box("Car", {0, 0, 0}, {2, 1, 4});
+  engine::GameObject* roof = box("Roof", {0, 1.5f, 0}, {1, 1, 1}, &car->transform());
+  roof->set_tag("PlayerBody");
+  car->add_component<engine::Rigidbody>()->is_kinematic = true;
+  step();
+  car->transform().set_position({0, 0, 20});  // moved after the last step
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 1.5f, 0}, {0, 0, 1}, 50, hit));
+  EXPECT_EQ(hit.collider, roof->get_component<engine::BoxCollider>());
+  EXPECT_EQ(hit.tag(), "PlayerBody");
+  EXPECT_EQ(hit.rigidbody, car->get_component<engine::Rigidbody>());
+  EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, 50, hit));
+  EXPECT_EQ(hit.object, car);
+  EXPECT_NEAR(hit.distance, 18.0f, 1e-3f);
+  // Disabled colliders are not hit.
+  roof->get_component<engine::BoxCollider>()->set_enabled(false);
+  EXPECT_FALSE(physics.raycast({0, 1.5f, 0}, {0, 0, 1}, 50, hit));
+}
+
+TEST_F(Rays, HitStaticMeshesAndNewObjectsBeforeAnyStep) {
+  engine::GameObject* floor = rt.create_object("Road");
+  floor->add_component<engine::MeshCollider>()->mesh = "plane";
+  floor->transform().set_position({0, -1, 0});
+  engine::GameObject* sphere = rt.create_object("Lamp");
+  sphere->transform().set_position({3, 0, 0});
+  sphere->add_component<engine::SphereCollider>()->radius = 1;
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.object, floor);
+  EXPECT_NEAR(hit.point.y, -1.0f, 1e-4f);
+  ASSERT_TRUE(physics.raycast({0, 0, 0}, {1, 0, 0}, 10, hit));
+  EXPECT_EQ(hit.object, sphere);
+  EXPECT_NEAR(hit.distance, 2.0f, 1e-3f);
+}
+
+}  // namespace
