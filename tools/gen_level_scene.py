@@ -1,0 +1,644 @@
+#!/usr/bin/env python3
+"""Writes the level scene (build index 1) to assets/scenes/level.json, and the three rider
+textures it uses to assets/textures/level/ (its sounds are the game's shared ones).
+
+Run from anywhere: python3 tools/gen_level_scene.py [--assets DIR]. The output is
+deterministic, so a re-run only changes what this script changes.
+
+The scene: the level controller G_manager (with Gm, the drop-off step) and its HUD, the pause,
+failure, completion and rate panels with buttons bound to its handlers by name; the four player
+vehicles (inactive, tagged "Player"; start-up activates the saved one) with the car kit's
+controller, the bike kit's bike and an on-screen control set each; the follow camera and the
+car kit's camera; the rider material with three rider textures; music and click sources; a
+plain city of boxes and planes with colliders; and under LevelManager the ten level layouts,
+one per level, all inactive until LevelManager shows the one "LevelLoad" names.
+
+Layouts: levels 1, 3, 6, 8 and 10 end at a finish zone; levels 2, 4, 5, 7 and 9 are passenger
+rides (park in the pickup zone, the passenger boards, park in the drop zone). Every layout
+also has a game-over zone and water; level 6 has a container that opens, level 8 a tunnel
+and an energy bar.
+"""
+
+import argparse
+import json
+import math
+import os
+import struct
+import zlib
+
+SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
+
+# The game's shared sounds (tools/make_sounds.py).
+MUSIC = "sounds/music_level.ogg"
+CLICK = "sounds/click.wav"
+FINISH = "sounds/level_complete.wav"
+FAIL = "sounds/level_failed.wav"
+SPLASH = "sounds/splash.wav"
+ENGINE = "sounds/engine_loop.wav"
+RIDER_TEXTURES = ["textures/level/rider_0.png", "textures/level/rider_1.png",
+                  "textures/level/rider_2.png"]
+RIDER_COLOURS = [(40, 110, 220), (220, 60, 50), (40, 170, 80)]
+
+# --- colours (r, g, b, a) ---
+PANEL = [0.07, 0.09, 0.14, 0.92]
+BUTTON = [0.96, 0.62, 0.10, 1]
+BUTTON_DARK = [0.22, 0.27, 0.36, 1]
+WHITE = [1, 1, 1, 1]
+HUD_BACK = [0.05, 0.06, 0.1, 0.7]
+CONTROL = [1, 1, 1, 0.35]
+GAUGE = [0.3, 0.85, 0.45, 1]
+BAR_BACK = [0.2, 0.2, 0.25, 1]
+BAR_FILL = [0.95, 0.8, 0.15, 1]
+
+HORIZONTAL_FILL = 1  # engine::FillMethod::Horizontal
+RADIAL_FILL = 3  # engine::FillMethod::Radial360
+MIDDLE_CENTER = 4  # engine::TextAlign::MiddleCenter
+DIRECTIONAL = 0  # engine::LightType::Directional
+
+
+class Scene:
+    def __init__(self, name):
+        self.name = name
+        self.next_id = 1
+        self.roots = []
+        self.materials = {}
+
+    def obj(self, name, parent=None, active=True, tag=None, position=None, rotation=None,
+            scale=None):
+        o = {"id": self.next_id, "name": name, "active": active}
+        self.next_id += 1
+        if tag:
+            o["tag"] = tag
+        if position is not None:
+            o["position"] = [float(v) for v in position]
+        if rotation is not None:
+            o["rotation"] = [float(v) for v in rotation]
+        if scale is not None:
+            o["scale"] = [float(v) for v in scale]
+        o["components"] = []
+        o["children"] = []
+        (parent["children"] if parent else self.roots).append(o)
+        return o
+
+    def doc(self):
+        return {"name": self.name, "materials": self.materials, "objects": self.roots}
+
+
+def comp(o, type_name, enabled=True, **fields):
+    c = {"type": type_name, "fields": fields}
+    if not enabled:
+        c["enabled"] = False
+    o["components"].append(c)
+    return c
+
+
+def ref(o):
+    return {"ref": o["id"]} if o else None
+
+
+def cref(o, type_name):
+    return {"ref": o["id"], "type": type_name}
+
+
+def source(o, clip, loop=False, play_on_awake=False, volume=1.0, spatial=0.0):
+    comp(o, "AudioSource", clip=clip, volume=volume, loop=loop, play_on_awake=play_on_awake,
+         spatial_blend=spatial)
+
+
+# --- UI helpers ---------------------------------------------------------------------------
+
+def rect(o, x, y, w, h, anchor=(0.5, 0.5)):
+    """An element of w x h reference pixels whose centre is (x, y) from the anchor point."""
+    comp(o, "RectTransform", anchor_min=list(anchor), anchor_max=list(anchor),
+         pivot=[0.5, 0.5], anchored_position=[x, y], size_delta=[w, h])
+
+
+def stretch(o):
+    comp(o, "RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], pivot=[0.5, 0.5],
+         anchored_position=[0, 0], size_delta=[0, 0])
+
+
+def image(o, colour, raycast=True, enabled=True, **extra):
+    comp(o, "Image", enabled=enabled, color=colour, raycast_target=raycast, **extra)
+
+
+def text(o, value, size=28, colour=WHITE):
+    comp(o, "Text", color=colour, raycast_target=False, text=value, font_size=size,
+         alignment=MIDDLE_CENTER)
+
+
+class Ui:
+    def __init__(self, scene, target):
+        self.scene = scene
+        self.target = target  # the G_manager object the buttons call
+
+    def panel(self, name, parent, active, colour=PANEL):
+        p = self.scene.obj(name, parent, active)
+        stretch(p)
+        if colour:
+            image(p, colour)
+        return p
+
+    def label(self, name, parent, value, x, y, w=400, h=50, size=28, anchor=(0.5, 0.5)):
+        o = self.scene.obj(name, parent)
+        rect(o, x, y, w, h, anchor)
+        text(o, value, size)
+        return o
+
+    def button(self, name, parent, caption, x, y, method, w=260, h=76, colour=BUTTON,
+               anchor=(0.5, 0.5), size=30):
+        b = self.scene.obj(name, parent)
+        rect(b, x, y, w, h, anchor)
+        image(b, colour)
+        comp(b, "Button", interactable=True,
+             on_click=[{"target": cref(self.target, "G_manager"), "method": method}])
+        if caption:
+            cap = self.scene.obj("Text", b)
+            stretch(cap)
+            text(cap, caption, size)
+        return b
+
+
+# --- 3D helpers ---------------------------------------------------------------------------
+
+def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 0, 0),
+         scale=(1, 1, 1), shadows=True):
+    o = scene.obj(name, parent, position=position, rotation=rotation, scale=scale)
+    comp(o, "MeshRenderer", mesh=shape, cast_shadows=shadows, material=material)
+    return o
+
+
+def solid_box(scene, name, parent, material, position, size):
+    """A box you can drive against: drawn and with a collider of the same size."""
+    o = mesh(scene, name, parent, "box", material, position, scale=size)
+    comp(o, "BoxCollider", is_trigger=False, center=[0, 0, 0], size=[1, 1, 1])
+    return o
+
+
+def zone(scene, name, parent, position, size, material=None):
+    """A trigger box of the given world size; drawn as a translucent slab when a material is
+    given."""
+    o = scene.obj(name, parent, position=position)
+    comp(o, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=list(size))
+    if material:
+        mesh(scene, "Marker", o, "box", material, (0, 0.03 - position[1], 0),
+             scale=(size[0], 0.06, size[2]), shadows=False)
+    return o
+
+
+# --- the city -------------------------------------------------------------------------------
+
+def city(s):
+    c = s.obj("City")
+    ground = mesh(s, "Ground", c, "plane", "grass", (0, 0, 0), scale=(50, 1, 50), shadows=False)
+    comp(ground, "BoxCollider", is_trigger=False, center=[0, -0.05, 0], size=[10, 0.1, 10])
+    roads = s.obj("Roads", c)
+    # The avenue along z and three cross streets along x: plain asphalt planes, no collider
+    # (the ground carries the cars).
+    mesh(s, "Avenue", roads, "plane", "asphalt", (0, 0.01, 140), scale=(1.4, 1, 34),
+         shadows=False)
+    for i, z in enumerate((100, 200, 300)):
+        mesh(s, f"Street{i + 1}", roads, "plane", "asphalt", (0, 0.012, z), scale=(34, 1, 1.4),
+             shadows=False)
+    buildings = s.obj("Buildings", c)
+    n = 0
+    # Blocks between the streets on both sides of the avenue, set back from the kerb.
+    for z0 in (40, 150, 250):
+        for side in (-1, 1):
+            for k in range(3):
+                n += 1
+                x = side * (22 + k * 34)
+                h = 8 + ((n * 7) % 5) * 4
+                solid_box(s, f"Building{n}", buildings, f"building_{n % 3}",
+                          (x, h / 2, z0), (24, h, 40))
+    # A wall behind the start so nobody drives off the back of the map.
+    solid_box(s, "Wall", c, "building_0", (0, 2, -25), (60, 4, 1))
+    return c
+
+
+# --- the player's vehicles, cameras and controls --------------------------------------------
+
+VEHICLES = [  # (length, colour material, top speed km/h)
+    (2.0, "vehicle_0", 90.0),
+    (2.1, "vehicle_1", 105.0),
+    (2.2, "vehicle_2", 120.0),
+    (2.3, "vehicle_3", 135.0),
+]
+
+
+def vehicle(s, parent, index, length, material, top_speed):
+    v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
+    comp(v, "Rigidbody", mass=220.0, drag=0.05, angular_drag=0.5, use_gravity=True,
+         is_kinematic=False, constraints=0, center_of_mass=[0, -0.35, 0])
+    comp(v, "BoxCollider", is_trigger=False, center=[0, 0.25, 0], size=[0.8, 0.9, length])
+    source(v, ENGINE, loop=True, play_on_awake=True, volume=0.5, spatial=1.0)
+    wheels = []
+    for wname, x, z in (("WheelFL", -0.4, 0.42), ("WheelFR", 0.4, 0.42),
+                        ("WheelRL", -0.4, -0.42), ("WheelRR", 0.4, -0.42)):
+        w = s.obj(wname, v, position=(x, 0.0, z * length))
+        comp(w, "WheelCollider", center=[0, 0, 0], radius=0.33, suspension_distance=0.2,
+             suspension_spring=30000.0, suspension_damper=3000.0, target_position=0.5,
+             friction=1.6, roll_influence=0.05)
+        wheels.append(w)
+    body = s.obj("Model", v)
+    mesh(s, "Body", body, "box", material, (0, 0.3, 0), scale=(0.45, 0.4, length))
+    mesh(s, "Seat", body, "box", "seat", (0, 0.55, -length * 0.15), scale=(0.4, 0.1,
+                                                                             length * 0.4))
+    for wname, z in (("FrontWheel", 0.42), ("RearWheel", -0.42)):
+        mesh(s, wname, body, "cylinder", "tyre", (0, 0, z * length), rotation=(0, 0, 90),
+             scale=(0.66, 0.12, 0.66))
+    rider = s.obj("Rider", body, position=(0, 0.65, -length * 0.1))
+    mesh(s, "Torso", rider, "capsule", "rider", (0, 0.45, 0), scale=(0.45, 0.5, 0.35))
+    mesh(s, "Helmet", rider, "sphere", "helmet", (0, 1.1, 0.03), scale=(0.33, 0.3, 0.35))
+    kit_vehicle(s, v, wheels, top_speed)
+    return v
+
+
+def controls(s, ui, parent, index):
+    """The on-screen control set of one vehicle: steering on the left, throttle and brake on
+    the right (drawn only; touches go through to the kit's input)."""
+    c = s.obj(f"Controls{index + 1}", parent, active=False)
+    stretch(c)
+    for name, x, y, anchor in (("Left", 90, 90, (0, 0)), ("Right", 240, 90, (0, 0)),
+                               ("Accelerate", -90, 110, (1, 0)), ("Brake", -240, 90, (1, 0))):
+        o = s.obj(name, c)
+        rect(o, x, y, 120, 120, anchor)
+        image(o, CONTROL, raycast=False)
+    return c
+
+
+# --- level layouts ----------------------------------------------------------------------------
+
+def add_hazards(s, layout, water_at, gameover_at):
+    water = zone(s, "Water", layout, water_at, (16, 2, 16), "water")
+    comp(water, "Water_collision")
+    source(water, SPLASH)
+    over = zone(s, "GameOverZone", layout, gameover_at, (10, 2, 10), "danger")
+    comp(over, "GameOver")
+    source(over, FAIL)
+
+
+def finish_level(s, layout, at, finishpoint=False):
+    f = zone(s, "FinishPoint" if finishpoint else "Finish", layout, at, (12, 3, 4), "finish")
+    comp(f, "Finishpoint" if finishpoint else "LevelFinish")
+    source(f, FINISH)
+    return f
+
+
+def passenger_level(s, layout, pickup, pickup_heading, drop, drop_heading, gauge, fade, cams):
+    """A passenger ride: the parking area (with its two halves) at the pickup, the passenger
+    beside it, the drop area where the parking area goes after the pickup, the passenger's
+    walk target there, and the two fixed viewpoints."""
+    area_scale = (4.0, 0.05, 6.0)
+    area = s.obj("ParkArea", layout, position=(pickup[0], 0.02, pickup[2]),
+                 rotation=(0, pickup_heading, 0), scale=area_scale)
+    comp(area, "MeshRenderer", mesh="box", cast_shadows=False, material="park_area")
+    # Each half is 3.6 x 2 x 2.9 m, front and back of the area; a vehicle parked across the
+    # seam in the middle is inside both. Sizes and offsets are divided by the area's scale.
+    half_size = [3.6 / area_scale[0], 2.0 / area_scale[1], 2.9 / area_scale[2]]
+    halves = []
+    for i, (tag, dz) in enumerate((("pick", 1.5), ("drop", -1.5))):
+        h = s.obj(f"Pick_Drop_{i + 1}", area, tag=tag,
+                  position=(0, 1.0 / area_scale[1], dz / area_scale[2]))
+        comp(h, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=half_size)
+        halves.append(h)
+
+    pickup_point = mesh(s, "PickupPoint", layout, "cylinder", "marker_pick",
+                        (pickup[0], 3.0, pickup[2]), scale=(0.8, 0.1, 0.8), shadows=False)
+    drop_point = mesh(s, "DropPoint", layout, "cylinder", "marker_drop",
+                      (drop[0], 3.0, drop[2]), scale=(0.8, 0.1, 0.8), shadows=False)
+    drop_point["active"] = False
+    drop_area = s.obj("DropArea", layout, position=(drop[0], 0.02, drop[2]),
+                      rotation=(0, drop_heading, 0))
+    # The guide arrow hovers between the start and the pickup; after the pickup it takes the
+    # pose of ArrowToDrop.
+    arrow = mesh(s, "Arrow", layout, "box", "arrow", (pickup[0] * 0.5, 4.0, pickup[2] * 0.5),
+                 rotation=(0, pickup_heading, 0), scale=(0.4, 0.4, 2.0), shadows=False)
+    arrow_to_drop = s.obj("ArrowToDrop", layout,
+                          position=((pickup[0] + drop[0]) * 0.5, 4.0, (pickup[2] + drop[2]) * 0.5),
+                          rotation=(0, drop_heading, 0))
+    for h in halves:
+        comp(h, "CarParking", park_image=cref(gauge, "Image"), pickup_point=ref(pickup_point),
+             droping_point=ref(drop_point), istrue=True, parkArea=ref(area),
+             dropArea=ref(drop_area), pointingarrow1=ref(arrow),
+             pointingarrow2=ref(arrow_to_drop))
+
+    # The passenger waits 2.5 m to the side of the pickup and walks to the vehicle.
+    side = rotate_y((2.5, 0, 0), pickup_heading)
+    passenger = s.obj("Passenger", layout, position=(pickup[0] + side[0], 0.0,
+                                                     pickup[2] + side[2]))
+    comp(passenger, "Animator", speed=1.0)
+    body = s.obj("Body", passenger)
+    comp(body, "MeshRenderer", mesh="capsule", cast_shadows=True, material="passenger")
+    body["position"] = [0.0, 0.9, 0.0]
+    body["scale"] = [0.5, 0.9, 0.5]
+    drop_side = rotate_y((2.5, 0, 0), drop_heading)
+    walk_to = s.obj("PassengerWalkTo", layout,
+                    position=(drop[0] + drop_side[0] * 3, 0.0, drop[2] + drop_side[2] * 3))
+    drop_pos = s.obj("PassengerDropPos", layout,
+                     position=(drop[0] + drop_side[0] * 0.4, 0.0, drop[2] + drop_side[2] * 0.4))
+    pos1_marker = s.obj("CameraStart", layout)
+    comp(passenger, "Character_Animation", point=ref(walk_to), drop_pos=ref(drop_pos),
+         vkit_cam=ref(cams["follow"]), pos1=ref(pos1_marker), car_cam_pos=ref(cams["car"]),
+         m_animator=cref(passenger, "Animator"), speed=1.0, fadingImage=cref(fade, "Image"))
+
+    # Fixed viewpoints of the two walks, found by name while this layout is the active one.
+    s.obj("Pos1", layout, position=(pickup[0] + side[0] * 3, 2.5, pickup[2] + side[2] * 3 - 4),
+          rotation=(15, -30, 0))
+    s.obj("Pos2", layout, position=(drop[0] + drop_side[0] * 3, 2.5, drop[2] + drop_side[2] * 3 - 5),
+          rotation=(15, -20, 0))
+    return area
+
+
+def rotate_y(v, degrees):
+    a = math.radians(degrees)
+    return (v[0] * math.cos(a) + v[2] * math.sin(a), v[1], -v[0] * math.sin(a) + v[2] * math.cos(a))
+
+
+def container(s, layout, at):
+    """A container whose doors and lift open (their animators are switched on) as the player
+    drives into it."""
+    c = s.obj("Container", layout, position=at)
+    mesh(s, "Shell", c, "box", "container", (0, 2.6, 0), scale=(4, 0.2, 10))
+    animators = []
+    for name, x in (("LeftDoor", -1.9), ("RightDoor", 1.9), ("UpLift", 0)):
+        d = mesh(s, name, c, "box", "container_door", (x, 1.3, 5.0) if name != "UpLift"
+                 else (0, 0.1, 0), scale=(0.2, 2.6, 0.2) if name != "UpLift" else (3.6, 0.1, 8))
+        comp(d, "Animator", enabled=False, speed=1.0)
+        animators.append(d)
+    trigger = zone(s, "ContainerTrigger", c, (0, 1, 6), (4, 2, 2))
+    comp(trigger, "OpenContainer", leftDoor=cref(animators[0], "Animator"),
+         rightDoor=cref(animators[1], "Animator"), upLift=cref(animators[2], "Animator"))
+
+
+def tunnel(s, layout, at):
+    t = s.obj("Tunnel", layout, position=at)
+    solid_box(s, "Roof", t, "building_1", (0, 5.2, 0), (14, 0.4, 20))
+    solid_box(s, "WallL", t, "building_1", (-7.5, 2.5, 0), (1, 5, 20))
+    solid_box(s, "WallR", t, "building_1", (7.5, 2.5, 0), (1, 5, 20))
+    for name, dz in (("Entry", -10), ("Exit", 10)):
+        z = zone(s, f"Tunnel{name}", t, (0, 1.5, dz), (14, 3, 1))
+        comp(z, "Tunnel_camera")
+
+
+def energy_bar(s, layout, panels):
+    """A bar in the top-left corner that drains in 80 s and fails the level when empty."""
+    canvas = s.obj("EnergyCanvas", layout)
+    comp(canvas, "Canvas", reference_resolution=[1280, 720], sort_order=1)
+    stretch(canvas)
+    bar = s.obj("EnergyBar", canvas)
+    rect(bar, 190, -40, 300, 28, anchor=(0, 1))
+    image(bar, BAR_BACK, raycast=False)
+    fill = s.obj("Fill", bar)
+    stretch(fill)
+    image(fill, BAR_FILL, raycast=False)
+    comp(bar, "Slider", min_value=0.0, max_value=1.0, value=1.0, interactable=False,
+         fill_rect=cref(fill, "RectTransform"), on_value_changed=[])
+    label = s.obj("Label", bar)
+    stretch(label)
+    text(label, "ENERGY", 20)
+    comp(canvas, "Energy_Bar", energybar=cref(bar, "Slider"), levelfailed=ref(panels["failed"]),
+         gameplay=ref(panels["gameplay"]), vkit_canvas=ref(panels["vkit_canvas"]),
+         full_bar_seconds=80.0)
+
+
+def layouts(s, parent, gauge, fade, cams, panels):
+    levels = []
+    for n in range(1, 11):
+        levels.append(s.obj(f"Level{n}", parent, active=False))
+    L = {n: levels[n - 1] for n in range(1, 11)}
+
+    finish_level(s, L[1], (0, 1.5, 90))
+    passenger_level(s, L[2], (0, 0, 45), 0, (0, 0, 160), 0, gauge, fade, cams)
+    finish_level(s, L[3], (60, 1.5, 100))
+    passenger_level(s, L[4], (0, 0, 80), 0, (-70, 0, 100), 270, gauge, fade, cams)
+    passenger_level(s, L[5], (0, 0, 120), 0, (80, 0, 200), 90, gauge, fade, cams)
+    finish_level(s, L[6], (0, 1.5, 180), finishpoint=True)
+    container(s, L[6], (0, 0, 120))
+    passenger_level(s, L[7], (0, 0, 60), 0, (0, 0, 260), 0, gauge, fade, cams)
+    finish_level(s, L[8], (-90, 1.5, 200))
+    tunnel(s, L[8], (0, 0, 150))
+    energy_bar(s, L[8], panels)
+    passenger_level(s, L[9], (0, 0, 100), 0, (100, 0, 300), 90, gauge, fade, cams)
+    finish_level(s, L[10], (0, 1.5, 300), finishpoint=True)
+
+    # Hazards beside the avenue, between the blocks: water on the left, a game-over zone on
+    # the right.
+    for n in range(1, 11):
+        z = 80 if n % 2 else 185
+        add_hazards(s, L[n], water_at=(-20, 0.5, z), gameover_at=(18, 0.5, z))
+    return levels
+
+
+# --- the scene --------------------------------------------------------------------------------
+
+def build():
+    s = Scene("level")
+    s.materials = {
+        "grass": {"color": [0.32, 0.5, 0.27, 1]},
+        "asphalt": {"color": [0.18, 0.18, 0.2, 1]},
+        "building_0": {"color": [0.72, 0.68, 0.6, 1]},
+        "building_1": {"color": [0.55, 0.6, 0.7, 1]},
+        "building_2": {"color": [0.75, 0.55, 0.45, 1]},
+        "vehicle_0": {"color": [0.85, 0.85, 0.9, 1]},
+        "vehicle_1": {"color": [0.15, 0.45, 0.9, 1]},
+        "vehicle_2": {"color": [0.9, 0.2, 0.15, 1]},
+        "vehicle_3": {"color": [0.1, 0.1, 0.1, 1]},
+        "seat": {"color": [0.12, 0.1, 0.08, 1]},
+        "tyre": {"color": [0.05, 0.05, 0.05, 1]},
+        "helmet": {"color": [0.95, 0.8, 0.1, 1]},
+        # The rider's jacket: start-up puts the saved rider's texture on it.
+        "rider": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
+        "passenger": {"color": [0.85, 0.5, 0.3, 1]},
+        "park_area": {"color": [1, 1, 1, 1], "transparent": False},
+        "marker_pick": {"color": [0.2, 0.6, 1.0, 1], "emission": [0.1, 0.3, 0.5, 1]},
+        "marker_drop": {"color": [1.0, 0.8, 0.2, 1], "emission": [0.5, 0.4, 0.1, 1]},
+        "arrow": {"color": [1.0, 0.9, 0.1, 1], "emission": [0.5, 0.45, 0.05, 1]},
+        "finish": {"color": [0.2, 0.9, 0.3, 0.5], "transparent": True},
+        "danger": {"color": [0.9, 0.15, 0.1, 0.5], "transparent": True},
+        "water": {"color": [0.15, 0.35, 0.8, 0.8], "transparent": True},
+        "container": {"color": [0.7, 0.3, 0.15, 1]},
+        "container_door": {"color": [0.6, 0.25, 0.1, 1]},
+    }
+
+    manager = s.obj("G_manager")
+    audio = s.obj("Audio", manager)
+    music = s.obj("GameMusic", audio)
+    source(music, MUSIC, loop=True, play_on_awake=True, volume=0.5)
+    click = s.obj("ButtonClick", audio)
+    source(click, CLICK)
+
+    light = s.obj("Directional Light", position=(0, 30, 0), rotation=(50, -30, 0))
+    comp(light, "Light", type=DIRECTIONAL, color=[1, 0.97, 0.9, 1], intensity=1.1,
+         range=100.0, spot_angle=30.0, shadows=True)
+
+    city(s)
+
+    vehicles_root = s.obj("Vehicles")
+    bikes = [vehicle(s, vehicles_root, i, *VEHICLES[i]) for i in range(4)]
+    cams = cameras(s, bikes)
+
+    # --- HUD and panels ---
+    canvas = s.obj("Canvas")
+    comp(canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
+    stretch(canvas)
+    ui = Ui(s, manager)
+
+    timebar = s.obj("TimeBar", canvas)
+    rect(timebar, 0, -45, 220, 70, anchor=(0.5, 1))
+    image(timebar, HUD_BACK, raycast=False)
+    timer = s.obj("Timer", timebar)
+    stretch(timer)
+    text(timer, "00:00", 44)
+
+    gameplay = s.obj("GamePlay", canvas)
+    stretch(gameplay)
+    control_sets = [controls(s, ui, gameplay, i) for i in range(4)]
+    ui.button("PauseButton", gameplay, "II", -65, -65, "Pause", w=90, h=90, colour=BUTTON_DARK,
+              anchor=(1, 1), size=40)
+
+    gauge = s.obj("ParkGauge", canvas, active=False)
+    rect(gauge, 0, 170, 150, 150)
+    image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0)
+    gauge_label = s.obj("Text", gauge)
+    stretch(gauge_label)
+    text(gauge_label, "PARKING", 22)
+
+    # The full-screen fade of the passenger ride: drawn only while its Image is enabled, and
+    # never takes a touch.
+    fade = s.obj("FadeImage", canvas)
+    stretch(fade)
+    image(fade, [1, 1, 1, 0], raycast=False, enabled=False)
+
+    pause = ui.panel("PausePanel", canvas, False)
+    ui.label("Title", pause, "PAUSED", 0, 230, w=600, size=56)
+    ui.button("Resume", pause, "RESUME", 0, 100, "Resume")
+    ui.button("Restart", pause, "RESTART", 0, 0, "Restart")
+    ui.button("MainMenu", pause, "MAIN MENU", 0, -100, "Mainmenu")
+    for i in range(5):
+        ui.button(f"PromoTitle{i + 1}", pause, f"GAME {i + 1}", -400 + i * 200, -260,
+                  f"OpenPromoTitle{i + 1}", w=170, h=60, colour=BUTTON_DARK, size=22)
+
+    failed = ui.panel("FailedPanel", canvas, False)
+    ui.label("Title", failed, "LEVEL FAILED", 0, 200, w=700, size=60)
+    ui.button("Retry", failed, "RETRY", 0, 40, "GamePlay_Restart")
+    ui.button("MainMenu", failed, "MAIN MENU", 0, -60, "Mainmenu")
+
+    complete = ui.panel("CompletePanel", canvas, False)
+    ui.label("Title", complete, "LEVEL COMPLETE", 0, 250, w=700, size=60)
+    ui.label("ScoreLabel", complete, "REWARD", -120, 150, w=240, size=30)
+    score = ui.label("Score", complete, "0", 120, 150, w=240, size=40)
+    ui.label("TimeLabel", complete, "TIME", -120, 90, w=240, size=30)
+    best = ui.label("BestTime", complete, "00:00", 120, 90, w=240, size=40)
+    next_button = ui.button("Next", complete, "NEXT", 0, -20, "Nextclick")
+    ui.button("Replay", complete, "REPLAY", -300, -130, "Restart", w=240)
+    ui.button("MainMenu", complete, "MAIN MENU", 300, -130, "Mainmenu", w=240)
+    ui.button("MoreGames", complete, "MORE GAMES", 0, -260, "Link1", w=240, h=60,
+              colour=BUTTON_DARK, size=24)
+
+    rate = ui.panel("RateUsPanel", canvas, False)
+    ui.label("Title", rate, "ENJOYING THE RIDE?", 0, 150, w=800, size=52)
+    ui.label("Info", rate, "Rate us in the store!", 0, 80, w=700, size=30)
+    ui.button("RateUs", rate, "RATE US", -160, -60, "RateUs")
+    ui.button("NotNow", rate, "NOT NOW", 160, -60, "Notnow", colour=BUTTON_DARK)
+
+    loading = ui.panel("LoadingBar", canvas, False, colour=[0.03, 0.04, 0.07, 1])
+    ui.label("Text", loading, "LOADING...", 0, 0, w=600, size=48)
+
+    # The car kit's own HUD canvas (hidden with the in-play HUD when the energy bar empties).
+    vkit_canvas = s.obj("VkitCanvas")
+    comp(vkit_canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
+    stretch(vkit_canvas)
+    kit_hud(s, vkit_canvas)
+
+    panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
+
+    level_manager = s.obj("LevelManager")
+    levels = layouts(s, level_manager, gauge, fade, cams, panels)
+    comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
+         nextLevelButton=ref(next_button))
+
+    comp(manager, "G_manager",
+         bike1=ref(bikes[0]), bike2=ref(bikes[1]), bike3=ref(bikes[2]), bike4=ref(bikes[3]),
+         control1=ref(control_sets[0]), control2=ref(control_sets[1]),
+         control3=ref(control_sets[2]), control4=ref(control_sets[3]),
+         # Used only when no layout is active (the scene opened without a level chosen).
+         set_time=120.0,
+         timer=cref(timer, "Text"), besttime=cref(best, "Text"), levelscore=cref(score, "Text"),
+         levelfailed_panel=ref(failed), levelpause_panel=ref(pause),
+         levelcomplete_panel=ref(complete), gamePlay=ref(gameplay), rateuspanel=ref(rate),
+         timebar=ref(timebar), levels=[ref(o) for o in levels], vkit_cam=ref(cams["follow"]),
+         loading_bar=ref(loading), gameMusic=cref(music, "AudioSource"),
+         buttonClick=cref(click, "AudioSource"), ChangeMaterialTexture="rider",
+         TexToChange=RIDER_TEXTURES)
+    comp(manager, "Gm")
+    return s.doc()
+
+
+# --- the kits' components (the car controller, the bike and their cameras) -------------------
+
+def kit_vehicle(s, v, wheels, top_speed):
+    comp(v, "CarController")
+    comp(v, "BikeControl")
+
+
+def cameras(s, bikes):
+    follow = s.obj("Vkit_Camera", tag="MainCamera", position=(0, 3, -6), rotation=(15, 0, 0))
+    comp(follow, "Camera", field_of_view=60.0, near_clip=0.3, far_clip=600.0, depth=0,
+         background=[0.55, 0.7, 0.9, 1])
+    comp(follow, "AudioListener")
+    comp(follow, "BikeCamera")
+    car = s.obj("Vkit_MainCamera", position=(0, 3, -6), rotation=(15, 0, 0))
+    comp(car, "CarCamera")
+    return {"follow": follow, "car": car}
+
+
+def kit_hud(s, canvas):
+    pass
+
+
+# --- generated textures ------------------------------------------------------------------
+
+def write_png(path, width, height, pixel):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+                   for y in range(height))
+
+    def chunk(kind, data):
+        c = kind + data
+        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                                            0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def rider_texture(colour):
+    # The jacket colour with a light stripe across the chest (the garage shows the same riders).
+    def pixel(x, y):
+        if 26 <= y < 34:
+            return (235, 235, 235)
+        return colour
+    return pixel
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
+    args = parser.parse_args()
+    assets = os.path.abspath(args.assets)
+
+    scene_file = os.path.join(assets, "scenes", "level.json")
+    with open(scene_file, "w") as f:
+        json.dump(build(), f, indent=1)
+        f.write("\n")
+
+    for path, colour in zip(RIDER_TEXTURES, RIDER_COLOURS):
+        write_png(os.path.join(assets, path), 16, 64, rider_texture(colour))
+
+
+if __name__ == "__main__":
+    main()
