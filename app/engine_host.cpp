@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/register_all.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/scene/assets.h"
@@ -51,8 +52,11 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
 
   ui_ = std::make_unique<engine::UiSystem>(*runtime_);
   runtime_->add_system(ui_.get());
-  // TODO(lead): PhysicsWorld, NavSystem and AudioSystem (silent when headless) join here as
-  // their modules land; the Renderer is added by the windowed loop.
+  // Headless runs keep the audio state but open no device, so they sound the same everywhere.
+  audio_ = std::make_unique<engine::AudioSystem>(*runtime_, !options_.headless);
+  runtime_->add_system(audio_.get());
+  // TODO(lead): PhysicsWorld and NavSystem join here as their modules land; the Renderer is
+  // added by the windowed loop.
 
   scenes_ = std::make_unique<engine::SceneSystem>(*runtime_, std::move(build_list));
 }
@@ -60,8 +64,10 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
 EngineHost::~EngineHost() {
   // Scenes let go of the runtime first; systems leave before the runtime frees the objects.
   scenes_.reset();
+  if (audio_) runtime_->remove_system(audio_.get());
   if (ui_) runtime_->remove_system(ui_.get());
   runtime_.reset();
+  audio_.reset();
   ui_.reset();
   prefs_.reset();
   engine::log::Options quiet;

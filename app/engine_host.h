@@ -10,6 +10,7 @@
 #include "engine/scene/scene_system.h"
 
 namespace engine {
+class AudioSystem;
 class UiSystem;
 }
 
@@ -52,6 +53,7 @@ class EngineHost {
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::Runtime> runtime_;
   std::unique_ptr<engine::UiSystem> ui_;
+  std::unique_ptr<engine::AudioSystem> audio_;
   std::unique_ptr<engine::SceneSystem> scenes_;
 };
 

@@ -8,6 +8,7 @@
 #include "app/scenario/values.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 
 namespace app::scenario {
 namespace {
@@ -110,22 +111,34 @@ void Runner::run_frames(long long n) {
   for (long long i = 0; i < n && !stopped_; ++i) frame();
 }
 
-void Runner::press_pending_clicks() {
-  std::vector<const Command*> clicks;
-  clicks.swap(pending_clicks_);
-  for (const Command* c : clicks) {
-    std::string error;
-    auto t = resolve(*c->ref, error);
-    engine::Button* button = nullptr;
-    if (t && t->object) button = t->object->get_component<engine::Button>();
-    if (!button) {
-      fail(*c, "expected a button at " + c->ref->text + ", got " +
-                   (!t ? error : t->object ? "an object with no Button" : "no object"));
-      continue;
-    }
-    // As a touch: an inactive, disabled or non-interactable button does nothing.
-    button->press();
+void Runner::click(const Command& c) {
+  std::string error;
+  auto t = resolve(*c.ref, error);
+  engine::Button* button = nullptr;
+  if (t && t->object) button = t->object->get_component<engine::Button>();
+  if (!button) {
+    fail(c, "expected a button at " + c.ref->text + ", got " +
+                (!t ? error : t->object ? "an object with no Button" : "no object"));
+    return;
   }
+  // A finger on the centre of the button as laid out now, so whatever is drawn over it (a
+  // panel, a lock picture) takes the touch, as on a phone. The UI system delivers the tap in
+  // the next frame's input phase.
+  auto* ui = host_.runtime().system<engine::UiSystem>();
+  if (auto point = ui ? ui->tap_point(*t->object) : std::nullopt) {
+    ui->tap(*point);
+    return;
+  }
+  // A button on no canvas has no place on the screen: it is pressed directly in the next
+  // frame, as long as it is active, enabled and interactable.
+  pending_presses_.push_back(engine::Ref<engine::Button>(button));
+}
+
+void Runner::press_pending_clicks() {
+  std::vector<engine::Ref<engine::Button>> presses;
+  presses.swap(pending_presses_);
+  for (const auto& b : presses)
+    if (engine::Button* button = b.get()) button->press();
 }
 
 void Runner::execute(const Command& c) {
@@ -170,7 +183,7 @@ void Runner::execute(const Command& c) {
       call(c);
       break;
     case Op::Click:
-      pending_clicks_.push_back(&c);
+      click(c);
       break;
     case Op::KeyState:
       rt.input().set_key(c.key, c.flag);

@@ -9,6 +9,7 @@
 
 #include "app/engine_host.h"
 #include "app/scenario/script.h"
+#include "engine/ui/ui.h"
 
 namespace app::scenario {
 
@@ -37,6 +38,7 @@ class Runner {
   void run_frames(long long n);
   void frame();
   long long frames_for(double seconds) const;
+  void click(const Command& c);
   void press_pending_clicks();
   void set_field(const Command& c);
   void place(const Command& c);
@@ -51,7 +53,7 @@ class Runner {
   std::ostream& err_;
   Resolver resolver_;
   std::unique_ptr<ScriptInput> input_;
-  std::vector<const Command*> pending_clicks_;
+  std::vector<engine::Ref<engine::Button>> pending_presses_;
   std::vector<engine::Key> tapped_;
   int failures_ = 0;
   bool stopped_ = false;  // the game cannot go on (a scene failed to load, a frame threw)

@@ -28,15 +28,30 @@ const char* kGameScene = R"({"name": "game", "objects": [
      {"id": 3, "name": "Other",
       "components": [{"type": "Probe", "enabled": false, "fields": {"count": 5}}]}]},
   {"id": 10, "name": "UI", "components": [{"type": "Canvas"}], "children": [
-     {"id": 11, "name": "AddButton", "components": [{"type": "Button", "fields": {"on_click": [
-        {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 10}]}}]},
-     {"id": 12, "name": "OffButton", "components": [{"type": "Button", "fields": {
-        "interactable": false, "on_click": [
-        {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 100}]}}]},
-     {"id": 13, "name": "HiddenButton", "active": false, "components": [{"type": "Button",
-        "fields": {"on_click": [{"target": {"ref": 1, "type": "Probe"}, "method": "Add",
-                                 "arg": 1000}]}}]},
-     {"id": 14, "name": "Label", "components": [{"type": "Text", "fields": {"text": "Ready"}}]}]},
+     {"id": 11, "name": "AddButton", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [-400, 0]}},
+        {"type": "Button", "fields": {"on_click": [
+          {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 10}]}}]},
+     {"id": 12, "name": "OffButton", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [-200, 0]}},
+        {"type": "Button", "fields": {"interactable": false, "on_click": [
+          {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 100}]}}]},
+     {"id": 13, "name": "HiddenButton", "active": false, "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [0, 0]}},
+        {"type": "Button", "fields": {"on_click": [
+          {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 1000}]}}]},
+     {"id": 14, "name": "CoveredButton", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [200, 0]}},
+        {"type": "Button", "fields": {"on_click": [
+          {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 10000}]}}]},
+     {"id": 15, "name": "Cover", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [200, 0], "size_delta": [300, 300]}},
+        {"type": "Image"}]},
+     {"id": 16, "name": "Label", "components": [
+        {"type": "RectTransform", "fields": {"anchored_position": [0, 300]}},
+        {"type": "Text", "fields": {"text": "Ready"}}]}]},
+  {"id": 17, "name": "Loose", "components": [{"type": "Button", "fields": {"on_click": [
+     {"target": {"ref": 1, "type": "Probe"}, "method": "Add", "arg": 1}]}}]},
   {"id": 20, "name": "Persist", "persistent": true,
    "components": [{"type": "Probe", "fields": {"count": 42}}]}]})";
 
@@ -123,6 +138,7 @@ expect-field Probe.partner null
 set-field Probe.partner /Persist
 expect-field Probe.partner.count 42
 expect-count Probe 4
+expect-count Button 5
 expect-text /UI/Label Ready
 )");
 }
@@ -187,21 +203,32 @@ expect-field Probe.jump false
 
 TEST_F(RunnerTest, ClicksPressOnlyWhatATouchCould) {
   passes(R"(launch
+frames 1
 click /UI/AddButton
 expect-field Probe.count 0
 frames 1
 expect-field Probe.count 10
+# Not interactable, not shown, or under something drawn over it: the touch presses nothing.
 click /UI/OffButton
 click /UI/HiddenButton
+click /UI/CoveredButton
 frames 2
 expect-field Probe.count 10
+set-field Image@Cover.raycast_target false
+click /UI/CoveredButton
+frames 1
+expect-field Probe.count 10010
 click /UI/AddButton
 click /UI/AddButton
 frames 1
-expect-field Probe.count 30
+expect-field Probe.count 10030
+# A button on no canvas is pressed directly.
+click /Loose
+frames 1
+expect-field Probe.count 10031
 call Probe.Add 5
-expect-field Probe.count 35
-call /Game.Add -35
+expect-field Probe.count 10036
+call /Game.Add -10036
 expect-field Probe.count 0
 )");
 }
@@ -329,8 +356,8 @@ dump Probe@Other
   Output b = run(script);
   ASSERT_EQ(a.code, 0) << a.err;
   EXPECT_EQ(a.out, b.out);
-  // One line per object: 9 objects, then one.
-  EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 10);
+  // One line per object: 12 objects, then one.
+  EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 13);
   EXPECT_EQ(a.out.rfind("{\"path\": \"/Game\", \"active\": true, \"position\": [1.5, 0, -2], "
                         "\"rotation\": [0, 0, 0, 1], \"components\": [{\"type\": \"Probe\", "
                         "\"enabled\": true, \"fields\": {\"count\": 3, \"numbers\": [1, 2, 3], "
