@@ -28,8 +28,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_
 }
 
 Runtime::~Runtime() {
-  for (auto& load : loads_)
-    if (load->worker_.joinable()) load->worker_.join();
+  abandon_scene_loads();
   // Tear down without hooks into half-destroyed systems: just free everything.
   routines_.clear();
   invokes_.clear();
@@ -502,6 +501,12 @@ std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
   });
   loads_.push_back(load);
   return load;
+}
+
+void Runtime::abandon_scene_loads() {
+  for (auto& load : loads_)
+    if (load->worker_.joinable()) load->worker_.join();
+  loads_.clear();
 }
 
 void Runtime::complete_scene_loads() {

@@ -189,6 +189,9 @@ class Runtime {
   // Prepares the scene on a worker thread and swaps it in when ready.
   std::shared_ptr<SceneLoad> load_scene_async(int build_index);
   int active_scene() const { return active_scene_; }
+  // Waits for background loads still being prepared and drops them (the scene module is going
+  // away, or the app is shutting down).
+  void abandon_scene_loads();
   int scene_count() const;
   // Frames of a background load in headless runs: the swap happens this many frames after the
   // request (waiting for the worker if needed), so runs stay deterministic.

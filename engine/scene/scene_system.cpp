@@ -311,6 +311,8 @@ SceneSystem::SceneSystem(Runtime& runtime, std::vector<std::filesystem::path> bu
 }
 
 SceneSystem::~SceneSystem() {
+  // A worker may still be reading one of our files: wait for it before going away.
+  runtime_.abandon_scene_loads();
   if (runtime_.scene_backend() == this) runtime_.set_scene_backend(nullptr);
 }
 
