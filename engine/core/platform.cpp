@@ -54,9 +54,22 @@ bool AddressOpener::allowed(std::string_view address) const {
   return !rel.empty() && *rel.begin() != ".." && std::filesystem::exists(canon, ec);
 }
 
+// Control characters are shown as \xNN so that a hostile address cannot forge log lines.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f)
+      out += fmt::format("\\x{:02x}", u);
+    else
+      out += c;
+  }
+  return out;
+}
+
 bool AddressOpener::open(std::string_view address) {
   if (!allowed(address)) {
-    log::infof("refused to open address: {}", address);
+    log::infof("refused to open address: {}", printable(address));
     return false;
   }
   std::string a(address);

@@ -47,6 +47,9 @@ class AddressOpener {
   std::vector<std::string> opened_;
 };
 
+// The text with control characters written as \xNN, safe to put in one log line.
+std::string printable(std::string_view s);
+
 // The user's data folder: $XDG_DATA_HOME/pillion, or ~/.local/share/pillion.
 std::filesystem::path default_data_dir();
 

@@ -38,12 +38,16 @@ TEST(AddressOpener, OpensWebAddressesAndOwnFilesOnlyAndLogsRefusals) {
       {"https://example.com/\nrm -rf /", false},  // control characters never reach a program
       {"--help", false},                          // could be read as an option
   };
+  // A refused address with a line break stays on one log line.
+  EXPECT_EQ(engine::printable("a\nb"), "a\\x0ab");
   for (const Case& c : cases) {
     engine::log::clear_captured();
     size_t before = launcher.launched.size();
     EXPECT_EQ(opener.open(c.address), c.allowed) << c.address;
     EXPECT_EQ(launcher.launched.size(), before + (c.allowed ? 1 : 0)) << c.address;
-    if (!c.allowed) EXPECT_TRUE(engine::log::was_logged("refused to open address: " + c.address));
+    if (!c.allowed)
+      EXPECT_TRUE(engine::log::was_logged("refused to open address: " + engine::printable(c.address)))
+          << c.address;
   }
   std::filesystem::remove_all(data);
   std::filesystem::remove(std::filesystem::temp_directory_path() / "outside.jpg");
