@@ -6,6 +6,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/assets.h"
 #include "engine/ui/ui_system.h"
 
@@ -50,13 +51,15 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   }
   runtime_ = std::make_unique<engine::Runtime>(ro);
 
+  physics_ = std::make_unique<engine::PhysicsWorld>(*runtime_);
+  runtime_->add_system(physics_.get());
   ui_ = std::make_unique<engine::UiSystem>(*runtime_);
   runtime_->add_system(ui_.get());
   // Headless runs keep the audio state but open no device, so they sound the same everywhere.
   audio_ = std::make_unique<engine::AudioSystem>(*runtime_, !options_.headless);
   runtime_->add_system(audio_.get());
-  // TODO(lead): PhysicsWorld and NavSystem join here as their modules land; the Renderer is
-  // added by the windowed loop.
+  // TODO(lead): NavSystem joins here when its module lands; the Renderer is added by the
+  // windowed loop.
 
   scenes_ = std::make_unique<engine::SceneSystem>(*runtime_, std::move(build_list));
 }
@@ -66,9 +69,11 @@ EngineHost::~EngineHost() {
   scenes_.reset();
   if (audio_) runtime_->remove_system(audio_.get());
   if (ui_) runtime_->remove_system(ui_.get());
+  if (physics_) runtime_->remove_system(physics_.get());
   runtime_.reset();
   audio_.reset();
   ui_.reset();
+  physics_.reset();
   prefs_.reset();
   engine::log::Options quiet;
   quiet.to_stderr = options_.log_to_stderr;

@@ -11,6 +11,7 @@
 
 namespace engine {
 class AudioSystem;
+class PhysicsWorld;
 class UiSystem;
 }
 
@@ -52,6 +53,7 @@ class EngineHost {
   std::unique_ptr<engine::AddressLauncher> launcher_;
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<engine::PhysicsWorld> physics_;
   std::unique_ptr<engine::UiSystem> ui_;
   std::unique_ptr<engine::AudioSystem> audio_;
   std::unique_ptr<engine::SceneSystem> scenes_;

@@ -7,6 +7,8 @@
 #include "app/scenario/tokenizer.h"
 #include "app/scenario/values.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
 
@@ -306,10 +308,13 @@ void Runner::place(const Command& c) {
   } else {
     tr.set_position(c.position);
   }
-  // TODO(lead): with engine/physics, clear the body's motion too:
-  //   if (auto* rb = t->object->get_component<engine::Rigidbody>()) {
-  //     rb->set_velocity({}); rb->set_angular_velocity({}); }
-  // (moving the transform already teleports the body at the next physics step).
+  // The body goes along (at the next physics step, or at once through sync_transforms) and
+  // starts there at rest.
+  if (auto* rb = t->object->get_component<engine::Rigidbody>()) {
+    rb->set_velocity({});
+    rb->set_angular_velocity({});
+  }
+  if (auto* physics = host_.runtime().system<engine::PhysicsWorld>()) physics->sync_transforms();
 }
 
 void Runner::dump(const Command& c) {
@@ -334,8 +339,10 @@ std::string Runner::dump_line(const engine::GameObject& obj) const {
   std::string s = "{\"path\": " + json_line(d["path"]) + ", \"active\": " +
                   json_line(d["active"]) + ", \"position\": " + json_line(d["position"]) +
                   ", \"rotation\": " + json_line(d["rotation"]);
-  // TODO(lead): with engine/physics, objects with a Rigidbody also show
-  //   ", \"velocity\": [x, y, z]" here (rb->velocity()).
+  if (auto* rb = obj.get_component<engine::Rigidbody>()) {
+    engine::Vec3 v = rb->velocity();
+    s += ", \"velocity\": " + json_line(Json::array({v.x, v.y, v.z}));
+  }
   s += ", \"components\": [";
   bool first = true;
   for (const Json& cj : d["components"]) {
