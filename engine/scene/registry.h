@@ -281,6 +281,10 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   std::vector<StaticFieldInfo> statics;
+  // The level editor runs `start` of this type's components in edit mode too (node paths that
+  // lay themselves out while being edited); other types only get on_validate, on_draw_gizmos
+  // and editor_update there.
+  bool runs_in_editor = false;
 
   const FieldInfo* find_field(std::string_view n) const;
   const MethodInfo* find_method(std::string_view n) const;
@@ -414,6 +418,12 @@ class TypeBuilder {
       if (setter) setter(v);
     };
     info_.statics.push_back(std::move(s));
+    return *this;
+  }
+
+  // See TypeInfo::runs_in_editor.
+  TypeBuilder& runs_in_editor() {
+    info_.runs_in_editor = true;
     return *this;
   }
 
