@@ -190,6 +190,7 @@ float max_scale(const glm::mat4& m) {
 }  // namespace
 
 void Renderer::Impl::collect() {
+  PrepareTimer timer(r.stats_.prepare_ms);
   items.clear();
   lights.clear();
   cameras.clear();
@@ -366,6 +367,8 @@ void Renderer::render_to_texture(const Camera& camera) {
   draw(View::of(camera), rt.width, rt.height, options);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
+
+void Renderer::finish() { glFinish(); }
 
 Pixels Renderer::read_pixels(const RenderTexture& texture) {
   Pixels px;

@@ -69,6 +69,9 @@ class Renderer : public System {
     int instances = 0;   // mesh instances drawn
     int triangles = 0;
     int views = 0;
+    // Milliseconds of the renderer's own CPU work in the last frame: walking the scene,
+    // culling, batching, UI layout and text (not the time spent inside the GL driver).
+    double prepare_ms = 0;
   };
   struct DrawOptions {
     unsigned framebuffer = 0;  // GL framebuffer to draw into; 0 is the window
@@ -104,6 +107,9 @@ class Renderer : public System {
   void render_to_texture(const Camera& camera);
   // The pixels of a camera target texture drawn before.
   Pixels read_pixels(const RenderTexture& texture);
+
+  // Waits until the GPU has finished everything drawn so far (benchmarks, tests).
+  void finish();
 
   Settings& settings() { return settings_; }
   const Stats& stats() const { return stats_; }

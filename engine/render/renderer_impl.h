@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's GL state and per-frame scratch, shared by its passes (scene_pass.cpp,
 // ui_pass.cpp, renderer.cpp). Internal to the render module.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,6 +58,22 @@ struct Batch {
   const MeshPart* part;
   const rd::GpuTexture* texture;
   int first, count;
+};
+
+// Adds the time from construction to destruction to a millisecond counter.
+struct PrepareTimer {
+  explicit PrepareTimer(double& into) : into_(into), start_(std::chrono::steady_clock::now()) {}
+  ~PrepareTimer() { stop(); }
+  void stop() {
+    if (done_) return;
+    done_ = true;
+    into_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  double& into_;
+  std::chrono::steady_clock::time_point start_;
+  bool done_ = false;
 };
 
 struct Renderer::Impl {

@@ -76,6 +76,7 @@ void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture) {
 
 void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
                                 const DebugShapes* debug) {
+  PrepareTimer timer(r.stats_.prepare_ms);
   const Settings& s = r.settings_;
   const int w = target.width, h = target.height;
   const glm::mat4 view_m = camera_view_matrix(view);
@@ -200,6 +201,7 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
   }
   const int shadow_end = static_cast<int>(batches.size());
 
+  timer.stop();
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data.size() * sizeof(float)),
                instance_data.data(), GL_STREAM_DRAW);

@@ -33,6 +33,7 @@ void put_quad(std::vector<float>& v, const UiQuad& q) {
 }  // namespace
 
 void Renderer::Impl::draw_ui(int w, int h) {
+  PrepareTimer timer(r.stats_.prepare_ms);
   const Vec2 window(static_cast<float>(w), static_cast<float>(h));
   std::vector<UiElement> elements = layout_canvases(canvases, r.runtime_, window);
   if (elements.empty()) return;
@@ -114,6 +115,7 @@ void Renderer::Impl::draw_ui(int w, int h) {
       }
     }
   }
+  timer.stop();
   if (runs.empty()) return;
 
   glViewport(0, 0, w, h);

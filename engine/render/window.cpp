@@ -131,11 +131,10 @@ Window::Window(Runtime& runtime, Options options)
     throw;
   }
   update_size();
-  runtime_.add_system(renderer_.get());
 }
 
 Window::~Window() {
-  runtime_.remove_system(renderer_.get());
+  runtime_.remove_system(renderer_.get());  // in case the owner left it in
   context_->make_current();
   renderer_.reset();
   context_.reset();

@@ -2,7 +2,12 @@
 // The game window: SDL2 with an OpenGL 3.3 core context (GLES 3.0 where that is all there is),
 // landscape and resizable, F11 toggles full screen. Its events feed the runtime's input (keys,
 // mouse, touches, wheel) and app pause (focus lost or minimised), and it owns the Renderer that
-// draws into it. OffscreenContext is the same without a window: a hidden GL context through
+// draws into it; add that renderer to the runtime's systems (runtime.add_system(
+// &window.renderer())) for the runtime's frames to draw into the window:
+//
+//   Window window(rt, {});
+//   rt.add_system(&window.renderer());
+//   while (window.pump_events() && !rt.quit_requested()) { rt.frame(); window.present(); } OffscreenContext is the same without a window: a hidden GL context through
 // SDL's offscreen driver (an EGL pbuffer), so tests and headless captures need no X server.
 #include <functional>
 #include <memory>

@@ -118,7 +118,7 @@ TEST(WindowEvents, TheWindowDrawsEachFrameThroughItsRenderer) {
   Runtime rt;
   Window window(rt, {.width = 640, .height = 360, .vsync = true});
   TestScene scene(rt);
-  ASSERT_EQ(rt.system<Renderer>(), &window.renderer());
+  rt.add_system(&window.renderer());
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(window.pump_events());
     rt.frame();
