@@ -1,0 +1,218 @@
+// Navigation: a mesh from the static colliders, agents that walk it around obstacles, and the
+// mesh cache.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_system.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace {
+
+using engine::NavMeshAgent;
+using engine::Vec3;
+
+class Navigation : public ::testing::Test {
+ protected:
+  explicit Navigation(engine::NavSettings s = {}) : nav(rt, s) { rt.add_system(&nav); }
+  ~Navigation() override { rt.remove_system(&nav); }
+
+  engine::GameObject* box(const std::string& name, Vec3 pos, Vec3 size) {
+    engine::GameObject* g = rt.create_object(name);
+    g->transform().set_position(pos);
+    g->add_component<engine::BoxCollider>()->size = size;
+    return g;
+  }
+  // A 40 x 40 m yard with a 10 m wall across its middle (x from -5 to 5 at z = 0).
+  void yard() {
+    box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+    box("Wall", {0, 1, 0}, {10, 2, 1});
+  }
+  NavMeshAgent* agent(Vec3 at, float speed = 3.5f) {
+    engine::GameObject* g = rt.create_object("Walker");
+    g->transform().set_position(at);
+    auto* a = g->add_component<NavMeshAgent>();
+    a->speed = speed;
+    return a;
+  }
+  void seconds(double s) {
+    for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) rt.frame();
+  }
+
+  engine::Runtime rt;
+  engine::NavSystem nav;
+};
+
+TEST_F(Navigation, AgentWalksAroundTheWallWithItsRemainingDistanceShrinking) {
+  yard();
+  NavMeshAgent* a = agent({0, 0, -6});
+  EXPECT_EQ(a->remaining_distance(), 0.0f);  // no destination yet
+  ASSERT_TRUE(a->set_destination({0, 0, 6}));
+  // Being planned: never below the straight distance.
+  EXPECT_GE(a->remaining_distance(), 11.9f);
+  seconds(0.1);
+  ASSERT_FALSE(a->path_pending());
+  // The way round the wall's end is longer than the straight 12 m.
+  float last = a->remaining_distance();
+  EXPECT_GT(last, 14.5f);
+  EXPECT_LT(last, 20.0f);
+  bool turned_toward_motion = false;
+  for (int i = 0; i < 20 && last > 0.05f; ++i) {
+    seconds(0.5);
+    float now = a->remaining_distance();
+    EXPECT_LT(now, last) << "at " << i;
+    last = now;
+    Vec3 p = a->transform().position();
+    // Never through the wall (its half width plus the agent's radius).
+    if (std::fabs(p.z) < 0.5f) EXPECT_GT(std::fabs(p.x), 5.0f);
+    Vec3 v = a->velocity();
+    if (length(v) > 1 && dot(a->transform().forward(), normalize(v)) > 0.9f)
+      turned_toward_motion = true;
+  }
+  EXPECT_LT(last, 0.3f);
+  EXPECT_LT(distance(a->transform().position(), Vec3{0, 0, 6}), 0.5f);
+  EXPECT_TRUE(turned_toward_motion);
+}
+
+TEST_F(Navigation, SpeedZeroStopsTheAgentAndItGoesOnAfterwards) {
+  yard();
+  NavMeshAgent* a = agent({-15, 0, -15});
+  a->set_destination({15, 0, -15});
+  seconds(1);
+  a->speed = 0;
+  seconds(1);  // it brakes at its acceleration, then stands
+  Vec3 stopped = a->transform().position();
+  float left = a->remaining_distance();
+  seconds(1);
+  EXPECT_LT(distance(a->transform().position(), stopped), 1e-3f);
+  EXPECT_NEAR(a->remaining_distance(), left, 1e-3f);
+  a->speed = 3.5f;
+  seconds(1.5);
+  EXPECT_LT(a->remaining_distance(), left - 3.0f);
+}
+
+TEST_F(Navigation, AgentMovedByCodeGoesOnFromThere) {
+  yard();
+  NavMeshAgent* a = agent({-15, 0, -15});
+  a->set_destination({15, 0, -15});
+  seconds(0.5);
+  a->transform().set_position({10, 0, -15});
+  seconds(0.1);
+  EXPECT_GT(a->transform().position().x, 9.9f);
+  EXPECT_LT(a->remaining_distance(), 5.5f);
+  seconds(3);
+  EXPECT_LT(distance(a->transform().position(), Vec3{15, 0, -15}), 0.5f);
+}
+
+TEST_F(Navigation, OnlyStaticSolidCollidersShapeTheMesh) {
+  yard();
+  // A crate with a body and a trigger zone, both in the way: the path ignores them.
+  engine::GameObject* crate = box("Crate", {0, 1, -15}, {2, 2, 8});
+  crate->add_component<engine::Rigidbody>();
+  box("Zone", {5, 1, -15}, {2, 2, 8})->get_component<engine::BoxCollider>()->is_trigger = true;
+  auto path = nav.find_path({-10, 0, -15}, {10, 0, -15});
+  ASSERT_GE(path.size(), 2u);
+  EXPECT_EQ(path.size(), 2u);  // straight
+  // The wall does shape it.
+  path = nav.find_path({0, 0, -6}, {0, 0, 6});
+  EXPECT_GT(path.size(), 2u);
+  // Off the yard there is no mesh.
+  EXPECT_FALSE(nav.sample_position({100, 0, 100}).has_value());
+  ASSERT_TRUE(nav.sample_position({3, 0.4f, 3}).has_value());
+  EXPECT_NEAR(nav.sample_position({3, 0.4f, 3})->y, 0.0f, 0.25f);
+}
+
+TEST_F(Navigation, NoGeometryMeansNoMeshAndIdleAgents) {
+  NavMeshAgent* a = agent({0, 0, 0});
+  EXPECT_FALSE(nav.has_mesh());
+  EXPECT_FALSE(a->set_destination({5, 0, 0}));
+  EXPECT_EQ(a->remaining_distance(), 0.0f);
+  seconds(0.5);
+  EXPECT_EQ(a->transform().position(), (Vec3{0, 0, 0}));
+}
+
+TEST_F(Navigation, AgentOffTheMeshIsReportedOnceAndJoinsWhenPutOnIt) {
+  yard();
+  engine::log::clear_captured();
+  NavMeshAgent* a = agent({100, 0, 100});
+  a->set_destination({10, 0, 10});
+  seconds(0.5);
+  EXPECT_FALSE(a->is_on_nav_mesh());
+  EXPECT_TRUE(engine::log::was_logged("NavMeshAgent on /Walker is not on the navigation mesh"));
+  a->transform().set_position({10, 0, 5});
+  seconds(3);
+  EXPECT_TRUE(a->is_on_nav_mesh());
+  EXPECT_LT(distance(a->transform().position(), Vec3{10, 0, 10}), 0.5f);
+}
+
+class NavCache : public ::testing::Test {
+ protected:
+  NavCache() {
+    dir = std::filesystem::temp_directory_path() /
+          ("pillion_nav_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+  }
+  ~NavCache() override { std::filesystem::remove_all(dir); }
+  // A fresh runtime with the yard; returns the corner count of the path round the wall.
+  size_t run(bool* from_cache) {
+    engine::Runtime rt;
+    engine::NavSettings s;
+    s.cache_dir = dir;
+    engine::NavSystem nav(rt, s);
+    rt.add_system(&nav);
+    auto* g = rt.create_object("Ground");
+    g->transform().set_position({0, -0.5f, 0});
+    g->add_component<engine::BoxCollider>()->size = {40, 1, 40};
+    auto* w = rt.create_object("Wall");
+    w->transform().set_position({0, 1, 0});
+    w->add_component<engine::BoxCollider>()->size = {10, 2, 1};
+    EXPECT_TRUE(nav.build());
+    *from_cache = nav.built_from_cache();
+    size_t corners = nav.find_path({0, 0, -6}, {0, 0, 6}).size();
+    rt.remove_system(&nav);
+    return corners;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(NavCache, SecondLoadReadsTheCacheAndADamagedFileIsRebuilt) {
+  bool cached = true;
+  size_t first = run(&cached);
+  EXPECT_FALSE(cached);
+  EXPECT_GT(first, 2u);
+  ASSERT_TRUE(std::filesystem::exists(dir));
+  auto files = std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir), {});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(run(&cached), first);
+  EXPECT_TRUE(cached);
+
+  // Damaged in two ways: cut short, and garbage after a good header.
+  auto size = std::filesystem::file_size(files[0]);
+  std::filesystem::resize_file(files[0], size / 2);
+  engine::log::clear_captured();
+  EXPECT_EQ(run(&cached), first);
+  EXPECT_FALSE(cached);
+  bool logged = false;
+  for (const auto& line : engine::log::captured())
+    logged |= line.find("is damaged") != std::string::npos;
+  EXPECT_TRUE(logged);
+  {
+    std::fstream f(files[0], std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(20);
+    std::string junk(200, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  EXPECT_EQ(run(&cached), first);
+  EXPECT_FALSE(cached);
+  // Rebuilt and saved again: the next load reads it.
+  EXPECT_EQ(run(&cached), first);
+  EXPECT_TRUE(cached);
+}
+
+}  // namespace
