@@ -65,15 +65,16 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
 }
 
 EngineHost::~EngineHost() {
-  // Scenes let go of the runtime first; systems leave before the runtime frees the objects.
+  // Scenes let go of the runtime first; the systems let go of the components while they still
+  // exist; then the runtime frees the objects.
   scenes_.reset();
-  if (audio_) runtime_->remove_system(audio_.get());
-  if (ui_) runtime_->remove_system(ui_.get());
-  if (physics_) runtime_->remove_system(physics_.get());
-  runtime_.reset();
+  runtime_->remove_system(audio_.get());
+  runtime_->remove_system(ui_.get());
+  runtime_->remove_system(physics_.get());
   audio_.reset();
   ui_.reset();
   physics_.reset();
+  runtime_.reset();
   prefs_.reset();
   engine::log::Options quiet;
   quiet.to_stderr = options_.log_to_stderr;

@@ -88,6 +88,9 @@ Json value_from_text(const std::string& type, const std::string& text) {
 }
 
 bool values_equal(const Json& actual, const Json& expected) {
+  // A reference read back as {"path": P} equals the path P written in a list.
+  if (actual.is_object() && actual.size() == 1 && actual.contains("path") && expected.is_string())
+    return actual["path"] == expected;
   if (actual.is_number() && expected.is_number()) {
     if (actual.is_number_float() || expected.is_number_float())
       return std::fabs(actual.get<double>() - expected.get<double>()) <= 0.0001 + 1e-9;

@@ -117,6 +117,7 @@ expect-field Probe.secret hidden
 expect-field Probe.numbers[2] 3
 expect-field Probe.numbers [1,2,3]
 expect-field Probe.targets[1] /Game/Other
+expect-field Probe.targets "[\"/Game/Hidden\", \"/Game/Other\"]"
 expect-field Probe.targets[0].count 7
 expect-active Probe.targets[0] false
 expect-field Probe.partner /Game/Other

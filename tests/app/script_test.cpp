@@ -61,6 +61,8 @@ expect-field Probe.numbers[2] 3
 expect-field Probe.targets[1].count 5
 expect-field Probe.partner null
 expect-field Time::timeScale 0.0001
+expect-field AudioListener::volume 1
+expect-field AudioListener::pause false
 expect-text Text "Hi there"
 expect-log "a line"
 expect-no-log "a line"
@@ -69,7 +71,7 @@ expect-opened "https://"
 expect-count Probe 2
 )");
   for (const auto& e : r.errors) ADD_FAILURE() << e;
-  ASSERT_EQ(r.script.commands.size(), 43u);
+  ASSERT_EQ(r.script.commands.size(), 45u);
   const Command& until = r.script.commands[5];
   EXPECT_EQ(until.op, Op::Until);
   ASSERT_TRUE(until.inner);
