@@ -6,6 +6,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
+#include "engine/nav/nav_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/assets.h"
 #include "engine/ui/ui_system.h"
@@ -51,6 +52,13 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   }
   runtime_ = std::make_unique<engine::Runtime>(ro);
 
+  // Navigation before physics, so kinematic bodies on agents move in the same step. Meshes
+  // built here are cached in the data folder; the game may ship prebuilt ones with its assets.
+  engine::NavSettings nav;
+  nav.cache_dir = options_.data_dir / "navcache";
+  nav.prebuilt_dir = options_.assets_dir / "navmesh";
+  nav_ = std::make_unique<engine::NavSystem>(*runtime_, nav);
+  runtime_->add_system(nav_.get());
   physics_ = std::make_unique<engine::PhysicsWorld>(*runtime_);
   runtime_->add_system(physics_.get());
   ui_ = std::make_unique<engine::UiSystem>(*runtime_);
@@ -58,8 +66,7 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   // Headless runs keep the audio state but open no device, so they sound the same everywhere.
   audio_ = std::make_unique<engine::AudioSystem>(*runtime_, !options_.headless);
   runtime_->add_system(audio_.get());
-  // TODO(lead): NavSystem joins here when its module lands; the Renderer is added by the
-  // windowed loop.
+  // The Renderer is added by the windowed loop.
 
   scenes_ = std::make_unique<engine::SceneSystem>(*runtime_, std::move(build_list));
 }
@@ -71,9 +78,11 @@ EngineHost::~EngineHost() {
   runtime_->remove_system(audio_.get());
   runtime_->remove_system(ui_.get());
   runtime_->remove_system(physics_.get());
+  runtime_->remove_system(nav_.get());
   audio_.reset();
   ui_.reset();
   physics_.reset();
+  nav_.reset();
   runtime_.reset();
   prefs_.reset();
   engine::log::Options quiet;

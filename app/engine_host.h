@@ -11,6 +11,7 @@
 
 namespace engine {
 class AudioSystem;
+class NavSystem;
 class PhysicsWorld;
 class UiSystem;
 }
@@ -53,6 +54,7 @@ class EngineHost {
   std::unique_ptr<engine::AddressLauncher> launcher_;
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<engine::NavSystem> nav_;
   std::unique_ptr<engine::PhysicsWorld> physics_;
   std::unique_ptr<engine::UiSystem> ui_;
   std::unique_ptr<engine::AudioSystem> audio_;

@@ -3,6 +3,7 @@
 #include "app/register_all.h"
 
 #include "engine/audio/audio.h"
+#include "engine/nav/register.h"
 #include "engine/physics/register.h"
 #include "engine/render/components.h"
 #include "engine/scene/scene_system.h"
@@ -21,10 +22,11 @@ void register_all(engine::Registry& registry) {
   engine::register_audio_types(registry);
   engine::register_render_types(registry);
   engine::register_physics_types(registry);
+  engine::register_nav_types(registry);
   game::register_ads_types(registry);
   game::register_menu_types(registry);
-  // TODO(lead): engine::register_nav_types, the kits' register_vehicle_kit_types /
-  // register_bike_kit_types and game::register_level_types join here as their libraries build.
+  // TODO(lead): the kits' register_vehicle_kit_types / register_bike_kit_types and
+  // game::register_level_types join here as their libraries build.
 }
 
 }  // namespace app
