@@ -71,6 +71,7 @@ Runner::~Runner() { host_.runtime().remove_system(input_.get()); }
 int Runner::run() {
   for (const Command& c : script_.commands) {
     if (stopped_) break;
+    current_ = &c;
     execute(c);
   }
   return failures_ > 0 ? 1 : 0;
@@ -97,8 +98,8 @@ void Runner::frame() {
   try {
     rt.frame();
   } catch (const std::exception& e) {
-    ++failures_;
-    err_ << script_.label << ": the game stopped: " << e.what() << std::endl;
+    // Components' own errors are logged by the runtime; what escapes it ends the run.
+    fail(*current_, std::string("expected the game to run on, got: ") + e.what());
     stopped_ = true;
     return;
   }

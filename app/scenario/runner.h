@@ -55,6 +55,7 @@ class Runner {
   std::unique_ptr<ScriptInput> input_;
   std::vector<engine::Ref<engine::Button>> pending_presses_;
   std::vector<engine::Key> tapped_;
+  const Command* current_ = nullptr;  // the command being run, for messages from inside frames
   int failures_ = 0;
   bool stopped_ = false;  // the game cannot go on (a scene failed to load, a frame threw)
 };

@@ -80,6 +80,10 @@ int run_scenario_file(const ScenarioRun& run, std::istream& in, std::ostream& ou
     label = "<stdin>";
     text << in.rdbuf();
   } else {
+    if (std::filesystem::is_directory(run.file)) {
+      err << run.file << ": cannot read the script: it is a folder" << std::endl;
+      return 2;
+    }
     std::ifstream file(run.file, std::ios::binary);
     if (!file) {
       err << run.file << ": cannot read the script: " << std::strerror(errno) << std::endl;
