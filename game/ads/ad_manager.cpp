@@ -5,12 +5,12 @@
 
 namespace game {
 
-AdManager* AdManager::instance_ = nullptr;
+engine::Ref<AdManager> AdManager::instance_;
 
 void AdManager::awake() {
   // The first ad object lives for the whole run; any later copy (the menu scene loaded again)
   // removes itself.
-  if (instance_ && instance_ != this) {
+  if (instance_ && instance_.get() != this) {
     runtime().destroy(&game_object());
     return;
   }
@@ -19,7 +19,7 @@ void AdManager::awake() {
 }
 
 void AdManager::on_destroy() {
-  if (instance_ == this) instance_ = nullptr;
+  if (instance_.get() == this) instance_ = nullptr;
 }
 
 void AdManager::Interstitial_Vidnet_First() { engine::log::info("AdManager: Interstitial_Vidnet_First requested"); }

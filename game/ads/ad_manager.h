@@ -8,7 +8,7 @@ namespace game {
 
 class AdManager : public engine::Component {
  public:
-  static AdManager* Instance() { return instance_; }
+  static AdManager* Instance() { return instance_.get(); }
   void awake() override;
   void on_destroy() override;
   void Interstitial_Vidnet_First();
@@ -17,7 +17,8 @@ class AdManager : public engine::Component {
   static void reflect(engine::TypeBuilder<AdManager>& t);
 
  private:
-  static AdManager* instance_;
+  // A Ref, so that an ad object freed with its runtime (tests start several) reads as gone.
+  static engine::Ref<AdManager> instance_;
 };
 
 // Asks the ad object for an interstitial when there is one; a level started on its own (no ad
