@@ -190,7 +190,9 @@ def zone(scene, name, parent, position, size, material=None):
 
 def city(s):
     c = s.obj("City")
-    ground = mesh(s, "Ground", c, "plane", "grass", (0, 0, 0), scale=(50, 1, 50), shadows=False)
+    # 600 x 600 m, from behind the start to past the last street.
+    ground = mesh(s, "Ground", c, "plane", "grass", (0, 0, 130), scale=(60, 1, 60),
+                  shadows=False)
     comp(ground, "BoxCollider", is_trigger=False, center=[0, -0.05, 0], size=[10, 0.1, 10])
     roads = s.obj("Roads", c)
     # The avenue along z and three cross streets along x: plain asphalt planes, no collider
@@ -228,7 +230,7 @@ VEHICLES = [  # (length, colour material, top speed km/h)
 
 def vehicle(s, parent, index, length, material, top_speed):
     v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
-    comp(v, "Rigidbody", mass=220.0, drag=0.05, angular_drag=0.5, use_gravity=True,
+    comp(v, "Rigidbody", mass=300.0, drag=0.05, angular_drag=0.5, use_gravity=True,
          is_kinematic=False, constraints=0, center_of_mass=[0, -0.35, 0])
     comp(v, "BoxCollider", is_trigger=False, center=[0, 0.25, 0], size=[0.8, 0.9, length])
     source(v, ENGINE, loop=True, play_on_awake=True, volume=0.5, spatial=1.0)
@@ -236,8 +238,10 @@ def vehicle(s, parent, index, length, material, top_speed):
     for wname, x, z in (("WheelFL", -0.4, 0.42), ("WheelFR", 0.4, 0.42),
                         ("WheelRL", -0.4, -0.42), ("WheelRR", 0.4, -0.42)):
         w = s.obj(wname, v, position=(x, 0.0, z * length))
+        # Spring and damper suit 75 kg a wheel at the 0.02 s physics step (a stiffer damper
+        # overshoots within one step and shakes the body).
         comp(w, "WheelCollider", center=[0, 0, 0], radius=0.33, suspension_distance=0.2,
-             suspension_spring=30000.0, suspension_damper=3000.0, target_position=0.5,
+             suspension_spring=9000.0, suspension_damper=1100.0, target_position=0.5,
              friction=1.6, roll_influence=0.05)
         wheels.append(w)
     body = s.obj("Model", v)
@@ -578,8 +582,7 @@ def build():
 # --- the kits' components (the car controller, the bike and their cameras) -------------------
 
 def kit_vehicle(s, v, wheels, top_speed):
-    comp(v, "CarController")
-    comp(v, "BikeControl")
+    pass
 
 
 def cameras(s, bikes):
@@ -587,9 +590,7 @@ def cameras(s, bikes):
     comp(follow, "Camera", field_of_view=60.0, near_clip=0.3, far_clip=600.0, depth=0,
          background=[0.55, 0.7, 0.9, 1])
     comp(follow, "AudioListener")
-    comp(follow, "BikeCamera")
     car = s.obj("Vkit_MainCamera", position=(0, 3, -6), rotation=(15, 0, 0))
-    comp(car, "CarCamera")
     return {"follow": follow, "car": car}
 
 
