@@ -38,9 +38,22 @@ constexpr int kDynamicMask = kStaticGroup | kDynamicGroup | kKinematicGroup | kT
 constexpr int kKinematicMask = kDynamicGroup | kTriggerGroup | kQueryGroup;
 constexpr int kTriggerMask = kDynamicGroup | kKinematicGroup | kQueryGroup;
 
-// Ray casts against convex shapes: Bullet's default (subsimplex) cast is off by up to 0.15 m on a
-// 1 km ground box, which makes wheels jitter; the GJK cast is exact.
-constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+// The closest hit along a ray. Bullet casts rays at convex shapes iteratively, and on a box some
+// hundreds of metres long (a level's ground) its answer is off by up to half a metre or missing
+// altogether, which throws the wheels about: boxes are tested here exactly instead, every other
+// shape is left to Bullet.
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+  ClosestRay(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
+    m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+  const btCollisionObject* exclude = nullptr;
+  mutable int child = -1;  // compound child hit, -1 for a whole shape
+  bool needsCollision(btBroadphaseProxy* proxy) const override;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override;
+
+ private:
+  void test_box(const btCollisionObject& object, const btBoxShape& box) const;
+};
 
 // btCollisionObject user index: what its user pointer is.
 enum ObjectKind : int { kKindNone = -1, kKindCollider = 1, kKindBody = 2 };
@@ -80,7 +93,7 @@ struct KinematicMotionState : btMotionState {
 
 // Wheel rays: ignore zones and the vehicle's own body.
 struct VehicleRaycaster : btVehicleRaycaster {
-  btDynamicsWorld* world = nullptr;
+  btCollisionWorld* world = nullptr;
   const btCollisionObject* self = nullptr;
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override;

@@ -75,20 +75,58 @@ std::unique_ptr<btCollisionShape> make_shape(ColliderRecord& record, bool for_mo
   return shape;
 }
 
+bool ClosestRay::needsCollision(btBroadphaseProxy* proxy) const {
+  if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+  auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  if (object == exclude) return false;
+  const btCollisionShape* shape = object->getCollisionShape();
+  if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+  test_box(*object, *static_cast<const btBoxShape*>(shape));
+  return false;  // done here
+}
+
+btScalar ClosestRay::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) {
+  // Compound children report their index as the "triangle" index.
+  child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+  return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+}
+
+void ClosestRay::test_box(const btCollisionObject& object, const btBoxShape& box) const {
+  const btTransform& t = object.getWorldTransform();
+  btTransform inv = t.inverse();
+  btVector3 from = inv * m_rayFromWorld;
+  btVector3 d = inv * m_rayToWorld - from;
+  btVector3 h = box.getHalfExtentsWithMargin();
+  btScalar enter = 0, leave = 1;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (from[i] < -h[i] || from[i] > h[i]) return;
+      continue;
+    }
+    btScalar a = (-h[i] - from[i]) / d[i], b = (h[i] - from[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    if (a > enter) enter = a, axis = i;
+    leave = std::min(leave, b);
+    if (enter > leave) return;
+  }
+  // axis < 0: the ray starts inside the box, which (as for every shape) is not a hit.
+  if (axis < 0 || enter >= m_closestHitFraction) return;
+  btVector3 n(0, 0, 0);
+  n[axis] = d[axis] > 0 ? -1 : 1;
+  auto& self = const_cast<ClosestRay&>(*this);
+  self.m_closestHitFraction = enter;
+  self.m_collisionObject = &object;
+  self.m_hitNormalWorld = t.getBasis() * n;
+  self.m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, enter);
+  child = -1;
+}
+
 void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
                                 btVehicleRaycasterResult& result) {
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    const btCollisionObject* self = nullptr;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      if (proxy->m_clientObject == self) return false;
-      return ClosestRayResultCallback::needsCollision(proxy);
-    }
-  };
-  Callback cb(from, to);
-  cb.self = self;
+  ClosestRay cb(from, to);
+  cb.exclude = self;
   cb.m_collisionFilterGroup = kQueryGroup;
-  cb.m_flags = kRayFlags;
   cb.m_collisionFilterMask = kStaticGroup | kDynamicGroup | kKinematicGroup;
   world->rayTest(from, to, cb);
   if (!cb.hasHit()) return nullptr;

@@ -614,19 +614,9 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   if (d == Vec3{} || !(max_distance > 0)) return false;
   max_distance = std::min(max_distance, 1e6f);
   impl_->sync(0.0f);
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    int child = -1;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-      // Compound children report their index as the "triangle" index.
-      child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-      return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
-    }
-  };
   btVector3 from = to_bt(origin), to = to_bt(origin + d * max_distance);
-  Callback cb(from, to);
+  ClosestRay cb(from, to);
   cb.m_collisionFilterGroup = kQueryGroup;
-  cb.m_flags = kRayFlags;
   cb.m_collisionFilterMask =
       kStaticGroup | kDynamicGroup | kKinematicGroup | (hit_triggers ? kTriggerGroup : 0);
   impl_->world.rayTest(from, to, cb);

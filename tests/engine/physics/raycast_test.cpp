@@ -33,6 +33,25 @@ TEST_F(Rays, StopAtTheFirstColliderAlongTheRay) {
   EXPECT_EQ(hit.object->name(), "Far");
 }
 
+TEST_F(Rays, AreExactOnAGroundHundredsOfMetresWide) {
+  // Bullet's own ray cast is up to half a metre off on such a box, or misses it.
+  ground(300);
+  engine::GameObject* tilted = box("Ramp", {0, 0, 0}, {400, 1, 400});
+  tilted->transform().set_position({0, 50, 0});
+  tilted->transform().set_rotation(engine::Quat::euler(0, 30, 0));
+  RaycastHit hit;
+  for (float x : {-250.0f, -120.5f, 0.3f, 77.7f, 199.0f, 290.0f}) {
+    for (float z : {-280.0f, -3.3f, 150.2f}) {
+      ASSERT_TRUE(physics.raycast({x, 0.5f, z}, {0, -1, 0}, 2, hit)) << x << " " << z;
+      EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+      EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+      ASSERT_TRUE(physics.raycast({x * 0.5f, 60, z * 0.5f}, {0, -1, 0}, 20, hit));
+      EXPECT_NEAR(hit.point.y, 50.5f, 1e-3f);
+      EXPECT_EQ(hit.object, tilted);
+    }
+  }
+}
+
 TEST_F(Rays, PassThroughZonesUnlessAsked) {
   engine::GameObject* z = zone("Zone", {0, 0, 3}, {2, 2, 2});
   box("Wall", {0, 0, 10}, {4, 4, 1});

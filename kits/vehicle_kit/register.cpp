@@ -1,0 +1,14 @@
+#include "kits/vehicle_kit/register.h"
+
+#include "engine/scene/registry.h"
+#include "kits/vehicle_kit/car_camera.h"
+#include "kits/vehicle_kit/car_controller.h"
+
+namespace kits {
+
+void register_vehicle_kit_types(engine::Registry& registry) {
+  registry.add<CarController>("CarController");
+  registry.add<CarCamera>("CarCamera");
+}
+
+}  // namespace kits

@@ -1,0 +1,119 @@
+// The car kit's controller: throttle, brake and reverse, steering, handbrake, and parking by
+// disabling it.
+#include "kits/vehicle_kit/car_controller.h"
+
+#include "vehicles.h"
+
+namespace {
+
+using kits::CarController;
+
+class CarDriving : public test::VehicleFixture {
+ protected:
+  void SetUp() override {
+    car_ = car();
+    ctl_ = car_->add_component<CarController>();
+    seconds(1);  // settle on the springs
+  }
+  engine::GameObject* car_ = nullptr;
+  CarController* ctl_ = nullptr;
+};
+
+TEST_F(CarDriving, AcceleratesBriskly_UpToItsTopSpeed) {
+  EXPECT_EQ(ctl_->front_wheels.size(), 2u);
+  EXPECT_EQ(ctl_->rear_wheels.size(), 2u);
+  hold("Vertical", 1);
+  seconds(3);
+  // 4.5 m/s² for about three seconds: close to 50 km/h.
+  EXPECT_GT(kmh(car_), 40.0f);
+  EXPECT_LT(kmh(car_), 55.0f);
+  EXPECT_NEAR(ctl_->speed(), kmh(car_), 0.5f);
+  seconds(12);
+  EXPECT_GT(kmh(car_), ctl_->top_speed - 6);
+  EXPECT_LT(kmh(car_), ctl_->top_speed + 1);
+  // Straight ahead: well under a degree off after some 300 m.
+  EXPECT_NEAR(car_->transform().forward().x, 0.0f, 0.01f);
+  EXPECT_GT(car_->transform().up().y, 0.99f);
+}
+
+TEST_F(CarDriving, PullingBackBrakesToAStopWithinAParkingBoxThenReverses) {
+  hold("Vertical", 1);
+  while (kmh(car_) < 30) seconds(0.05);
+  hold("Vertical", -1);
+  float z0 = car_->transform().position().z;
+  float v0 = kmh(car_) / 3.6f;
+  int frames = 0;
+  float braked = 0;
+  while (kmh(car_) > 0.5f && frames < 600) {
+    rt.frame();
+    ++frames;
+    braked = std::max(braked, ctl_->brake());
+  }
+  float stopping = car_->transform().position().z - z0;
+  // v²/2a at 8 m/s²: about 4.5 m from 30 km/h (the few frames of reaction add a little).
+  EXPECT_NEAR(stopping, v0 * v0 / (2 * ctl_->braking), 1.5f);
+  EXPECT_EQ(braked, 1.0f);
+  // Held back at a standstill: it reverses, gently and not beyond its reverse speed.
+  seconds(6);
+  EXPECT_LT(kmh(car_), -8.0f);
+  EXPECT_GT(kmh(car_), -ctl_->reverse_speed - 1);
+  EXPECT_LT(ctl_->throttle(), 0.0f);
+}
+
+TEST_F(CarDriving, SteersTheWayTheAxisPointsAndLessAtSpeed) {
+  hold("Vertical", 0.6f);
+  seconds(1);
+  hold("Horizontal", 1);
+  rt.frame();
+  rt.frame();
+  // The wheels turn at a steady rate, not in one jump.
+  EXPECT_LT(ctl_->steer(), 10.0f);
+  EXPECT_GT(ctl_->steer(), 0.0f);
+  seconds(2);
+  EXPECT_GT(car_->transform().forward().x, 0.5f);  // turned right
+  EXPECT_GT(car_->transform().up().y, 0.95f);
+  float low_speed_steer = ctl_->steer();
+  // At speed the same input steers less.
+  hold("Horizontal", 0);
+  hold("Vertical", 1);
+  seconds(8);
+  hold("Horizontal", 1);
+  seconds(0.5);
+  EXPECT_LT(ctl_->steer(), low_speed_steer - 5);
+  EXPECT_GT(car_->transform().up().y, 0.9f);  // and it does not roll over
+  hold("Horizontal", -1);
+  seconds(1.5);
+  EXPECT_LT(ctl_->steer(), 0.0f);
+}
+
+TEST_F(CarDriving, HandbrakeCutsTheDriveAndSlowsTheCar) {
+  hold("Vertical", 1);
+  seconds(3);
+  float before = kmh(car_);
+  handbrake(true);
+  seconds(1);
+  EXPECT_TRUE(ctl_->handbrake_on());
+  EXPECT_EQ(ctl_->throttle(), 0.0f);
+  EXPECT_LT(kmh(car_), before - 10);
+  handbrake(false);
+  seconds(1);
+  EXPECT_GT(ctl_->throttle(), 0.0f);
+}
+
+TEST_F(CarDriving, DisabledControllerParksTheCarWhateverTheInput) {
+  hold("Vertical", 1);
+  seconds(3);
+  ctl_->set_enabled(false);
+  seconds(3);
+  EXPECT_NEAR(kmh(car_), 0.0f, 0.2f);
+  engine::Vec3 parked = car_->transform().position();
+  hold("Horizontal", 1);
+  seconds(2);
+  EXPECT_LT(distance(car_->transform().position(), parked), 0.05f);
+  // Enabled again, it drives off.
+  ctl_->set_enabled(true);
+  seconds(2);
+  EXPECT_GT(kmh(car_), 10.0f);
+}
+
+}  // namespace
