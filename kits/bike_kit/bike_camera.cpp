@@ -1,0 +1,67 @@
+#include "kits/bike_kit/bike_camera.h"
+
+#include <cmath>
+
+#include "engine/core/time.h"
+#include "kits/bike_kit/bike_control.h"
+
+namespace kits {
+
+namespace {
+engine::Ref<BikeCamera>& last_camera() {
+  static engine::Ref<BikeCamera> camera;
+  return camera;
+}
+}  // namespace
+
+BikeCamera* BikeCamera::current() { return last_camera().get(); }
+
+void BikeCamera::awake() { last_camera() = this; }
+
+void BikeCamera::on_destroy() {
+  if (last_camera() == this) last_camera() = nullptr;
+}
+
+void BikeCamera::on_enable() { snap(); }
+void BikeCamera::snap() { follow(1.0f, 1.0f); }
+
+engine::GameObject* BikeCamera::find_target() const {
+  if (target) return target;
+  BikeControl* bike = BikeControl::current();
+  return bike ? &bike->game_object() : nullptr;
+}
+
+void BikeCamera::late_update() {
+  float dt = engine::Time::delta_time();
+  follow(1.0f - std::exp(-position_damping * dt), 1.0f - std::exp(-rotation_damping * dt));
+}
+
+void BikeCamera::follow(float pos_blend, float rot_blend) {
+  engine::GameObject* t = find_target();
+  if (!t) return;
+  const engine::Transform& bike = t->transform();
+  engine::Vec3 ahead = bike.forward();
+  ahead.y = 0;
+  ahead = engine::normalize(ahead);
+  if (ahead == engine::Vec3{}) ahead = engine::Vec3::forward();
+  engine::Vec3 want = bike.position() - ahead * distance + engine::Vec3::up() * height;
+  engine::Transform& me = transform();
+  me.set_position(engine::lerp(me.position(), want, pos_blend));
+  engine::Vec3 focus = bike.position() + ahead * look_ahead + engine::Vec3::up() * look_height;
+  engine::Vec3 look = focus - me.position();
+  if (engine::length(look) < 1e-3f) return;
+  me.set_rotation(engine::slerp(me.rotation(), engine::Quat::look_rotation(look), rot_blend));
+}
+
+void BikeCamera::reflect(engine::TypeBuilder<BikeCamera>& t) {
+  t.field("target", &BikeCamera::target)
+      .field("distance", &BikeCamera::distance)
+      .field("height", &BikeCamera::height)
+      .field("look_height", &BikeCamera::look_height)
+      .field("look_ahead", &BikeCamera::look_ahead)
+      .field("position_damping", &BikeCamera::position_damping)
+      .field("rotation_damping", &BikeCamera::rotation_damping)
+      .method("snap", &BikeCamera::snap);
+}
+
+}  // namespace kits

@@ -1,0 +1,35 @@
+#pragma once
+// BikeCamera: the follow camera of the motorbike kit. It trails the bike from behind and above
+// and looks a little ahead of it; disabled, it leaves its object where it is (the game then
+// moves the camera itself, for its cut scenes).
+#include "engine/core/component.h"
+#include "engine/scene/registry.h"
+
+namespace kits {
+
+class BikeCamera : public engine::Component {
+ public:
+  engine::GameObject* target = nullptr;  // empty: the object of BikeControl::current()
+  float distance = 4.5f;
+  float height = 1.8f;
+  float look_height = 1.0f;
+  float look_ahead = 2.0f;        // m ahead of the bike the camera looks at
+  float position_damping = 5.0f;  // 1/s
+  float rotation_damping = 8.0f;  // 1/s
+
+  // The kit's camera: the last one created that still exists, enabled or not.
+  static BikeCamera* current();
+  void snap();
+
+  void awake() override;
+  void on_enable() override;
+  void on_destroy() override;
+  void late_update() override;
+  static void reflect(engine::TypeBuilder<BikeCamera>& t);
+
+ private:
+  engine::GameObject* find_target() const;
+  void follow(float pos_blend, float rot_blend);
+};
+
+}  // namespace kits

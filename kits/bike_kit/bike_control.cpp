@@ -1,0 +1,222 @@
+#include "kits/bike_kit/bike_control.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/core/input.h"
+#include "engine/core/time.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
+#include "kits/vehicle_kit/car_controller.h"
+
+namespace kits {
+
+namespace {
+constexpr float kKmh = 3.6f;
+constexpr float kGravity = 9.81f;
+
+// Refs: a runtime torn down without disabling its objects leaves no dangling entry.
+std::vector<engine::Ref<BikeControl>>& enabled_bikes() {
+  static std::vector<engine::Ref<BikeControl>> list;
+  return list;
+}
+void forget(BikeControl* bike) {
+  std::erase_if(enabled_bikes(),
+                [&](const engine::Ref<BikeControl>& r) { return !r || r.get() == bike; });
+}
+}  // namespace
+
+BikeControl* BikeControl::current() {
+  forget(nullptr);
+  auto& list = enabled_bikes();
+  return list.empty() ? nullptr : list.back().get();
+}
+
+bool BikeControl::drives() const { return get_component<CarController>() == nullptr; }
+
+void BikeControl::find_parts() {
+  if (found_) return;
+  found_ = true;
+  body_ = game_object().get_component_in_parent<engine::Rigidbody>();
+  if (!front_wheel || !rear_wheel) {
+    engine::WheelCollider* ahead = nullptr;
+    engine::WheelCollider* behind = nullptr;
+    float most = -1e9f, least = 1e9f;
+    for (auto* w : game_object().get_components_in_children<engine::WheelCollider>(true)) {
+      float z = transform().inverse_transform_point(w->transform().position()).z;
+      if (z > most) most = z, ahead = w;
+      if (z < least) least = z, behind = w;
+    }
+    if (!front_wheel) front_wheel = ahead;
+    if (!rear_wheel && behind != front_wheel) rear_wheel = behind;
+  }
+}
+
+void BikeControl::awake() {
+  find_parts();
+  if (!engine_sound) engine_sound = get_component<engine::AudioSource>();
+  if (!engine_sound) {
+    engine_sound = game_object().add_component<engine::AudioSource>();
+    engine_sound->loop = true;
+  }
+  if (!engine_sound->clip && engine_clip) engine_sound->clip = engine_clip;
+  rpm_ = idle_rpm;
+}
+
+void BikeControl::on_enable() {
+  forget(this);
+  enabled_bikes().emplace_back(this);
+}
+
+void BikeControl::on_disable() { forget(this); }
+void BikeControl::on_destroy() { forget(this); }
+
+void BikeControl::start() {
+  // The engine runs from the start (its sound stops when the game disables the source).
+  if (engine_sound && engine_sound->clip && engine_sound->is_active_and_enabled() &&
+      !engine_sound->is_playing()) {
+    engine_sound->loop = true;
+    engine_sound->play();
+  }
+}
+
+float BikeControl::throttle_input() const {
+  if (const CarController* car = get_component<CarController>()) return car->throttle();
+  return std::clamp(engine::Input::get_axis("Vertical"), -1.0f, 1.0f);
+}
+
+void BikeControl::fixed_update() {
+  find_parts();
+  if (!body_) return;
+  float dt = engine::Time::fixed_delta_time();
+  engine::Vec3 vel = body_->velocity();
+  float v = engine::dot(vel, transform().forward());
+  if (drives()) drive(v);
+  throttle_ = throttle_input();
+  if (self_balance && !body_->is_kinematic) balance();
+  yaw_rate_ = engine::dot(body_->angular_velocity(), transform().up());
+  update_gearbox(v * kKmh, throttle_, dt);
+  // Lean into the turn as far as the turn asks for (the body itself stays upright).
+  float want = std::atan2(v * yaw_rate_, kGravity) * engine::kRad2Deg;
+  want = std::clamp(want, -max_lean, max_lean);
+  lean_ = engine::move_towards(lean_, want, 90.0f * dt);
+}
+
+void BikeControl::drive(float v) {
+  const float mass = body_->mass;
+  const float vertical = std::clamp(engine::Input::get_axis("Vertical"), -1.0f, 1.0f);
+  const float horizontal = std::clamp(engine::Input::get_axis("Horizontal"), -1.0f, 1.0f);
+  const bool hand = engine::Input::get_button("Jump");
+  float motor = 0, brake = 0;
+  if (vertical > 0) {
+    if (v < -0.5f)
+      brake = vertical;
+    else
+      motor = vertical * std::clamp((top_speed - v * kKmh) / 5.0f, 0.0f, 1.0f);
+  } else if (vertical < 0) {
+    if (v > 0.5f)
+      brake = -vertical;
+    else
+      motor = vertical * std::clamp((10.0f + v * kKmh) / 3.0f, 0.0f, 1.0f) * 0.5f;
+  }
+  if (hand) motor = 0, brake = std::max(brake, 0.7f);
+  float brake_force = brake * braking * mass;
+  if (rear_wheel) {
+    rear_wheel->motor_torque = motor * acceleration * mass * rear_wheel->radius;
+    rear_wheel->brake_torque = brake_force * 0.4f * rear_wheel->radius;
+  }
+  if (front_wheel) {
+    front_wheel->motor_torque = 0;
+    front_wheel->brake_torque = brake_force * 0.6f * front_wheel->radius;
+    float t = std::clamp(std::fabs(v * kKmh) / std::max(top_speed, 1.0f), 0.0f, 1.0f);
+    float limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * t;
+    steer_ = engine::move_towards(steer_, horizontal * limit,
+                                  150.0f * engine::Time::fixed_delta_time());
+    front_wheel->steer_angle = steer_;
+  }
+}
+
+void BikeControl::balance() {
+  // Take back any roll: the roll rate is set to bring the body's up toward the world's up,
+  // seen along the bike's heading. Pitch and yaw are left to the wheels.
+  engine::Vec3 f = transform().forward();
+  engine::Vec3 up = transform().up();
+  engine::Vec3 world_up = engine::Vec3::up();
+  engine::Vec3 desired = engine::normalize(world_up - f * engine::dot(world_up, f));
+  if (desired == engine::Vec3{}) return;  // pointing straight up or down
+  float error = engine::dot(engine::cross(up, desired), f);
+  engine::Vec3 w = body_->angular_velocity();
+  float roll_rate = engine::dot(w, f);
+  body_->set_angular_velocity(w + f * (balance_rate * error - roll_rate));
+}
+
+void BikeControl::update_gearbox(float kmh, float throttle, float dt) {
+  speed_ = std::fabs(kmh);
+  const int gears = static_cast<int>(gear_speeds.size());
+  if (kmh < -1.0f || (speed_ <= 1.0f && throttle < 0)) {
+    gear_ = -1;
+  } else if (speed_ <= 1.0f && throttle <= 0) {
+    gear_ = 0;
+  } else if (gears > 0) {
+    gear_ = std::clamp(gear_, 1, gears);
+    while (gear_ < gears && speed_ > gear_speeds[gear_ - 1]) ++gear_;
+    // Down a gear a little below the lower gear's top, so it does not hunt at the shift point.
+    while (gear_ > 1 && speed_ < gear_speeds[gear_ - 2] * 0.85f) --gear_;
+  }
+  float span = std::max(max_rpm - idle_rpm, 1.0f);
+  float load = 0;
+  if (gear_ > 0 && gears > 0)
+    load = speed_ / std::max(gear_speeds[gear_ - 1], 1.0f);
+  else if (gear_ < 0 && gears > 0)
+    load = speed_ / std::max(gear_speeds[0] * 0.6f, 1.0f);
+  load = std::max(load, 0.3f * std::fabs(throttle));  // revs under throttle, even held back
+  float target = idle_rpm + span * std::clamp(load, 0.0f, 1.0f);
+  rpm_ = engine::move_towards(rpm_, target, rpm_rate * dt);
+  shift_power_ = std::clamp((rpm_ - idle_rpm) / span * 100.0f, 0.0f, 100.0f);
+}
+
+void BikeControl::update() {
+  if (engine_sound) {
+    float t = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
+    engine_sound->pitch = min_pitch + (max_pitch - min_pitch) * t;
+  }
+  if (lean_model) {
+    // The model leans about the bike's heading, + to the right.
+    float delta = lean_ - model_lean_applied_;
+    if (std::fabs(delta) > 1e-3f) {
+      engine::Transform& m = lean_model->transform();
+      m.set_local_rotation(engine::Quat::angle_axis(-delta, engine::Vec3::forward()) *
+                           m.local_rotation());
+      model_lean_applied_ = lean_;
+    }
+  }
+}
+
+void BikeControl::reflect(engine::TypeBuilder<BikeControl>& t) {
+  t.field("front_wheel", &BikeControl::front_wheel)
+      .field("rear_wheel", &BikeControl::rear_wheel)
+      .field("lean_model", &BikeControl::lean_model)
+      .field("engine_sound", &BikeControl::engine_sound)
+      .field("engine_clip", &BikeControl::engine_clip)
+      .field("gear_speeds", &BikeControl::gear_speeds)
+      .field("idle_rpm", &BikeControl::idle_rpm)
+      .field("max_rpm", &BikeControl::max_rpm)
+      .field("rpm_rate", &BikeControl::rpm_rate)
+      .field("min_pitch", &BikeControl::min_pitch)
+      .field("max_pitch", &BikeControl::max_pitch)
+      .field("acceleration", &BikeControl::acceleration)
+      .field("braking", &BikeControl::braking)
+      .field("top_speed", &BikeControl::top_speed)
+      .field("max_steer_angle", &BikeControl::max_steer_angle)
+      .field("high_speed_steer_angle", &BikeControl::high_speed_steer_angle)
+      .field("self_balance", &BikeControl::self_balance)
+      .field("balance_rate", &BikeControl::balance_rate)
+      .field("max_lean", &BikeControl::max_lean)
+      .property("current_gear", &BikeControl::current_gear, &BikeControl::ignore)
+      .property("speed", &BikeControl::speed, &BikeControl::ignore_f)
+      .property("engine_rpm", &BikeControl::engine_rpm, &BikeControl::ignore_f)
+      .property("shift_power", &BikeControl::shift_power, &BikeControl::ignore_f);
+}
+
+}  // namespace kits

@@ -1,0 +1,97 @@
+#pragma once
+// BikeControl: a two-wheeled motorbike — a Rigidbody with a front and a rear WheelCollider —
+// with an automatic gearbox, engine speed, shift power and an engine sound.
+//
+// The ride model keeps the bike upright by itself (it balances the body's roll each step) and
+// leans only the model: `lean` tilts the optional `lean_model` child into the turn.
+//
+// Who drives: when the same object carries the car kit's CarController, that controller is the
+// only driver (input, torque, brakes, steering) and this component reports from the body it
+// drives — speed, gear, rpm, shift power, the engine sound — so disabling the CarController
+// stops the bike. Without one, this component reads the input and drives the wheels itself.
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/scene/assets.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+class AudioSource;
+class Rigidbody;
+class WheelCollider;
+}  // namespace engine
+
+namespace kits {
+
+class BikeControl : public engine::Component {
+ public:
+  engine::WheelCollider* front_wheel = nullptr;  // empty: found under the object at start
+  engine::WheelCollider* rear_wheel = nullptr;
+  engine::GameObject* lean_model = nullptr;      // tilted into turns; may be empty
+  engine::AudioSource* engine_sound = nullptr;   // empty: the object's own (added if missing)
+  std::shared_ptr<engine::AudioClip> engine_clip;  // given to the sound source if it has none
+
+  // Gearbox: top speed of each forward gear in km/h; gear n runs from idle_rpm at 0 to
+  // max_rpm at its top speed.
+  std::vector<float> gear_speeds{25, 45, 70, 95, 120, 150};
+  float idle_rpm = 1000.0f;
+  float max_rpm = 7000.0f;
+  float rpm_rate = 9000.0f;  // rpm per second the engine speed can change
+  float min_pitch = 0.8f;    // engine sound pitch at idle and at max_rpm
+  float max_pitch = 2.0f;
+
+  // Driving on its own (no CarController on the object).
+  float acceleration = 5.0f;  // m/s²
+  float braking = 9.0f;       // m/s²
+  float top_speed = 120.0f;   // km/h
+  float max_steer_angle = 30.0f;
+  float high_speed_steer_angle = 6.0f;
+
+  // Ride model.
+  bool self_balance = true;
+  float balance_rate = 8.0f;  // 1/s: how fast a roll is taken back
+  float max_lean = 35.0f;     // degrees the model leans at most
+
+  // What the dashboard reads.
+  int current_gear() const { return gear_; }  // 1...n forward, 0 standing, -1 reverse
+  float speed() const { return speed_; }      // km/h, >= 0 whichever way it rolls
+  float engine_rpm() const { return rpm_; }
+  float shift_power() const { return shift_power_; }  // 0...100: how near the next shift
+  float lean() const { return lean_; }                // degrees, + leaning right
+  // Whether this component drives the wheels (no CarController on the object).
+  bool drives() const;
+
+  // The bike the player is on: the last one enabled that still is.
+  static BikeControl* current();
+
+  void awake() override;
+  void on_enable() override;
+  void start() override;
+  void on_disable() override;
+  void on_destroy() override;
+  void fixed_update() override;
+  void update() override;
+  static void reflect(engine::TypeBuilder<BikeControl>& t);
+
+ private:
+  void find_parts();
+  void drive(float v);
+  void balance();
+  void update_gearbox(float signed_kmh, float throttle, float dt);
+  float throttle_input() const;
+  engine::Rigidbody* body_ = nullptr;
+  bool found_ = false;
+  int gear_ = 0;
+  float speed_ = 0, rpm_ = 0, shift_power_ = 0, lean_ = 0;
+  float steer_ = 0;
+  float yaw_rate_ = 0;
+  // The gearbox's read of the driver's throttle (-1...1), from whoever drives.
+  float throttle_ = 0;
+  float model_lean_applied_ = 0;
+  // The dashboard state as a field set for the registry (read only).
+  void ignore(int) {}
+  void ignore_f(float) {}
+};
+
+}  // namespace kits
