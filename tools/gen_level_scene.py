@@ -220,7 +220,7 @@ def city(s):
 
 # --- the player's vehicles, cameras and controls --------------------------------------------
 
-VEHICLES = [  # (length, colour material, top speed km/h)
+VEHICLES = [  # (length, colour material, top speed km/h): the dearer, the faster
     (2.0, "vehicle_0", 90.0),
     (2.1, "vehicle_1", 105.0),
     (2.2, "vehicle_2", 120.0),
@@ -229,32 +229,37 @@ VEHICLES = [  # (length, colour material, top speed km/h)
 
 
 def vehicle(s, parent, index, length, material, top_speed):
+    """One player vehicle: a two-wheeled bike driven by the car kit's controller, with the bike
+    kit's bike on the same object for the gearbox, the balance and the engine sound."""
     v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
-    comp(v, "Rigidbody", mass=300.0, drag=0.05, angular_drag=0.5, use_gravity=True,
-         is_kinematic=False, constraints=0, center_of_mass=[0, -0.35, 0])
+    comp(v, "Rigidbody", mass=220.0, drag=0.05, angular_drag=0.5, use_gravity=True,
+         is_kinematic=False, constraints=0, center_of_mass=[0, -0.3, 0])
     comp(v, "BoxCollider", is_trigger=False, center=[0, 0.25, 0], size=[0.8, 0.9, length])
     source(v, ENGINE, loop=True, play_on_awake=True, volume=0.5, spatial=1.0)
-    wheels = []
-    for wname, x, z in (("WheelFL", -0.4, 0.42), ("WheelFR", 0.4, 0.42),
-                        ("WheelRL", -0.4, -0.42), ("WheelRR", 0.4, -0.42)):
-        w = s.obj(wname, v, position=(x, 0.0, z * length))
-        # Spring and damper suit 75 kg a wheel at the 0.02 s physics step (a stiffer damper
+    wheels = {}
+    for wname, z in (("FrontWheel", 0.42), ("RearWheel", -0.42)):
+        w = s.obj(wname, v, position=(0, 0.0, z * length))
+        # Spring and damper suit 110 kg a wheel at the 0.02 s physics step (a stiffer damper
         # overshoots within one step and shakes the body).
         comp(w, "WheelCollider", center=[0, 0, 0], radius=0.33, suspension_distance=0.2,
-             suspension_spring=9000.0, suspension_damper=1100.0, target_position=0.5,
+             suspension_spring=13000.0, suspension_damper=1650.0, target_position=0.5,
              friction=1.6, roll_influence=0.05)
-        wheels.append(w)
-    body = s.obj("Model", v)
-    mesh(s, "Body", body, "box", material, (0, 0.3, 0), scale=(0.45, 0.4, length))
-    mesh(s, "Seat", body, "box", "seat", (0, 0.55, -length * 0.15), scale=(0.4, 0.1,
-                                                                             length * 0.4))
-    for wname, z in (("FrontWheel", 0.42), ("RearWheel", -0.42)):
-        mesh(s, wname, body, "cylinder", "tyre", (0, 0, z * length), rotation=(0, 0, 90),
+        wheels[wname] = w
+    model = s.obj("Model", v)
+    mesh(s, "Body", model, "box", material, (0, 0.3, 0), scale=(0.45, 0.4, length))
+    mesh(s, "Seat", model, "box", "seat", (0, 0.55, -length * 0.15),
+         scale=(0.4, 0.1, length * 0.4))
+    for wname, z in (("FrontTyre", 0.42), ("RearTyre", -0.42)):
+        mesh(s, wname, model, "cylinder", "tyre", (0, 0, z * length), rotation=(0, 0, 90),
              scale=(0.66, 0.12, 0.66))
-    rider = s.obj("Rider", body, position=(0, 0.65, -length * 0.1))
+    rider = s.obj("Rider", model, position=(0, 0.65, -length * 0.1))
     mesh(s, "Torso", rider, "capsule", "rider", (0, 0.45, 0), scale=(0.45, 0.5, 0.35))
     mesh(s, "Helmet", rider, "sphere", "helmet", (0, 1.1, 0.03), scale=(0.33, 0.3, 0.35))
-    kit_vehicle(s, v, wheels, top_speed)
+    comp(v, "CarController", front_wheels=[cref(wheels["FrontWheel"], "WheelCollider")],
+         rear_wheels=[cref(wheels["RearWheel"], "WheelCollider")], top_speed=top_speed)
+    comp(v, "BikeControl", front_wheel=cref(wheels["FrontWheel"], "WheelCollider"),
+         rear_wheel=cref(wheels["RearWheel"], "WheelCollider"), lean_model=ref(model),
+         engine_sound=cref(v, "AudioSource"), top_speed=top_speed)
     return v
 
 
@@ -480,7 +485,7 @@ def build():
 
     vehicles_root = s.obj("Vehicles")
     bikes = [vehicle(s, vehicles_root, i, *VEHICLES[i]) for i in range(4)]
-    cams = cameras(s, bikes)
+    cams = cameras(s)
 
     # --- HUD and panels ---
     canvas = s.obj("Canvas")
@@ -553,7 +558,6 @@ def build():
     vkit_canvas = s.obj("VkitCanvas")
     comp(vkit_canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
     stretch(vkit_canvas)
-    kit_hud(s, vkit_canvas)
 
     panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
 
@@ -579,23 +583,22 @@ def build():
     return s.doc()
 
 
-# --- the kits' components (the car controller, the bike and their cameras) -------------------
+# --- cameras ------------------------------------------------------------------------------
 
-def kit_vehicle(s, v, wheels, top_speed):
-    pass
-
-
-def cameras(s, bikes):
-    follow = s.obj("Vkit_Camera", tag="MainCamera", position=(0, 3, -6), rotation=(15, 0, 0))
+def cameras(s):
+    """The rendered camera follows the bike (the bike kit's follow camera); the car kit's camera
+    moves the "Vkit_MainCamera" rig behind the vehicle in its current view, the place the
+    camera returns to after the pickup. The passenger walks take the rendered camera to their
+    fixed viewpoints."""
+    follow = s.obj("Vkit_Camera", tag="MainCamera", position=(0, 2.4, -4.5), rotation=(12, 0, 0))
     comp(follow, "Camera", field_of_view=60.0, near_clip=0.3, far_clip=600.0, depth=0,
          background=[0.55, 0.7, 0.9, 1])
     comp(follow, "AudioListener")
-    car = s.obj("Vkit_MainCamera", position=(0, 3, -6), rotation=(15, 0, 0))
+    comp(follow, "BikeCamera", distance=4.5, height=1.8, look_height=1.0, look_ahead=2.0,
+         position_damping=5.0, rotation_damping=8.0)
+    car = s.obj("Vkit_MainCamera", position=(0, 2.8, -6), rotation=(12, 0, 0))
+    comp(car, "CarCamera", view=0)
     return {"follow": follow, "car": car}
-
-
-def kit_hud(s, canvas):
-    pass
 
 
 # --- generated textures ------------------------------------------------------------------

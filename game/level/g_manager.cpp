@@ -81,7 +81,7 @@ void G_manager::start() {
     car = bikes[static_cast<size_t>(vehicle)];
   }
 
-  set_bike_camera_enabled(true);
+  kit::enable_current_bike_camera();
 
   int music = prefs.get_int(keys::kMusic);
   if (music == 1) engine::AudioListener::set_pause(true);

@@ -10,6 +10,8 @@ namespace game::kit {
 
 // Enables or disables the bike kit's follow camera component on the object.
 void set_bike_camera_enabled(engine::GameObject& camera, bool on);
+// Enables the bike kit's current follow camera (the last one created).
+void enable_current_bike_camera();
 // Silences the engine of the bike kit's current bike (disables the audio source on its object).
 void silence_current_bike();
 // Enables or disables the car kit's vehicle controller on the vehicle: the player's driving.

@@ -42,6 +42,9 @@ void Character_Animation::start() {
 
 void Character_Animation::viewpoint_step(std::string_view viewpoint) {
   if (car_cam_pos) kit::set_car_camera_enabled(*car_cam_pos, false);
+  // The walk's fixed viewpoint owns the camera: a follow camera left on would pull it back to
+  // the vehicle every frame.
+  if (vkit_cam) kit::set_bike_camera_enabled(*vkit_cam, false);
   campos = runtime().find(viewpoint);
   copy_pose(campos, vkit_cam);
   if (m_animator) {
@@ -95,6 +98,9 @@ void Character_Animation::Pickupdone() {
   if (parking) copy_pose(parking->pointingarrow2, parking->pointingarrow1);
   if (fadingImage) fadingImage->set_enabled(false);
   if (car_cam_pos) kit::set_car_camera_enabled(*car_cam_pos, true);
+  // Back to following the vehicle, unless the level has ended meanwhile.
+  G_manager* level = G_manager::Instance();
+  if (vkit_cam && level && level->isgame) kit::set_bike_camera_enabled(*vkit_cam, true);
   campos = runtime().find("Vkit_MainCamera");
   if (G_manager::car) kit::set_car_controller_enabled(*G_manager::car, true);
   copy_pose(campos, vkit_cam);

@@ -91,6 +91,7 @@ TEST_F(CarParkingTest, FullOnTheHundredAndFirstStayEventAndThenParked) {
     if (probe->stays == last) continue;
     last = probe->stays;
     if (probe->stays == 50) {  // 100 events: 100 x 0.01 in single precision is just below 1
+      EXPECT_TRUE(car->get_component<kits::CarController>()->enabled());
       EXPECT_LT(parking.gauge->fill_amount, 1.0f);
       EXPECT_GT(parking.gauge->fill_amount, 0.999f);
       EXPECT_FALSE(level.gm->isAnimation);
@@ -98,7 +99,8 @@ TEST_F(CarParkingTest, FullOnTheHundredAndFirstStayEventAndThenParked) {
     }
   }
   ASSERT_EQ(probe->stays, 51);
-  // The 101st event filled it, in the same physics step: parked.
+  // The 101st event filled it, in the same physics step: parked, and the driving stops.
+  EXPECT_FALSE(car->get_component<kits::CarController>()->enabled());
   EXPECT_EQ(parking.area_colour(), engine::Color(0, 1, 0, 1));
   EXPECT_TRUE(level.gm->isAnimation);
   EXPECT_FALSE(gauge_shown());

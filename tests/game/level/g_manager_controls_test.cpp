@@ -32,6 +32,8 @@ TEST_F(GManagerControls, StartUpActivatesTheSavedVehicleAndItsControls) {
     // The parking zones and the passenger see the activated vehicle as the player's.
     EXPECT_EQ(G_manager::car.get(), vehicle >= 0 && vehicle < 4 ? level.bikes[vehicle] : nullptr);
     EXPECT_TRUE(level.gm->isgame);
+    // The bike kit's follow camera is switched on (it was off in the scene).
+    EXPECT_TRUE(level.vkit_cam->get_component<kits::BikeCamera>()->enabled());
     rt->destroy_immediate(level.root);
   }
 }
@@ -143,7 +145,9 @@ TEST_F(GManagerControls, GamePlayRestartReloadsWithoutAnAdRequest) {
   seconds(1.5);
   ASSERT_TRUE(level.failed->active_self());
   int before = primary_requests();
+  ASSERT_FALSE(level.vkit_cam->get_component<kits::BikeCamera>()->enabled());
   level.gm->GamePlay_Restart();
+  EXPECT_TRUE(level.vkit_cam->get_component<kits::BikeCamera>()->enabled());
   EXPECT_FALSE(level.failed->active_self());
   EXPECT_EQ(primary_requests(), before);
   frames(1);

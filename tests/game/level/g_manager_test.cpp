@@ -185,6 +185,8 @@ TEST_F(GManagerTest, OneResultAndOneInterstitialPerPlay) {
     EXPECT_EQ(level.complete->active_self(), c.completed);
     EXPECT_EQ(level.failed->active_self(), !c.completed);
     EXPECT_EQ(store().get_int("Cash"), c.completed ? 200 : 0);
+    // Either way the follow camera stops following.
+    EXPECT_FALSE(level.vkit_cam->get_component<kits::BikeCamera>()->enabled());
     for (engine::GameObject* r : std::vector<engine::GameObject*>(rt->roots()))
       rt->destroy_immediate(r);
   }

@@ -11,6 +11,11 @@
 #include "game/level/register.h"
 #include "game/menu/menumanager.h"
 #include "game/menu/register.h"
+#include "kits/bike_kit/bike_camera.h"
+#include "kits/bike_kit/bike_control.h"
+#include "kits/bike_kit/register.h"
+#include "kits/vehicle_kit/car_controller.h"
+#include "kits/vehicle_kit/register.h"
 
 namespace leveltest {
 
@@ -24,6 +29,8 @@ void register_all_types() {
   engine::register_audio_types(r);
   engine::register_render_types(r);
   engine::register_physics_types(r);
+  kits::register_vehicle_kit_types(r);
+  kits::register_bike_kit_types(r);
   game::register_ads_types(r);
   game::register_menu_types(r);
   game::register_level_types(r);
@@ -108,8 +115,12 @@ LevelRig build_level(engine::Runtime& rt, float editor_time) {
     auto* rb = r.bikes[i]->add_component<engine::Rigidbody>();
     rb->use_gravity = false;
     r.bikes[i]->add_component<engine::BoxCollider>()->size = {0.8f, 1.0f, 2.2f};
+    r.bikes[i]->add_component<engine::AudioSource>();
+    r.bikes[i]->add_component<kits::CarController>();
+    r.bikes[i]->add_component<kits::BikeControl>();
   }
   r.vkit_cam = obj("Vkit_Camera");
+  r.vkit_cam->add_component<kits::BikeCamera>()->set_enabled(false);
 
   engine::GameObject* canvas = obj("Canvas");
   canvas->add_component<engine::Canvas>();

@@ -26,6 +26,10 @@
 #include "game/level/car_parking.h"
 #include "game/level/g_manager.h"
 #include "game/level/level_manager.h"
+#include "kits/bike_kit/bike_camera.h"
+#include "kits/bike_kit/bike_control.h"
+#include "kits/vehicle_kit/car_camera.h"
+#include "kits/vehicle_kit/car_controller.h"
 
 namespace leveltest {
 

@@ -85,6 +85,43 @@ TEST_F(ObjectiveTriggers, EachZoneReactsToItsBodiesOnly) {
   }
 }
 
+TEST_F(ObjectiveTriggers, FinishAndGameOverSilenceTheBikeAtOnce) {
+  for (bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "finish" : "game over");
+    store().set_int("SelectedVehicle", 0);
+    rt->destroy_immediate(level.root);
+    level = build_level(*rt, 500);
+    frames(1);
+    engine::GameObject* bike = level.bikes[0];
+    ASSERT_EQ(kits::BikeControl::current(), bike->get_component<kits::BikeControl>());
+    auto* engine_sound = bike->get_component<engine::AudioSource>();
+    ASSERT_TRUE(engine_sound->enabled());
+    engine::Component* zone_c = finish
+                                    ? static_cast<engine::Component*>(zone<game::LevelFinish>("F"))
+                                    : zone<game::GameOver>("G");
+    frames(1);
+    bike->transform().set_position(kZoneAt);
+    frames(3);
+    EXPECT_FALSE(engine_sound->enabled());
+    EXPECT_TRUE(finish ? level.gm->objective_reached() : !level.gm->islevelfailed_OneTimeCheck);
+    rt->destroy_immediate(&zone_c->game_object());
+  }
+}
+
+TEST_F(ObjectiveTriggers, TunnelChangesTheCarCameraViewOnEachPassage) {
+  zone<game::Tunnel_camera>("TunnelEntry");
+  auto* camera = rt->create_object("Vkit_MainCamera")->add_component<kits::CarCamera>();
+  engine::GameObject* body = make_body(*rt, "TrafficCar", "Traffic_Car", kZoneAt + Vec3{0, 0, 30});
+  frames(2);
+  for (int passage = 1; passage <= 2; ++passage) {
+    body->transform().set_position(kZoneAt);
+    frames(3);
+    body->transform().set_position(kZoneAt + Vec3{0, 0, 30});
+    frames(3);
+    EXPECT_EQ(camera->view, passage % camera->view_count());
+  }
+}
+
 TEST_F(ObjectiveTriggers, FinishPointRemovesItselfTwoSecondsAfterTheFirstEntry) {
   auto* point = zone<game::Finishpoint>("FinishPoint");
   engine::GameObject* body = make_body(*rt, "TrafficCar", "Traffic_Car", kZoneAt);

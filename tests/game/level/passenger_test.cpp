@@ -53,6 +53,7 @@ class PassengerRide : public leveltest::LevelFixture {
     pos1 = root("Pos1", {10, 3, 90}, Quat::euler(15, -30, 0));
     pos2 = root("Pos2", {60, 3, 190}, Quat::euler(15, -20, 0));
     main_camera = root("Vkit_MainCamera", {0, 3, -56}, Quat::euler(10, 0, 0));
+    car_camera = main_camera->add_component<kits::CarCamera>();
     walk_to = root("PassengerWalkTo", kDrop + Vec3{0, 0, 8});
     drop_pos = root("PassengerDropPos", kDrop + Vec3{0, 0, 1});
     engine::GameObject* camera_start = root("CameraStart", {});
@@ -109,14 +110,21 @@ class PassengerRide : public leveltest::LevelFixture {
   engine::Animator* animator = nullptr;
   engine::MeshRenderer* body = nullptr;
   engine::Image* fade = nullptr;
+  kits::CarCamera* car_camera = nullptr;
+  kits::BikeCamera* bike_camera() const {
+    return level.vkit_cam->get_component<kits::BikeCamera>();
+  }
+  bool driving() const { return car->get_component<kits::CarController>()->enabled(); }
   engine::GameObject *pos1 = nullptr, *pos2 = nullptr, *main_camera = nullptr, *walk_to = nullptr,
                      *drop_pos = nullptr;
 };
 
 TEST_F(PassengerRide, FromPickupToDropOffAndCompletion) {
   EXPECT_EQ(Character_Animation::Instance(), passenger);
+  ASSERT_TRUE(bike_camera()->enabled());
   park(kParkedAtPickup);
   ASSERT_GT(run_until([&] { return level.gm->isAnimation; }), 0);
+  EXPECT_FALSE(driving());
 
   // The pickup walk: under Pos1, straight to the vehicle, until the first frame below 0.5.
   float before = distance_to_car();
@@ -137,6 +145,9 @@ TEST_F(PassengerRide, FromPickupToDropOffAndCompletion) {
   EXPECT_EQ(animator->get_float("MoveSpeed"), 0.0f);
   EXPECT_TRUE(animator->get_bool("Grounded"));
   EXPECT_TRUE(fade->enabled());
+  // The walk's viewpoint has the camera: neither kit camera follows the vehicle meanwhile.
+  EXPECT_FALSE(car_camera->enabled());
+  EXPECT_FALSE(bike_camera()->enabled());
 
   // The fade: 18 alpha values at 60 frames a second, from 0 up to about 0.96.
   std::vector<float> alphas{fade->color.a};
@@ -154,13 +165,19 @@ TEST_F(PassengerRide, FromPickupToDropOffAndCompletion) {
   EXPECT_NEAR(fade_frames, 18 + 120, 2);
 
   // On board: the arrow points on, the zone is white at the drop area, the passenger waits
-  // hidden at drop_pos and the camera is back at the car camera's place.
+  // hidden at drop_pos, and the vehicle drives again.
   EXPECT_TRUE(same_pose(parking.arrow, parking.arrow_to_drop));
   EXPECT_TRUE(same_pose(parking.area, parking.drop_area));
   EXPECT_EQ(parking.area_colour(), engine::Color::white());
   EXPECT_FALSE(body->enabled());
   EXPECT_TRUE(same_pose(&passenger->game_object(), drop_pos));
-  EXPECT_TRUE(same_pose(level.vkit_cam, main_camera));
+  // The camera went back to the car camera's place and follows on from there.
+  EXPECT_LT(engine::distance(level.vkit_cam->transform().position(),
+                             main_camera->transform().position()),
+            0.5f);
+  EXPECT_TRUE(driving());
+  EXPECT_TRUE(car_camera->enabled());
+  EXPECT_TRUE(bike_camera()->enabled());
   EXPECT_FALSE(level.gm->isAnimation);
   EXPECT_TRUE(level.gm->isDropOnce);
   frames(10);
@@ -169,6 +186,7 @@ TEST_F(PassengerRide, FromPickupToDropOffAndCompletion) {
   // The drop-off: park across the moved zone; the screen goes black in the same frame.
   park(kParkedAtDrop, kAlongX);
   ASSERT_GT(run_until([&] { return level.gm->isAnimation; }), 0);
+  EXPECT_FALSE(driving());
   EXPECT_TRUE(fade->enabled());
   EXPECT_EQ(fade->color, engine::Color(0, 0, 0, 1));
   EXPECT_TRUE(body->enabled());
