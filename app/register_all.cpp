@@ -9,7 +9,10 @@
 #include "engine/scene/scene_system.h"
 #include "engine/ui/ui.h"
 #include "game/ads/register.h"
+#include "game/level/register.h"
 #include "game/menu/register.h"
+#include "kits/bike_kit/register.h"
+#include "kits/vehicle_kit/register.h"
 
 namespace app {
 
@@ -23,10 +26,11 @@ void register_all(engine::Registry& registry) {
   engine::register_render_types(registry);
   engine::register_physics_types(registry);
   engine::register_nav_types(registry);
+  kits::register_vehicle_kit_types(registry);
+  kits::register_bike_kit_types(registry);
   game::register_ads_types(registry);
   game::register_menu_types(registry);
-  // TODO(lead): the kits' register_vehicle_kit_types / register_bike_kit_types and
-  // game::register_level_types join here as their libraries build.
+  game::register_level_types(registry);
 }
 
 }  // namespace app
