@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
+#include "engine/render/framebuffer.h"
 #include "engine/render/gl_context.h"
 
 namespace engine {
@@ -260,6 +261,13 @@ bool Window::pump_events() {
 
 void Window::present() {
   context_->make_current();
+  if (capture_requested_) {
+    capture_requested_ = false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    captured_.width = width_;
+    captured_.height = height_;
+    captured_.rgba = rd::read_rgba_top_down(width_, height_);
+  }
   SDL_GL_SwapWindow(context_->window());
   Pacing& p = *pacing_;
   if (!p.enabled) return;

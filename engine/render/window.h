@@ -48,6 +48,10 @@ class Window {
   bool pump_events();
   // Shows the drawn frame, paced to the display when vsync is asked for.
   void present();
+  // Keeps a copy of the next presented frame as it appears in the window, editor panels and
+  // all (screenshots of the whole window, tests).
+  void capture_next_frame() { capture_requested_ = true; }
+  const Pixels& captured_frame() const { return captured_; }
 
   Renderer& renderer() { return *renderer_; }
   int width() const { return width_; }    // drawable pixels
@@ -76,6 +80,8 @@ class Window {
   float pixel_scale_ = 1.0f;  // drawable pixels per window coordinate (HiDPI)
   bool fullscreen_ = false;
   bool focused_ = true, minimized_ = false;
+  bool capture_requested_ = false;
+  Pixels captured_;
   struct Pacing;
   std::unique_ptr<Pacing> pacing_;
   struct Touches;

@@ -37,6 +37,7 @@ TypeInfo& Registry::entry(std::string name) {
     t.fields.clear();
     t.methods.clear();
     t.statics.clear();
+    t.runs_in_editor = false;
   }
   return *it->second;
 }

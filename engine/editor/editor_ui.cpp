@@ -1,0 +1,646 @@
+#include "engine/editor/editor_ui.h"
+
+#include <SDL2/SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/editor/edit_context.h"
+#include "engine/render/components.h"
+
+namespace engine {
+
+// --- the editor's own camera ----------------------------------------------------------------
+
+View EditorCamera::view() const {
+  View v;
+  v.position = position;
+  v.rotation = Quat::euler(pitch, yaw, 0);
+  v.far_clip = 2000;
+  return v;
+}
+
+void EditorCamera::turn(float dx, float dy) {
+  yaw = std::fmod(yaw + dx * 0.25f, 360.0f);
+  pitch = std::clamp(pitch + dy * 0.25f, -89.0f, 89.0f);
+}
+
+void EditorCamera::move(Vec3 local) { position += Quat::euler(pitch, yaw, 0) * local; }
+
+void EditorCamera::frame(Vec3 target, float distance) {
+  position = target - Quat::euler(pitch, yaw, 0) * Vec3::forward() * distance;
+}
+
+// --- setup ------------------------------------------------------------------------------------
+
+Editor::Ui::Ui(Editor& editor, Window& window) : ed_(editor), window_(window) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // panel places are not worth a file in the working folder
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(window_.sdl_window(), window_.gl_context());
+  ImGui_ImplOpenGL3_Init(window_.renderer().is_es() ? "#version 300 es" : "#version 330 core");
+  window_.set_event_filter([this](const SDL_Event& e) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (!ed_.playing()) return e.type != SDL_WINDOWEVENT && e.type != SDL_QUIT;  // no game input
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL:
+        return io.WantCaptureMouse;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+        return io.WantCaptureKeyboard;
+      default:
+        return false;
+    }
+  });
+  // Start where the scene's own camera looks from, when it has one.
+  if (Camera* cam = window_.renderer().window_camera()) {
+    camera_.position = cam->transform().position();
+    Vec3 e = cam->transform().euler_angles();
+    camera_.yaw = e.y;
+    camera_.pitch = e.x > 180 ? e.x - 360 : e.x;
+  }
+  last_ = std::chrono::steady_clock::now();
+}
+
+Editor::Ui::~Ui() {
+  window_.set_event_filter(nullptr);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+}
+
+// --- one frame --------------------------------------------------------------------------------
+
+bool Editor::Ui::frame() {
+  if (!window_.pump_events()) close_requested_ = true;
+  if (close_requested_ && !ed_.dirty()) quit_ = true;
+  if (quit_) return false;
+
+  auto now = std::chrono::steady_clock::now();
+  float dt = std::min(std::chrono::duration<float>(now - last_).count(), 0.1f);
+  last_ = now;
+
+  Renderer& renderer = window_.renderer();
+  const int w = window_.width(), h = window_.height();
+  if (ed_.playing()) {
+    ed_.runtime().frame();  // draws into the window through the renderer system
+  } else {
+    ed_.run_edit_hooks();
+    Renderer::DrawOptions options;
+    Camera* cam = game_view_ ? renderer.window_camera() : nullptr;
+    if (cam) {
+      renderer.draw(View::of(*cam), w, h, options);
+    } else {
+      options.ui = false;
+      options.debug = &ed_.gizmos();
+      renderer.draw(camera_.view(), w, h, options);
+    }
+  }
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  handle_camera(dt);
+  draw_toolbar();
+  draw_tree();
+  draw_inspector();
+  draw_materials();
+  draw_status();
+  draw_close_prompt();
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  window_.present();
+
+  // Tree changes asked for while drawing.
+  if (pending_remove_) ed_.remove_component(*pending_remove_);
+  if (pending_delete_) ed_.delete_object(*pending_delete_);
+  if (pending_duplicate_) ed_.duplicate_object(*pending_duplicate_);
+  if (pending_add_child_) ed_.add_object("GameObject", pending_add_child_);
+  if (pending_parent_child_) {
+    Transform* target = pending_unparent_ ? nullptr : &pending_parent_target_->transform();
+    if (!target || !target->is_child_of(pending_parent_child_->transform())) {
+      pending_parent_child_->transform().set_parent(target, true);
+      ed_.mark_dirty();
+    }
+  }
+  pending_remove_ = nullptr;
+  pending_delete_ = pending_duplicate_ = pending_add_child_ = nullptr;
+  pending_parent_child_ = pending_parent_target_ = nullptr;
+  pending_unparent_ = false;
+  return !quit_;
+}
+
+void Editor::Ui::handle_camera(float dt) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) ed_.save();
+  if (ed_.playing() || game_view_) return;
+  if (!io.WantCaptureMouse) {
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Right)) camera_.turn(io.MouseDelta.x, io.MouseDelta.y);
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Middle))
+      camera_.move({-io.MouseDelta.x * 0.03f, io.MouseDelta.y * 0.03f, 0});
+    if (io.MouseWheel != 0) camera_.move({0, 0, io.MouseWheel * 2.0f});
+  }
+  if (!io.WantCaptureKeyboard) {
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Right)) {
+      float speed = (io.KeyShift ? 40.0f : 10.0f) * dt;
+      Vec3 d;
+      if (ImGui::IsKeyDown(SDL_SCANCODE_W)) d.z += speed;
+      if (ImGui::IsKeyDown(SDL_SCANCODE_S)) d.z -= speed;
+      if (ImGui::IsKeyDown(SDL_SCANCODE_D)) d.x += speed;
+      if (ImGui::IsKeyDown(SDL_SCANCODE_A)) d.x -= speed;
+      if (ImGui::IsKeyDown(SDL_SCANCODE_E)) d.y += speed;
+      if (ImGui::IsKeyDown(SDL_SCANCODE_Q)) d.y -= speed;
+      camera_.move(d);
+    }
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_F, false) && ed_.selected())
+      camera_.frame(ed_.selected()->transform().position(), 8);
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) && ed_.selected()) pending_delete_ = ed_.selected();
+  }
+}
+
+// --- panels -----------------------------------------------------------------------------------
+
+void Editor::Ui::draw_toolbar() {
+  const float w = static_cast<float>(window_.width());
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize({w, 0});
+  ImGui::Begin("##toolbar", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+  if (!ed_.playing()) {
+    if (ImGui::Button("Play")) ed_.play();
+  } else if (ImGui::Button("Stop")) {
+    ed_.stop();
+  }
+  ImGui::SameLine();
+  ImGui::BeginDisabled(ed_.playing());
+  if (ImGui::Button("Save")) ed_.save();
+  ImGui::SameLine();
+  if (ImGui::Button("Add object")) ed_.add_object("GameObject", nullptr);
+  ImGui::SameLine();
+  ImGui::Checkbox("Game view", &game_view_);
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  ImGui::TextDisabled("%s%s", ed_.scene_file().filename().string().c_str(), ed_.dirty() ? " *" : "");
+  ImGui::End();
+}
+
+void Editor::Ui::draw_tree() {
+  ImGui::SetNextWindowPos({0, 40}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({280, static_cast<float>(window_.height()) - 80}, ImGuiCond_FirstUseEver);
+  ImGui::Begin("Scene");
+  ImGui::InputTextWithHint("##filter", "filter by name", &filter_);
+  for (GameObject* root : std::vector<GameObject*>(ed_.runtime().roots())) draw_tree_node(*root);
+  // Dropping an object on the empty space below makes it a root.
+  ImGui::Dummy(ImGui::GetContentRegionAvail());
+  if (ImGui::BeginDragDropTarget()) {
+    if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload("PILLION_OBJECT")) {
+      pending_parent_child_ = *static_cast<GameObject* const*>(p->Data);
+      pending_unparent_ = true;
+    }
+    ImGui::EndDragDropTarget();
+  }
+  ImGui::End();
+}
+
+void Editor::Ui::draw_tree_node(GameObject& obj) {
+  bool matches = filter_.empty() || obj.name().find(filter_) != std::string::npos;
+  const auto& children = obj.transform().children();
+  if (!matches) {  // still show matching descendants
+    for (Transform* c : std::vector<Transform*>(children)) draw_tree_node(c->game_object());
+    return;
+  }
+  ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+  if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
+  if (ed_.selected() == &obj) flags |= ImGuiTreeNodeFlags_Selected;
+  if (!obj.active_self()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  bool open = ImGui::TreeNodeEx(static_cast<void*>(&obj), flags, "%s", obj.name().c_str());
+  if (!obj.active_self()) ImGui::PopStyleColor();
+  if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) ed_.select(&obj);
+  if (ImGui::BeginPopupContextItem()) {
+    if (ImGui::MenuItem("Add child")) pending_add_child_ = &obj;
+    if (ImGui::MenuItem("Duplicate")) pending_duplicate_ = &obj;
+    if (ImGui::MenuItem("Delete")) pending_delete_ = &obj;
+    ImGui::EndPopup();
+  }
+  if (ImGui::BeginDragDropSource()) {
+    GameObject* ptr = &obj;
+    ImGui::SetDragDropPayload("PILLION_OBJECT", &ptr, sizeof ptr);
+    ImGui::Text("%s", obj.name().c_str());
+    ImGui::EndDragDropSource();
+  }
+  if (ImGui::BeginDragDropTarget()) {
+    if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload("PILLION_OBJECT")) {
+      pending_parent_child_ = *static_cast<GameObject* const*>(p->Data);
+      pending_parent_target_ = &obj;
+    }
+    ImGui::EndDragDropTarget();
+  }
+  if (open) {
+    for (Transform* c : std::vector<Transform*>(children)) draw_tree_node(c->game_object());
+    ImGui::TreePop();
+  }
+}
+
+void Editor::Ui::draw_inspector() {
+  const float w = static_cast<float>(window_.width());
+  ImGui::SetNextWindowPos({w - 380, 40}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({380, static_cast<float>(window_.height()) * 0.65f}, ImGuiCond_FirstUseEver);
+  ImGui::Begin("Properties");
+  GameObject* obj = ed_.selected();
+  if (!obj) {
+    ImGui::TextDisabled("Select an object in the scene tree");
+    ImGui::End();
+    return;
+  }
+  ImGui::PushID(obj);
+  std::string name = obj->name();
+  if (ImGui::InputText("Name", &name)) ed_.rename_object(*obj, name);
+  bool active = obj->active_self();
+  if (ImGui::Checkbox("Active", &active)) ed_.set_object_active(*obj, active);
+  ImGui::SameLine();
+  std::string tag = obj->tag();
+  ImGui::SetNextItemWidth(140);
+  if (ImGui::InputText("Tag", &tag)) {
+    obj->set_tag(tag);
+    ed_.mark_dirty();
+  }
+  int layer = obj->layer();
+  if (ImGui::InputInt("Layer", &layer)) {
+    obj->set_layer(layer);
+    ed_.mark_dirty();
+  }
+  Transform& t = obj->transform();
+  Vec3 p = t.local_position(), e = t.local_euler_angles(), s = t.local_scale();
+  bool moved = ImGui::DragFloat3("Position", &p.x, 0.05f);
+  moved |= ImGui::DragFloat3("Rotation", &e.x, 0.5f);
+  moved |= ImGui::DragFloat3("Scale", &s.x, 0.02f);
+  if (moved) ed_.set_local_transform(*obj, p, e, s);
+  ImGui::Separator();
+
+  for (const auto& c : obj->components())
+    if (!c->destroyed()) draw_component(*c);
+
+  ImGui::Separator();
+  ImGui::SetNextItemWidth(-1);
+  if (ImGui::BeginCombo("##add", "Add component")) {
+    ImGui::InputTextWithHint("##cfilter", "type name", &component_filter_);
+    std::vector<const TypeInfo*> types = ed_.registry().types();
+    std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    for (const TypeInfo* type : types) {
+      if (!type->create) continue;
+      if (!component_filter_.empty() && type->name.find(component_filter_) == std::string::npos) continue;
+      if (ImGui::Selectable(type->name.c_str())) ed_.add_component(*obj, type->name);
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::PopID();
+  ImGui::End();
+}
+
+void Editor::Ui::draw_component(Component& c) {
+  const TypeInfo* info = ed_.registry().type_of(c);
+  ImGui::PushID(&c);
+  bool enabled = c.enabled();
+  if (ImGui::Checkbox("##enabled", &enabled)) {
+    c.set_enabled(enabled);
+    ed_.mark_dirty();
+  }
+  ImGui::SameLine();
+  bool open = ImGui::CollapsingHeader(info ? info->name.c_str() : "(unregistered component)",
+                                      ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
+  ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 60);
+  if (ImGui::SmallButton("Remove")) pending_remove_ = &c;
+  if (open && info) {
+    EditSaveContext save;
+    for (const FieldInfo& f : info->fields) {
+      Json value;
+      try {
+        value = f.save(c, save);
+      } catch (const std::exception& ex) {
+        ImGui::TextDisabled("%s: %s", f.name.c_str(), ex.what());
+        continue;
+      }
+      ImGui::PushID(f.name.c_str());
+      if (edit_value(f.name.c_str(), f.type, value)) ed_.set_field(c, f.name, value);
+      ImGui::PopID();
+    }
+    // Component commands, as buttons (with their number when they take one).
+    for (const MethodInfo& m : info->methods) {
+      ImGui::PushID(m.name.c_str());
+      if (m.takes_int) {
+        int& arg = method_args_[info->name + "." + m.name];
+        ImGui::SetNextItemWidth(90);
+        ImGui::InputInt("##arg", &arg);
+        ImGui::SameLine();
+        if (ImGui::Button(m.name.c_str())) ed_.call_method(c, m.name, arg);
+      } else if (ImGui::Button(m.name.c_str())) {
+        ed_.call_method(c, m.name);
+      }
+      ImGui::PopID();
+    }
+  }
+  ImGui::PopID();
+}
+
+void Editor::Ui::draw_materials() {
+  if (ed_.materials().empty()) return;
+  const float w = static_cast<float>(window_.width()), h = static_cast<float>(window_.height());
+  ImGui::SetNextWindowPos({w - 380, 40 + h * 0.65f + 8}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({380, h * 0.35f - 90}, ImGuiCond_FirstUseEver);
+  ImGui::Begin("Materials");
+  for (auto& [name, m] : ed_.materials()) {
+    ImGui::PushID(name.c_str());
+    if (ImGui::TreeNode(name.c_str())) {
+      bool changed = ImGui::ColorEdit4("Colour", &m->color.r);
+      changed |= ImGui::ColorEdit3("Emission", &m->emission.r);
+      std::string path = m->main_texture ? m->main_texture->path : "";
+      if (ImGui::InputText("Texture", &path, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        m->main_texture = path.empty() ? nullptr : Assets::global().texture(path);
+        changed = true;
+      }
+      changed |= ImGui::Checkbox("Transparent", &m->transparent);
+      if (changed) ed_.mark_dirty();
+      ImGui::TreePop();
+    }
+    ImGui::PopID();
+  }
+  ImGui::End();
+}
+
+void Editor::Ui::draw_status() {
+  const float w = static_cast<float>(window_.width()), h = static_cast<float>(window_.height());
+  ImGui::SetNextWindowPos({0, h - 30});
+  ImGui::SetNextWindowSize({w, 30});
+  ImGui::Begin("##status", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+  const Renderer::Stats& st = window_.renderer().stats();
+  ImGui::Text("%s  |  %s  |  %d draw calls, %.0f fps", ed_.playing() ? "Playing" : "Editing",
+              ed_.status().c_str(), st.draw_calls, ImGui::GetIO().Framerate);
+  ImGui::End();
+}
+
+void Editor::Ui::draw_close_prompt() {
+  if (close_requested_ && ed_.dirty() && !ImGui::IsPopupOpen("Unsaved changes"))
+    ImGui::OpenPopup("Unsaved changes");
+  if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::Text("%s has changes that are not saved.", ed_.scene_file().filename().string().c_str());
+    if (ImGui::Button("Save and close")) {
+      if (ed_.playing()) ed_.stop();
+      if (ed_.save()) quit_ = true;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Close without saving")) {
+      quit_ = true;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) {
+      close_requested_ = false;
+      ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+  }
+}
+
+// --- field values -----------------------------------------------------------------------------
+
+namespace {
+
+float num(const Json& j, size_t i, float fallback) {
+  return j.is_array() && j.size() > i && j[i].is_number() ? j[i].get<float>() : fallback;
+}
+
+// A new list element of the given type.
+Json default_value(const std::string& type) {
+  if (type == "bool") return false;
+  if (type == "int") return 0;
+  if (type == "float") return 0.0;
+  if (type == "string") return "";
+  if (type == "Vec2") return Json::array({0, 0});
+  if (type == "Vec3") return Json::array({0, 0, 0});
+  if (type == "Quat") return Json::array({0, 0, 0, 1});
+  if (type == "Color") return Json::array({1, 1, 1, 1});
+  if (type == "MethodBinding") return Json{{"target", nullptr}, {"method", ""}};
+  if (type.rfind("list<", 0) == 0) return Json::array();
+  return nullptr;
+}
+
+GameObject* object_by_ref(const Runtime& rt, const Json& v) {
+  const Json* ref = nullptr;
+  if (v.is_object() && v.contains("ref")) ref = &v["ref"];
+  if (!ref || !ref->is_number_integer()) return nullptr;
+  auto id = ref->get<uint64_t>();
+  GameObject* found = nullptr;
+  rt.for_each_object([&](GameObject& o) {
+    if (o.id() == id) found = &o;
+  }, true);
+  return found;
+}
+
+}  // namespace
+
+bool Editor::Ui::object_combo(const char* label, Json& value) {
+  GameObject* current = object_by_ref(ed_.runtime(), value);
+  std::string preview = current ? current->path() : (value.is_null() ? "None" : value.dump());
+  bool changed = false;
+  if (ImGui::BeginCombo(label, preview.c_str())) {
+    static std::string filter;
+    ImGui::InputTextWithHint("##objfilter", "filter", &filter);
+    if (ImGui::Selectable("None", !current)) {
+      value = nullptr;
+      changed = true;
+    }
+    for (GameObject* o : all_objects(ed_.runtime())) {
+      std::string path = o->path();
+      if (!filter.empty() && path.find(filter) == std::string::npos) continue;
+      ImGui::PushID(o);
+      if (ImGui::Selectable(path.c_str(), o == current)) {
+        Json keep_type = value.is_object() && value.contains("type") ? value["type"] : Json();
+        value = Json{{"ref", o->id()}};
+        if (!keep_type.is_null()) value["type"] = keep_type;
+        changed = true;
+      }
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+  return changed;
+}
+
+bool Editor::Ui::edit_value(const char* label, const std::string& type, Json& v) {
+  if (type == "bool") {
+    bool b = v.is_boolean() && v.get<bool>();
+    if (!ImGui::Checkbox(label, &b)) return false;
+    v = b;
+    return true;
+  }
+  if (type == "int") {
+    int i = v.is_number_integer() ? v.get<int>() : 0;
+    if (!ImGui::InputInt(label, &i)) return false;
+    v = i;
+    return true;
+  }
+  if (type == "float") {
+    float f = v.is_number() ? v.get<float>() : 0.0f;
+    if (!ImGui::DragFloat(label, &f, 0.05f)) return false;
+    v = f;
+    return true;
+  }
+  if (type == "string") {
+    std::string s = v.is_string() ? v.get<std::string>() : "";
+    if (!ImGui::InputText(label, &s)) return false;
+    v = s;
+    return true;
+  }
+  if (type == "Vec2") {
+    float a[2] = {num(v, 0, 0), num(v, 1, 0)};
+    if (!ImGui::DragFloat2(label, a, 0.05f)) return false;
+    v = Json::array({a[0], a[1]});
+    return true;
+  }
+  if (type == "Vec3") {
+    float a[3] = {num(v, 0, 0), num(v, 1, 0), num(v, 2, 0)};
+    if (!ImGui::DragFloat3(label, a, 0.05f)) return false;
+    v = Json::array({a[0], a[1], a[2]});
+    return true;
+  }
+  if (type == "Quat") {  // shown as Euler degrees
+    Quat q{num(v, 0, 0), num(v, 1, 0), num(v, 2, 0), num(v, 3, 1)};
+    Vec3 e = q.euler_angles();
+    if (!ImGui::DragFloat3(label, &e.x, 0.5f)) return false;
+    Quat n = Quat::euler(e);
+    v = Json::array({n.x, n.y, n.z, n.w});
+    return true;
+  }
+  if (type == "Color") {
+    float c[4] = {num(v, 0, 1), num(v, 1, 1), num(v, 2, 1), num(v, 3, 1)};
+    if (!ImGui::ColorEdit4(label, c)) return false;
+    v = Json::array({c[0], c[1], c[2], c[3]});
+    return true;
+  }
+  if (type == "GameObject" || type == "Component") return object_combo(label, v);
+  if (type == "Texture" || type == "AudioClip") {
+    std::string path = v.is_string() ? v.get<std::string>() : "";
+    if (!ImGui::InputTextWithHint(label, "path under assets/", &path, ImGuiInputTextFlags_EnterReturnsTrue))
+      return false;
+    v = path.empty() ? Json(nullptr) : Json(path);
+    return true;
+  }
+  if (type == "Material") {
+    std::string current = v.is_string() ? v.get<std::string>() : "";
+    bool changed = false;
+    if (ImGui::BeginCombo(label, current.empty() ? "None" : current.c_str())) {
+      if (ImGui::Selectable("None", current.empty())) {
+        v = nullptr;
+        changed = true;
+      }
+      for (const auto& [name, m] : ed_.materials())
+        if (ImGui::Selectable(name.c_str(), name == current)) {
+          v = name;
+          changed = true;
+        }
+      ImGui::EndCombo();
+    }
+    return changed;
+  }
+  if (type == "MethodBinding") {
+    if (!v.is_object()) v = default_value(type);
+    bool changed = false;
+    if (ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_DefaultOpen, "%s: %s", label,
+                          v.value("method", std::string()).c_str())) {
+      Json target = v.value("target", Json());
+      if (object_combo("target", target)) {
+        v["target"] = target;
+        changed = true;
+      }
+      // The component and handler to call, from what the target object carries.
+      if (GameObject* obj = object_by_ref(ed_.runtime(), target)) {
+        std::string type_name = target.value("type", std::string());
+        std::string method = v.value("method", std::string());
+        if (ImGui::BeginCombo("method", method.empty() ? "(choose)" : (type_name + "." + method).c_str())) {
+          for (const auto& c : obj->components()) {
+            const TypeInfo* info = ed_.registry().type_of(*c);
+            if (!info) continue;
+            for (const MethodInfo& m : info->methods) {
+              std::string item = info->name + "." + m.name;
+              if (ImGui::Selectable(item.c_str(), m.name == method && info->name == type_name)) {
+                v["target"]["type"] = info->name;
+                v["method"] = m.name;
+                if (m.takes_int && !v.contains("arg")) v["arg"] = 0;
+                if (!m.takes_int) v.erase("arg");
+                changed = true;
+              }
+            }
+          }
+          ImGui::EndCombo();
+        }
+      }
+      if (v.contains("arg")) {
+        int arg = v["arg"].is_number_integer() ? v["arg"].get<int>() : 0;
+        if (ImGui::InputInt("arg", &arg)) {
+          v["arg"] = arg;
+          changed = true;
+        }
+      }
+      ImGui::TreePop();
+    }
+    return changed;
+  }
+  if (type.rfind("list<", 0) == 0 && type.size() > 6) {
+    std::string inner = type.substr(5, type.size() - 6);
+    if (!v.is_array()) v = Json::array();
+    bool changed = false;
+    if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
+      std::optional<size_t> erase;
+      for (size_t i = 0; i < v.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::SmallButton("-")) erase = i;
+        ImGui::SameLine();
+        std::string item = std::to_string(i);
+        changed |= edit_value(item.c_str(), inner, v[i]);
+        ImGui::PopID();
+      }
+      if (erase) {
+        v.erase(*erase);
+        changed = true;
+      }
+      if (ImGui::SmallButton("+")) {
+        v.push_back(v.empty() ? default_value(inner) : v.back());
+        changed = true;
+      }
+      ImGui::TreePop();
+    }
+    return changed;
+  }
+  // Anything else (records of the game's own types): edited as JSON text, applied on Enter.
+  std::string& text = text_buffers_[ImGui::GetID(label)];
+  if (!ImGui::IsItemActive() && text.empty()) text = v.dump();
+  if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) {
+    Json parsed = Json::parse(text, nullptr, false);
+    text.clear();
+    if (parsed.is_discarded()) {
+      ed_.set_status(std::string(label) + ": not valid JSON");
+      return false;
+    }
+    v = parsed;
+    return true;
+  }
+  if (!ImGui::IsItemActive()) text.clear();
+  return false;
+}
+
+}  // namespace engine
