@@ -53,10 +53,10 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   runtime_ = std::make_unique<engine::Runtime>(ro);
 
   // Navigation before physics, so kinematic bodies on agents move in the same step. Meshes
-  // built here are cached in the data folder; the game may ship prebuilt ones with its assets.
+  // built here are cached in the data folder; prebuilt ones ship beside the scene files.
   engine::NavSettings nav;
   nav.cache_dir = options_.data_dir / "navcache";
-  nav.prebuilt_dir = options_.assets_dir / "navmesh";
+  nav.prebuilt_dir = options_.assets_dir / "scenes";
   nav_ = std::make_unique<engine::NavSystem>(*runtime_, nav);
   runtime_->add_system(nav_.get());
   physics_ = std::make_unique<engine::PhysicsWorld>(*runtime_);
