@@ -95,16 +95,16 @@ engine::Routine Character_Animation::fadingeffect() {
 
 void Character_Animation::Pickupdone() {
   CarParking* parking = CarParking::Instance();
+  G_manager* gm = G_manager::Instance();
   if (parking) copy_pose(parking->pointingarrow2, parking->pointingarrow1);
   if (fadingImage) fadingImage->set_enabled(false);
   if (car_cam_pos) kit::set_car_camera_enabled(*car_cam_pos, true);
   // Back to following the vehicle, unless the level has ended meanwhile.
-  G_manager* level = G_manager::Instance();
-  if (vkit_cam && level && level->isgame) kit::set_bike_camera_enabled(*vkit_cam, true);
+  if (vkit_cam && gm && gm->isgame) kit::set_bike_camera_enabled(*vkit_cam, true);
   campos = runtime().find("Vkit_MainCamera");
   if (G_manager::car) kit::set_car_controller_enabled(*G_manager::car, true);
   copy_pose(campos, vkit_cam);
-  if (G_manager* gm = G_manager::Instance()) {
+  if (gm) {
     gm->isAnimation = false;
     gm->isDropOnce = true;
   }
