@@ -71,9 +71,13 @@ class Transform {
   // Bumped on every change of this transform (not of its ancestors): lets physics notice code
   // that moves a body by hand.
   uint64_t version() const { return version_; }
+  // Bumped on every change of any transform in this one's whole tree (counted at its root):
+  // lets physics pass over trees of scenery that nothing has moved.
+  uint64_t tree_version() const;
 
  private:
   friend class Runtime;
+  void changed();  // bumps version_ and the root's tree count
   GameObject& owner_;
   Vec3 local_position_;
   Quat local_rotation_;
@@ -81,6 +85,7 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 0;
+  uint64_t tree_version_ = 0;  // kept on roots
 };
 
 class GameObject : public Object {

@@ -10,17 +10,29 @@ namespace engine {
 
 // --- Transform ---------------------------------------------------------------------------
 
+void Transform::changed() {
+  ++version_;
+  Transform* r = this;
+  while (r->parent_) r = r->parent_;
+  ++r->tree_version_;
+}
+uint64_t Transform::tree_version() const {
+  const Transform* r = this;
+  while (r->parent_) r = r->parent_;
+  return r->tree_version_;
+}
+
 void Transform::set_local_position(Vec3 p) {
   local_position_ = p;
-  ++version_;
+  changed();
 }
 void Transform::set_local_rotation(Quat q) {
   local_rotation_ = normalize(q);
-  ++version_;
+  changed();
 }
 void Transform::set_local_scale(Vec3 s) {
   local_scale_ = s;
-  ++version_;
+  changed();
 }
 
 Vec3 Transform::position() const {
@@ -65,6 +77,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
   Quat wr = rotation();
   bool was_active = owner_.active_in_hierarchy();
   Runtime& rt = owner_.runtime();
+  changed();  // the tree it leaves changes too
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -80,7 +93,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
     set_position(wp);
     set_rotation(wr);
   }
-  ++version_;
+  changed();
   rt.mark_order_dirty();
   rt.on_object_activation_changed(owner_, was_active);
 }

@@ -15,6 +15,7 @@
 namespace engine {
 
 class Collider;
+class Transform;
 class Rigidbody;
 class WheelCollider;
 struct PhysicsBody;
@@ -80,8 +81,18 @@ struct ColliderRecord {
   uint64_t chain_version = 0;
   Vec3 scale{1, 1, 1};
   Vec3 center;  // of the shape in the object's frame, scaled
-  size_t list_index = 0;  // in the world's statics or triggers list
+  size_t list_index = 0;  // in the world's triggers list or its scenery group
+  struct StaticGroup* group = nullptr;  // static scenery: the tree it belongs to
   std::vector<Overlap> overlaps;  // zones only
+};
+
+// The static scenery of one tree of objects. Nothing in the tree moved since `seen` equals the
+// root's tree version: its colliders need no look at all (a city of 500 buildings costs one
+// read per step).
+struct StaticGroup {
+  const Transform* root = nullptr;
+  uint64_t seen = 0;
+  std::vector<ColliderRecord*> members;
 };
 
 // Kinematic bodies read their pose from here at each step; Bullet derives their velocity.

@@ -107,7 +107,7 @@ void PhysicsWorld::set_gravity(Vec3 g) {
   }
 }
 int PhysicsWorld::body_count() const { return static_cast<int>(impl_->bodies.size()); }
-int PhysicsWorld::static_collider_count() const { return static_cast<int>(impl_->statics.size()); }
+int PhysicsWorld::static_collider_count() const { return static_cast<int>(impl_->static_count); }
 int PhysicsWorld::trigger_count() const { return static_cast<int>(impl_->triggers.size()); }
 
 // --- registration ------------------------------------------------------------------------
@@ -263,8 +263,7 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
     world.addCollisionObject(&o, kStaticGroup, kStaticMask);
     // Sleeping static objects keep their bounds until code moves them.
     o.forceActivationState(ISLAND_SLEEPING);
-    rec->list_index = statics.size();
-    statics.push_back(rec);
+    join_group(*rec);
   }
 }
 
@@ -279,11 +278,37 @@ void PhysicsWorld::Impl::destroy_record(ColliderRecord& rec, bool report) {
     rec.body->dirty = true;
     any_dirty = true;
   } else {
-    swap_remove(statics, &rec);
+    leave_group(rec);
   }
   if (rec.object) world.removeCollisionObject(rec.object.get());
   c->record_ = nullptr;
   records.erase(c);  // frees rec
+}
+
+void PhysicsWorld::Impl::join_group(ColliderRecord& rec) {
+  const Transform* root = rec.collider->transform().root();
+  StaticGroup*& g = group_of_root[root];
+  if (!g) {
+    groups.push_back(std::make_unique<StaticGroup>());
+    g = groups.back().get();
+    g->root = root;
+    g->seen = root->tree_version();
+  }
+  rec.group = g;
+  rec.list_index = g->members.size();
+  g->members.push_back(&rec);
+  ++static_count;
+}
+
+void PhysicsWorld::Impl::leave_group(ColliderRecord& rec) {
+  StaticGroup* g = rec.group;
+  if (!g) return;
+  swap_remove(g->members, &rec);
+  rec.group = nullptr;
+  --static_count;
+  if (!g->members.empty()) return;
+  group_of_root.erase(g->root);
+  std::erase_if(groups, [&](const std::unique_ptr<StaticGroup>& p) { return p.get() == g; });
 }
 
 void PhysicsWorld::Impl::remove_from_bullet(PhysicsBody& b) {
@@ -532,7 +557,22 @@ void PhysicsWorld::Impl::sync(float dt) {
       b.vehicle->updateVehicle(dt);
     }
   }
-  for (ColliderRecord* rec : statics) sync_record(*rec);
+  std::vector<ColliderRecord*> moved_trees;
+  for (auto& gp : groups) {
+    StaticGroup& group = *gp;
+    uint64_t tv = group.root->tree_version();
+    if (tv == group.seen) continue;
+    group.seen = tv;
+    for (ColliderRecord* rec : group.members) {
+      sync_record(*rec);
+      if (rec->collider->transform().root() != group.root) moved_trees.push_back(rec);
+    }
+  }
+  // Re-parented into another tree: follow it there.
+  for (ColliderRecord* rec : moved_trees) {
+    leave_group(*rec);
+    join_group(*rec);
+  }
   for (ColliderRecord* rec : triggers) sync_record(*rec);
 }
 

@@ -30,7 +30,9 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<PhysicsBody>> bodies;
   std::unordered_map<const Collider*, std::unique_ptr<ColliderRecord>> records;
-  std::vector<ColliderRecord*> statics;
+  std::vector<std::unique_ptr<StaticGroup>> groups;
+  std::unordered_map<const Transform*, StaticGroup*> group_of_root;
+  size_t static_count = 0;
   std::vector<ColliderRecord*> triggers;
   std::vector<Ref<Rigidbody>> pending_bodies;
   std::vector<Ref<Collider>> pending_colliders;
@@ -57,6 +59,8 @@ struct PhysicsWorld::Impl {
   void apply_settings(PhysicsBody& b);
   void sync(float dt);
   void sync_record(ColliderRecord& rec);
+  void join_group(ColliderRecord& rec);
+  void leave_group(ColliderRecord& rec);
   void write_back(float dt);
 
   // Trigger zones (physics_triggers.cpp).

@@ -83,6 +83,32 @@ TEST_F(Rays, HitBodiesWhereCodeJustPutThemAndNameTheirOwnCollider) {
   EXPECT_FALSE(physics.raycast({0, 1.5f, 0}, {0, 0, 1}, 50, hit));
 }
 
+TEST_F(Rays, FindStaticSceneryWhereCodeMovedIt) {
+  engine::GameObject* city = rt.create_object("City");
+  engine::GameObject* other = rt.create_object("Elsewhere");
+  engine::GameObject* wall = box("Wall", {0, 0, 5}, {4, 4, 1}, &city->transform());
+  box("Kerb", {30, 0, 5}, {1, 1, 1}, &city->transform());
+  RaycastHit hit;
+  auto distance_ahead = [&] {
+    step();
+    return physics.raycast({0, 0, 0}, {0, 0, 1}, 100, hit) ? hit.distance : -1.0f;
+  };
+  EXPECT_NEAR(distance_ahead(), 4.5f, 1e-3f);
+  wall->transform().set_position({0, 0, 10});  // the object itself
+  EXPECT_NEAR(distance_ahead(), 9.5f, 1e-3f);
+  city->transform().set_position({0, 0, 5});  // its tree's root
+  EXPECT_NEAR(distance_ahead(), 14.5f, 1e-3f);
+  wall->transform().set_local_scale({1, 1, 3});  // thicker: 3 m deep
+  EXPECT_NEAR(distance_ahead(), 13.5f, 1e-3f);
+  wall->transform().set_parent(&other->transform());  // into another tree, same place
+  EXPECT_NEAR(distance_ahead(), 13.5f, 1e-3f);
+  other->transform().set_position({0, 0, -10});  // and that tree moves it now
+  EXPECT_NEAR(distance_ahead(), 3.5f, 1e-3f);
+  city->transform().set_position({0, 0, 50});  // its old tree no longer does
+  EXPECT_NEAR(distance_ahead(), 3.5f, 1e-3f);
+  EXPECT_EQ(physics.static_collider_count(), 2);
+}
+
 TEST_F(Rays, HitStaticMeshesAndNewObjectsBeforeAnyStep) {
   engine::GameObject* floor = rt.create_object("Road");
   floor->add_component<engine::MeshCollider>()->mesh = "plane";
