@@ -101,11 +101,7 @@ int main(int argc, char** argv) {
     std::cout << "autopilot: not built yet" << std::endl;
     return 0;
   }
-  if (*editor) {
-    // TODO(lead): engine::run_editor (engine/editor/editor.h) once the editor lands.
-    std::cout << "editor: not built yet" << std::endl;
-    return 0;
-  }
+  if (*editor) return app::edit(dir, editor_scene);
   if (*prefs_get) return app::prefs_get(dir, key, std::cout, std::cerr);
   if (*prefs_set) return app::prefs_set(dir, key, value, std::cout, std::cerr);
   if (*prefs_list) return app::prefs_list(dir, std::cout, std::cerr);

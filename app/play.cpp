@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/engine_host.h"
-#include "engine/core/log.h"
+#include "engine/editor/editor.h"
 #include "engine/render/window.h"
 
 namespace app {
@@ -41,6 +41,23 @@ int play(const PlayOptions& options) {
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "pillion: cannot start the game: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+int edit(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file) {
+  if (!engine::Window::display_available()) {  // before the game opens its store and sound
+    std::cerr << "pillion editor: no display here; the editor needs a desktop window" << std::endl;
+    return 1;
+  }
+  try {
+    HostOptions host_options;
+    host_options.headless = false;
+    host_options.data_dir = data_dir;
+    EngineHost host(host_options);
+    return engine::run_editor(host.runtime(), host.scenes(), scene_file);
+  } catch (const std::exception& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
     return 1;
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// `pillion` and `pillion --level N`: the game in a window.
+// The windowed commands: `pillion` and `pillion --level N` play the game in a window,
+// `pillion editor SCENE` opens the level editor.
 #include <filesystem>
 #include <optional>
 
@@ -12,5 +13,8 @@ struct PlayOptions {
 };
 
 int play(const PlayOptions& options);
+
+// 0 when the editor was closed; 1 with a message when the scene or the window cannot be opened.
+int edit(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file);
 
 }  // namespace app
