@@ -1,0 +1,67 @@
+# The pillion command line as a player or a script meets it: help, bad arguments (a one-line
+# reason, the usage, exit 2), the saved progress tool, and the commands that need a display.
+cmake_minimum_required(VERSION 3.25)
+set(problems "")
+set(data "${WORK_DIR}/command-line-data")
+file(REMOVE_RECURSE "${data}")
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+set(ENV{SDL_VIDEODRIVER} offscreen)
+
+# run(<expected exit> <text the output must hold> args...)
+function(run expect_rc expect_text)
+  execute_process(COMMAND "${PILLION}" ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE rc)
+  set(all "${out}${err}")
+  if(NOT "${rc}" STREQUAL "${expect_rc}")
+    string(APPEND problems "pillion ${ARGN}: exit ${rc}, expected ${expect_rc}\n${all}\n")
+  endif()
+  string(FIND "${all}" "${expect_text}" at)
+  if(at EQUAL -1)
+    string(APPEND problems "pillion ${ARGN}: no '${expect_text}' in:\n${all}\n")
+  endif()
+  set(problems "${problems}" PARENT_SCOPE)
+  set(last_output "${all}" PARENT_SCOPE)
+endfunction()
+
+run(0 "scenario" --help)
+foreach(cmd autopilot editor prefs --data-dir --headless --level)
+  string(FIND "${last_output}" "${cmd}" at)
+  if(at EQUAL -1)
+    string(APPEND problems "--help does not list ${cmd}\n")
+  endif()
+endforeach()
+
+# Bad arguments: the reason on the first line, then the usage.
+run(2 "pillion: --level: Value 11 not in range 1 to 10\nusage: pillion" --level 11)
+run(2 "pillion: --level: Value 0 not in range 1 to 10" --level 0)
+run(2 "usage: pillion" frobnicate)
+run(2 "usage: pillion" scenario)
+run(2 "usage: pillion" autopilot)
+run(2 "usage: pillion" prefs)
+run(2 "usage: pillion" prefs set Cash lots --data-dir "${data}")
+run(2 "takes no command" --level 3 prefs list)
+
+# The saved progress tool on a data folder.
+run(1 "Cash is not set" prefs get Cash --data-dir "${data}")
+if(EXISTS "${data}/prefs.db")
+  string(APPEND problems "prefs get made a store in an empty data folder\n")
+endif()
+run(0 "" prefs set Cash 200 --data-dir "${data}")
+run(0 "" --data-dir "${data}" prefs set "Vehicle 1" -1)
+run(0 "200" prefs get Cash --data-dir "${data}")
+run(0 "Cash = 200\nVehicle 1 = -1\n" prefs list --data-dir "${data}")
+
+# No display here: play says so and exits 0, writing nothing.
+run(0 "no display found" --data-dir "${data}/play")
+run(0 "no display found" --level 4 --data-dir "${data}/play")
+if(EXISTS "${data}/play")
+  string(APPEND problems "play without a display wrote to its data folder\n")
+endif()
+run(1 "no display" editor scene.json --data-dir "${data}")
+run(0 "not built yet" autopilot --level 2 --data-dir "${data}")
+
+file(REMOVE_RECURSE "${data}")
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "${problems}")
+endif()
