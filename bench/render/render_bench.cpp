@@ -43,8 +43,8 @@ struct City {
     for (int i = 0; i < 2000; ++i) {
       GameObject* b = rt.create_object("Building", &block->transform());
       float h = 2.0f + static_cast<float>((i * 7919) % 13);
-      b->transform().set_local_position({static_cast<float>(i % 50) * 4 - 100, h / 2,
-                                         static_cast<float>(i / 50) * 4 - 20});
+      b->transform().set_local_position(
+          {static_cast<float>(i % 50) * 4 - 100, h / 2, static_cast<float>(i / 50) * 4 - 20});
       b->transform().set_local_scale({3, h, 3});
       auto* mr = b->add_component<MeshRenderer>();
       mr->set_shared_material(mats[i % 4]);
@@ -58,7 +58,8 @@ struct City {
       auto* r = e->add_component<RectTransform>();
       r->anchor_min = r->anchor_max = {0, 1};
       r->pivot = {0, 1};
-      r->anchored_position = {20.0f + static_cast<float>(i % 5) * 240, -20.0f - static_cast<float>(i / 5) * 90};
+      r->anchored_position = {20.0f + static_cast<float>(i % 5) * 240,
+                              -20.0f - static_cast<float>(i / 5) * 90};
       r->size_delta = {220, 70};
       if (i % 2) {
         auto* t = e->add_component<Text>();
@@ -84,32 +85,39 @@ City& city() {
   return c;
 }
 
-void report(benchmark::State& state, const Renderer& r) {
+void report(benchmark::State& state, const Renderer& r, double prepare_total) {
   state.counters["draw_calls"] = r.stats().draw_calls;
   state.counters["instances"] = r.stats().instances;
   state.counters["triangles"] = r.stats().triangles;
-  state.counters["prepare_ms"] = r.stats().prepare_ms;
+  // The renderer's own CPU work per frame (scene walk, culling, batching, UI layout), without
+  // the driver: on a GPU the driver's part of four draw calls is small, under llvmpipe it is
+  // the software vertex pipeline and dominates the main thread's time.
+  state.counters["prepare_ms"] = prepare_total / static_cast<double>(state.iterations());
 }
 
 void BM_FrameCpu(benchmark::State& state) {
   Renderer& r = city().gl.renderer();
+  double prepare = 0;
   for (auto _ : state) {
     r.render();
     state.PauseTiming();
     r.finish();
+    prepare += r.stats().prepare_ms;
     state.ResumeTiming();
   }
-  report(state, r);
+  report(state, r, prepare);
 }
 BENCHMARK(BM_FrameCpu)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_FrameWithSoftwareRaster(benchmark::State& state) {
   Renderer& r = city().gl.renderer();
+  double prepare = 0;
   for (auto _ : state) {
     r.render();
     r.finish();
+    prepare += r.stats().prepare_ms;
   }
-  report(state, r);
+  report(state, r, prepare);
 }
 BENCHMARK(BM_FrameWithSoftwareRaster)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -17,9 +17,11 @@ GameObject* EditLoadContext::object(const Json& j) {
     throw FieldError("expected a reference {\"ref\": ID} or null, got " + j.dump());
   auto id = j["ref"].get<uint64_t>();
   GameObject* found = nullptr;
-  runtime_.for_each_object([&](GameObject& o) {
-    if (o.id() == id) found = &o;
-  }, true);
+  runtime_.for_each_object(
+      [&](GameObject& o) {
+        if (o.id() == id) found = &o;
+      },
+      true);
   if (!found) throw FieldError("no object with id " + std::to_string(id));
   return found;
 }

@@ -17,7 +17,8 @@ class EditSaveContext : public SaveContext {
 
 class EditLoadContext : public LoadContext {
  public:
-  EditLoadContext(Runtime& runtime, const std::map<std::string, std::shared_ptr<Material>>& materials)
+  EditLoadContext(Runtime& runtime,
+                  const std::map<std::string, std::shared_ptr<Material>>& materials)
       : runtime_(runtime), materials_(materials) {}
   GameObject* object(const Json& id) override;
   std::shared_ptr<Material> material(const std::string& name) override;

@@ -13,7 +13,8 @@
 
 namespace engine {
 
-Editor::Editor(Runtime& runtime, SceneSystem& scenes, std::filesystem::path scene_file, Window* window)
+Editor::Editor(Runtime& runtime, SceneSystem& scenes, std::filesystem::path scene_file,
+               Window* window)
     : runtime_(runtime), scenes_(scenes), file_(std::move(scene_file)), window_(window) {
   if (window_) ui_ = std::make_unique<Ui>(*this, *window_);
 }
@@ -106,8 +107,8 @@ void Editor::run_edit_hooks() {
     if (auto* mr = sel->get_component<MeshRenderer>()) {
       gizmos.color = Color(1, 0.8f, 0.2f);
       // The primitive's size; models show a unit box at their pivot.
-      Vec3 extent = mr->mesh == "plane" ? Vec3{10, 0, 10}
-                    : mr->mesh == "quad" ? Vec3{1, 1, 0}
+      Vec3 extent = mr->mesh == "plane"                                 ? Vec3{10, 0, 10}
+                    : mr->mesh == "quad"                                ? Vec3{1, 1, 0}
                     : (mr->mesh == "cylinder" || mr->mesh == "capsule") ? Vec3{1, 2, 1}
                                                                         : Vec3{1, 1, 1};
       Vec3 s = scale(t.lossy_scale(), extent);
@@ -127,10 +128,12 @@ void Editor::run_edit_hooks() {
   }
   for (Camera* cam : runtime_.find_objects_of_type<Camera>()) {
     Transform& t = cam->transform();
-    float d = 2.0f, half_h = d * std::tan(cam->field_of_view * kDeg2Rad * 0.5f), half_w = half_h * 16 / 9;
+    float d = 2.0f, half_h = d * std::tan(cam->field_of_view * kDeg2Rad * 0.5f),
+          half_w = half_h * 16 / 9;
     Vec3 p = t.position();
-    Vec3 c[4] = {p + t.rotation() * Vec3{-half_w, -half_h, d}, p + t.rotation() * Vec3{half_w, -half_h, d},
-                 p + t.rotation() * Vec3{half_w, half_h, d}, p + t.rotation() * Vec3{-half_w, half_h, d}};
+    Vec3 c[4] = {
+        p + t.rotation() * Vec3{-half_w, -half_h, d}, p + t.rotation() * Vec3{half_w, -half_h, d},
+        p + t.rotation() * Vec3{half_w, half_h, d}, p + t.rotation() * Vec3{-half_w, half_h, d}};
     gizmos.color = Color(0.8f, 0.8f, 0.8f);
     for (int i = 0; i < 4; ++i) {
       gizmos.draw_line(p, c[i]);
@@ -139,7 +142,9 @@ void Editor::run_edit_hooks() {
   }
 }
 
-void Editor::select(GameObject* obj) { selected_ = obj; }
+void Editor::select(GameObject* obj) {
+  selected_ = obj;
+}
 
 Json Editor::field_value(const Component& c, std::string_view field) const {
   const TypeInfo* info = registry().type_of(c);
@@ -152,7 +157,8 @@ Json Editor::field_value(const Component& c, std::string_view field) const {
 bool Editor::set_field(Component& c, std::string_view field, const Json& value) {
   const TypeInfo* info = registry().type_of(c);
   const FieldInfo* f = info ? info->find_field(field) : nullptr;
-  std::string where = c.game_object().path() + ": " + (info ? info->name : "?") + "." + std::string(field);
+  std::string where =
+      c.game_object().path() + ": " + (info ? info->name : "?") + "." + std::string(field);
   if (!f) {
     set_status(where + ": no such field");
     return false;
@@ -225,7 +231,8 @@ GameObject* Editor::duplicate_object(GameObject& obj) {
 }
 
 void Editor::delete_object(GameObject& obj) {
-  if (GameObject* sel = selected(); sel && (sel == &obj || sel->transform().is_child_of(obj.transform())))
+  if (GameObject* sel = selected();
+      sel && (sel == &obj || sel->transform().is_child_of(obj.transform())))
     select(nullptr);
   runtime_.destroy_immediate(&obj);
   mark_dirty();

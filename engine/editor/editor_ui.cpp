@@ -29,7 +29,9 @@ void EditorCamera::turn(float dx, float dy) {
   pitch = std::clamp(pitch + dy * 0.25f, -89.0f, 89.0f);
 }
 
-void EditorCamera::move(Vec3 local) { position += Quat::euler(pitch, yaw, 0) * local; }
+void EditorCamera::move(Vec3 local) {
+  position += Quat::euler(pitch, yaw, 0) * local;
+}
 
 void EditorCamera::frame(Vec3 target, float distance) {
   position = target - Quat::euler(pitch, yaw, 0) * Vec3::forward() * distance;
@@ -165,7 +167,8 @@ void Editor::Ui::handle_camera(float dt) {
     }
     if (ImGui::IsKeyPressed(SDL_SCANCODE_F, false) && ed_.selected())
       camera_.frame(ed_.selected()->transform().position(), 8);
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) && ed_.selected()) pending_delete_ = ed_.selected();
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) && ed_.selected())
+      pending_delete_ = ed_.selected();
   }
 }
 
@@ -192,13 +195,15 @@ void Editor::Ui::draw_toolbar() {
   ImGui::Checkbox("Game view", &game_view_);
   ImGui::EndDisabled();
   ImGui::SameLine();
-  ImGui::TextDisabled("%s%s", ed_.scene_file().filename().string().c_str(), ed_.dirty() ? " *" : "");
+  ImGui::TextDisabled("%s%s", ed_.scene_file().filename().string().c_str(),
+                      ed_.dirty() ? " *" : "");
   ImGui::End();
 }
 
 void Editor::Ui::draw_tree() {
   ImGui::SetNextWindowPos({0, 40}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({280, static_cast<float>(window_.height()) - 80}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({280, static_cast<float>(window_.height()) - 80},
+                           ImGuiCond_FirstUseEver);
   ImGui::Begin("Scene");
   ImGui::InputTextWithHint("##filter", "filter by name", &filter_);
   for (GameObject* root : std::vector<GameObject*>(ed_.runtime().roots())) draw_tree_node(*root);
@@ -224,7 +229,8 @@ void Editor::Ui::draw_tree_node(GameObject& obj) {
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
   if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
   if (ed_.selected() == &obj) flags |= ImGuiTreeNodeFlags_Selected;
-  if (!obj.active_self()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  if (!obj.active_self())
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   bool open = ImGui::TreeNodeEx(static_cast<void*>(&obj), flags, "%s", obj.name().c_str());
   if (!obj.active_self()) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) ed_.select(&obj);
@@ -256,7 +262,8 @@ void Editor::Ui::draw_tree_node(GameObject& obj) {
 void Editor::Ui::draw_inspector() {
   const float w = static_cast<float>(window_.width());
   ImGui::SetNextWindowPos({w - 380, 40}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({380, static_cast<float>(window_.height()) * 0.65f}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({380, static_cast<float>(window_.height()) * 0.65f},
+                           ImGuiCond_FirstUseEver);
   ImGui::Begin("Properties");
   GameObject* obj = ed_.selected();
   if (!obj) {
@@ -300,7 +307,8 @@ void Editor::Ui::draw_inspector() {
     std::sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->name < b->name; });
     for (const TypeInfo* type : types) {
       if (!type->create) continue;
-      if (!component_filter_.empty() && type->name.find(component_filter_) == std::string::npos) continue;
+      if (!component_filter_.empty() && type->name.find(component_filter_) == std::string::npos)
+        continue;
       if (ImGui::Selectable(type->name.c_str())) ed_.add_component(*obj, type->name);
     }
     ImGui::EndCombo();
@@ -318,8 +326,9 @@ void Editor::Ui::draw_component(Component& c) {
     ed_.mark_dirty();
   }
   ImGui::SameLine();
-  bool open = ImGui::CollapsingHeader(info ? info->name.c_str() : "(unregistered component)",
-                                      ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
+  bool open =
+      ImGui::CollapsingHeader(info ? info->name.c_str() : "(unregistered component)",
+                              ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
   ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 60);
   if (ImGui::SmallButton("Remove")) pending_remove_ = &c;
   if (open && info) {
@@ -445,9 +454,11 @@ GameObject* object_by_ref(const Runtime& rt, const Json& v) {
   if (!ref || !ref->is_number_integer()) return nullptr;
   auto id = ref->get<uint64_t>();
   GameObject* found = nullptr;
-  rt.for_each_object([&](GameObject& o) {
-    if (o.id() == id) found = &o;
-  }, true);
+  rt.for_each_object(
+      [&](GameObject& o) {
+        if (o.id() == id) found = &o;
+      },
+      true);
   return found;
 }
 
@@ -535,7 +546,8 @@ bool Editor::Ui::edit_value(const char* label, const std::string& type, Json& v)
   if (type == "GameObject" || type == "Component") return object_combo(label, v);
   if (type == "Texture" || type == "AudioClip") {
     std::string path = v.is_string() ? v.get<std::string>() : "";
-    if (!ImGui::InputTextWithHint(label, "path under assets/", &path, ImGuiInputTextFlags_EnterReturnsTrue))
+    if (!ImGui::InputTextWithHint(label, "path under assets/", &path,
+                                  ImGuiInputTextFlags_EnterReturnsTrue))
       return false;
     v = path.empty() ? Json(nullptr) : Json(path);
     return true;
@@ -571,7 +583,8 @@ bool Editor::Ui::edit_value(const char* label, const std::string& type, Json& v)
       if (GameObject* obj = object_by_ref(ed_.runtime(), target)) {
         std::string type_name = target.value("type", std::string());
         std::string method = v.value("method", std::string());
-        if (ImGui::BeginCombo("method", method.empty() ? "(choose)" : (type_name + "." + method).c_str())) {
+        if (ImGui::BeginCombo("method",
+                              method.empty() ? "(choose)" : (type_name + "." + method).c_str())) {
           for (const auto& c : obj->components()) {
             const TypeInfo* info = ed_.registry().type_of(*c);
             if (!info) continue;

@@ -88,7 +88,8 @@ bool capture_jpeg(Runtime& runtime, const Camera& camera, int w, int h,
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
       if (!out) throw std::runtime_error("cannot write " + tmp.string());
-      out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+      out.write(reinterpret_cast<const char*>(jpeg.data()),
+                static_cast<std::streamsize>(jpeg.size()));
       out.close();
       if (!out) throw std::runtime_error("cannot write " + tmp.string());
     }

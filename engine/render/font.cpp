@@ -15,7 +15,7 @@ struct Range {
   uint32_t first, count;
 };
 // Latin-1 plus the punctuation and currency signs a game's texts use.
-constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2013, 2}, {0x2018, 2}, {0x201C, 2},
+constexpr Range kRanges[] = {{32, 95},    {160, 96},   {0x2013, 2}, {0x2018, 2}, {0x201C, 2},
                              {0x2022, 1}, {0x2026, 1}, {0x20AC, 1}, {0x20B9, 1}, {0xFFFD, 1}};
 
 }  // namespace
@@ -32,7 +32,8 @@ void FontAtlas::load(const std::filesystem::path& ttf, float bake_px) {
   std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
   stbtt_fontinfo info;
-  if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+  if (data.empty() ||
+      !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
     throw std::runtime_error("not a TrueType font: " + ttf.string());
 
   width_ = 1024;
@@ -146,15 +147,16 @@ std::vector<GlyphQuad> layout_text(const FontAtlas& font, std::string_view utf8,
   const float line_h = font.line_height() * s;
   const float total_h = line_h * static_cast<float>(lines.size());
   int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;  // row 0 = upper
-  float top = row == 0 ? rect.y + rect.height
+  float top = row == 0   ? rect.y + rect.height
               : row == 1 ? rect.y + (rect.height + total_h) * 0.5f
                          : rect.y + total_h;
   for (size_t li = 0; li < lines.size(); ++li) {
     auto [b, e] = lines[li];
     float line_w = 0;
     for (size_t i = b; i < e; ++i) line_w += advance(cps[i]);
-    float pen = col == 0 ? rect.x : col == 1 ? rect.x + (rect.width - line_w) * 0.5f
-                                             : rect.x + rect.width - line_w;
+    float pen = col == 0   ? rect.x
+                : col == 1 ? rect.x + (rect.width - line_w) * 0.5f
+                           : rect.x + rect.width - line_w;
     float baseline = top - font.ascent() * s - line_h * static_cast<float>(li);
     for (size_t i = b; i < e; ++i) {
       const FontAtlas::Glyph* g = font.glyph(cps[i]);

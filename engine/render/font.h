@@ -29,7 +29,7 @@ class FontAtlas {
   bool loaded() const { return !pixels_.empty(); }
   const Glyph* glyph(uint32_t codepoint) const;  // '?' for unknown ones
   float bake_px() const { return bake_px_; }
-  float ascent() const { return ascent_; }  // baked pixels above the baseline
+  float ascent() const { return ascent_; }    // baked pixels above the baseline
   float descent() const { return descent_; }  // negative
   float line_height() const { return ascent_ - descent_ + line_gap_; }
   // Texture coordinates of a texel that is fully covered (flat colour quads).

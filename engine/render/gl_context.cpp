@@ -21,10 +21,13 @@ void acquire_video(bool prefer_offscreen) {
   }
   int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (set_hint) SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-  if (rc != 0) throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
+  if (rc != 0)
+    throw std::runtime_error(std::string("SDL video could not start: ") + SDL_GetError());
 }
 
-void release_video() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void release_video() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 std::string video_driver() {
   const char* d = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -96,6 +99,8 @@ void GlContext::make_current() {
   g_current_context = id_;
 }
 
-uint64_t current_context_id() { return g_current_context; }
+uint64_t current_context_id() {
+  return g_current_context;
+}
 
 }  // namespace engine::render_detail

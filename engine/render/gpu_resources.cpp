@@ -53,7 +53,9 @@ GpuTexture::~GpuTexture() {
   if (context == current_context_id() && id) glDeleteTextures(1, &id);
 }
 
-bool GpuTexture::valid_here() const { return id && context == current_context_id(); }
+bool GpuTexture::valid_here() const {
+  return id && context == current_context_id();
+}
 
 std::shared_ptr<GpuTexture> upload_texture(const ImageData& image) {
   auto t = std::make_shared<GpuTexture>();

@@ -13,8 +13,8 @@ namespace engine::render_detail {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei index_count = 0;
-  Vec3 center;         // of the bounding box
-  float radius = 0;    // of the bounding sphere around center
+  Vec3 center;       // of the bounding box
+  float radius = 0;  // of the bounding sphere around center
   uint64_t context = 0;
   GpuMesh() = default;
   GpuMesh(const GpuMesh&) = delete;
@@ -40,7 +40,12 @@ std::shared_ptr<GpuTexture> upload_alpha_texture(int w, int h, const unsigned ch
 
 // Vertex attribute locations shared by the mesh programs.
 enum Attrib : GLuint {
-  kPosition = 0, kNormal = 1, kUv = 2, kModel0 = 3, kColor = 7, kEmission = 8
+  kPosition = 0,
+  kNormal = 1,
+  kUv = 2,
+  kModel0 = 3,
+  kColor = 7,
+  kEmission = 8
 };
 
 }  // namespace engine::render_detail

@@ -4,11 +4,10 @@
 #include <tiny_gltf.h>
 
 #include <cstring>
-#include <stdexcept>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <stdexcept>
 
 namespace engine {
 namespace {
@@ -118,17 +117,17 @@ glm::mat4 node_matrix(const tinygltf::Node& n) {
   if (n.translation.size() == 3)
     m = glm::translate(m, glm::vec3(n.translation[0], n.translation[1], n.translation[2]));
   if (n.rotation.size() == 4)
-    m *= glm::mat4_cast(glm::quat(static_cast<float>(n.rotation[3]),
-                                  static_cast<float>(n.rotation[0]),
-                                  static_cast<float>(n.rotation[1]),
-                                  static_cast<float>(n.rotation[2])));
+    m *= glm::mat4_cast(
+        glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                  static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2])));
   if (n.scale.size() == 3) m = glm::scale(m, glm::vec3(n.scale[0], n.scale[1], n.scale[2]));
   return m;
 }
 
 class GltfFlattener {
  public:
-  GltfFlattener(const tinygltf::Model& model, std::string file) : m_(model), file_(std::move(file)) {
+  GltfFlattener(const tinygltf::Model& model, std::string file)
+      : m_(model), file_(std::move(file)) {
     images_.resize(m_.images.size());
   }
 
@@ -160,7 +159,8 @@ class GltfFlattener {
     const tinygltf::Node& node = m_.nodes.at(static_cast<size_t>(index));
     glm::mat4 world = parent * node_matrix(node);
     if (node.mesh >= 0) {
-      for (const tinygltf::Primitive& prim : m_.meshes.at(static_cast<size_t>(node.mesh)).primitives)
+      for (const tinygltf::Primitive& prim :
+           m_.meshes.at(static_cast<size_t>(node.mesh)).primitives)
         add_primitive(prim, world);
     }
     for (int child : node.children) visit(child, world, depth + 1);
@@ -176,7 +176,8 @@ class GltfFlattener {
     mesh.vertices.resize(pos.acc.count);
     glm::mat3 normal_matrix = glm::transpose(glm::inverse(glm::mat3(world)));
     for (size_t i = 0; i < pos.acc.count; ++i) {
-      glm::vec4 p = world * glm::vec4(pos.component(i, 0), pos.component(i, 1), pos.component(i, 2), 1);
+      glm::vec4 p =
+          world * glm::vec4(pos.component(i, 0), pos.component(i, 1), pos.component(i, 2), 1);
       // glTF is right-handed with +z toward the viewer; mirroring x gives our left-handed axes
       // with the model's front still along +z.
       mesh.vertices[i].position = {-p.x, p.y, p.z};
@@ -185,7 +186,8 @@ class GltfFlattener {
     if (auto it = prim.attributes.find("NORMAL"); it != prim.attributes.end()) {
       AccessorReader nr(m_, it->second, file_ + " NORMAL");
       for (size_t i = 0; i < std::min(nr.acc.count, mesh.vertices.size()); ++i) {
-        glm::vec3 n = normal_matrix * glm::vec3(nr.component(i, 0), nr.component(i, 1), nr.component(i, 2));
+        glm::vec3 n =
+            normal_matrix * glm::vec3(nr.component(i, 0), nr.component(i, 1), nr.component(i, 2));
         mesh.vertices[i].normal = normalize(Vec3{-n.x, n.y, n.z});
       }
       has_normals = true;
@@ -211,7 +213,8 @@ class GltfFlattener {
     // Mirroring flips the winding; a mirroring node matrix flips it once more.
     bool flip = glm::determinant(glm::mat3(world)) > 0;
     if (flip)
-      for (size_t i = 0; i < mesh.indices.size(); i += 3) std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
+      for (size_t i = 0; i < mesh.indices.size(); i += 3)
+        std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
     if (!has_normals) {
       for (size_t i = 0; i < mesh.indices.size(); i += 3) {
         MeshVertex& a = mesh.vertices[mesh.indices[i]];
@@ -233,7 +236,8 @@ class GltfFlattener {
                          static_cast<float>(mat.emissiveFactor[1]),
                          static_cast<float>(mat.emissiveFactor[2]), 1};
       int tex = mat.pbrMetallicRoughness.baseColorTexture.index;
-      if (tex >= 0 && static_cast<size_t>(tex) < m_.textures.size()) part.image = image(m_.textures[static_cast<size_t>(tex)].source);
+      if (tex >= 0 && static_cast<size_t>(tex) < m_.textures.size())
+        part.image = image(m_.textures[static_cast<size_t>(tex)].source);
     }
     mesh.compute_bounds();
     out_.parts.push_back(std::move(part));
@@ -277,8 +281,8 @@ ImageData load_image_file(const std::filesystem::path& file) {
   unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 0);
   if (!pixels) {
     const char* why = stbi_failure_reason();
-    throw std::runtime_error("image " + file.string() + " cannot be read: " +
-                             (why ? why : "unknown reason"));
+    throw std::runtime_error("image " + file.string() +
+                             " cannot be read: " + (why ? why : "unknown reason"));
   }
   ImageData img = rgba_rows_flipped(pixels, w, h, n);
   stbi_image_free(pixels);

@@ -1,9 +1,8 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
-#include <typeinfo>
-
 #include <glm/gtc/quaternion.hpp>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/render/gl_context.h"
@@ -51,9 +50,12 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   const GLsizei ui_stride = 12 * sizeof(float);
   for (GLuint i = 0; i < 4; ++i) glEnableVertexAttribArray(i);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, ui_stride, nullptr);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<void*>(2 * sizeof(float)));
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<void*>(4 * sizeof(float)));
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, ui_stride, reinterpret_cast<void*>(8 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ui_stride,
+                        reinterpret_cast<void*>(2 * sizeof(float)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ui_stride,
+                        reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, ui_stride,
+                        reinterpret_cast<void*>(8 * sizeof(float)));
 
   glGenVertexArrays(1, &line_vao);
   glGenBuffers(1, &line_vbo);
@@ -63,7 +65,8 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, line_stride, nullptr);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, line_stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, line_stride,
+                        reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
 
   ImageData w;
@@ -263,21 +266,28 @@ Renderer::Renderer(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique
 
 Renderer::~Renderer() = default;
 
-bool Renderer::is_es() const { return impl_->dialect == render_detail::GlslDialect::Es300; }
+bool Renderer::is_es() const {
+  return impl_->dialect == render_detail::GlslDialect::Es300;
+}
 
 void Renderer::set_output_size(int width, int height) {
   output_w_ = width;
   output_h_ = height;
 }
-int Renderer::output_width() const { return output_w_; }
-int Renderer::output_height() const { return output_h_; }
+int Renderer::output_width() const {
+  return output_w_;
+}
+int Renderer::output_height() const {
+  return output_h_;
+}
 
 Camera* Renderer::window_camera() const {
   Camera* best = nullptr;
   for (Camera* c : impl_->in_frame ? impl_->cameras : runtime_.find_objects_of_type<Camera>()) {
     if (!c->enabled() || c->target_texture) continue;
     if (!best || c->depth > best->depth ||
-        (c->depth == best->depth && c->compare_tag("MainCamera") && !best->compare_tag("MainCamera")))
+        (c->depth == best->depth && c->compare_tag("MainCamera") &&
+         !best->compare_tag("MainCamera")))
       best = c;
   }
   return best;
@@ -368,7 +378,9 @@ void Renderer::render_to_texture(const Camera& camera) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::finish() { glFinish(); }
+void Renderer::finish() {
+  glFinish();
+}
 
 Pixels Renderer::read_pixels(const RenderTexture& texture) {
   Pixels px;

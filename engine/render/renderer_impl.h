@@ -2,13 +2,12 @@
 // The renderer's GL state and per-frame scratch, shared by its passes (scene_pass.cpp,
 // ui_pass.cpp, renderer.cpp). Internal to the render module.
 #include <chrono>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/render/components.h"
 #include "engine/render/font.h"
@@ -67,7 +66,8 @@ struct PrepareTimer {
   void stop() {
     if (done_) return;
     done_ = true;
-    into_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+    into_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+                 .count();
   }
 
  private:

@@ -2,7 +2,6 @@
 // the sky, transparent meshes back to front, and the editor's gizmos.
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -35,18 +34,22 @@ struct Frustum {
 };
 
 glm::mat4 camera_view_matrix(const View& v) {
-  glm::mat4 cam = glm::translate(glm::mat4(1.0f), glm::vec3(v.position.x, v.position.y, v.position.z)) *
-                  glm::mat4_cast(glm::quat(v.rotation.w, v.rotation.x, v.rotation.y, v.rotation.z));
+  glm::mat4 cam =
+      glm::translate(glm::mat4(1.0f), glm::vec3(v.position.x, v.position.y, v.position.z)) *
+      glm::mat4_cast(glm::quat(v.rotation.w, v.rotation.x, v.rotation.y, v.rotation.z));
   // Our cameras look along +z (left-handed world); GL eye space looks along -z.
   return glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(cam);
 }
 
-glm::vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
+glm::vec3 rgb(Color c) {
+  return {c.r, c.g, c.b};
+}
 
 void put_instance(std::vector<float>& out, const glm::mat4& m, Color color, Color emission) {
   const float* p = glm::value_ptr(m);
   out.insert(out.end(), p, p + 16);
-  out.insert(out.end(), {color.r, color.g, color.b, color.a, emission.r, emission.g, emission.b, 1});
+  out.insert(out.end(),
+             {color.r, color.g, color.b, color.a, emission.r, emission.g, emission.b, 1});
 }
 
 }  // namespace
@@ -106,7 +109,8 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
   for (const LightItem& l : lights)
     if (l.type != LightType::Directional && frustum.sees(l.position, l.range)) lamps.push_back(&l);
   std::sort(lamps.begin(), lamps.end(), [&](const LightItem* a, const LightItem* b) {
-    return glm::distance(a->position, cam_pos) - a->range < glm::distance(b->position, cam_pos) - b->range;
+    return glm::distance(a->position, cam_pos) - a->range <
+           glm::distance(b->position, cam_pos) - b->range;
   });
   if (lamps.size() > glsl::kMaxLights) lamps.resize(glsl::kMaxLights);
 
@@ -167,9 +171,11 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     const MeshPart* box = &mesh("box").parts.front();
     int first = static_cast<int>(instance_data.size() / kInstanceFloats);
     for (const DebugShapes::Box& b : debug->boxes) {
-      glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(b.center.x, b.center.y, b.center.z)),
-                               glm::vec3(b.size.x, b.size.y, b.size.z));
-      put_instance(instance_data, m, b.color, Color(b.color.r * 0.5f, b.color.g * 0.5f, b.color.b * 0.5f));
+      glm::mat4 m =
+          glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(b.center.x, b.center.y, b.center.z)),
+                     glm::vec3(b.size.x, b.size.y, b.size.z));
+      put_instance(instance_data, m, b.color,
+                   Color(b.color.r * 0.5f, b.color.g * 0.5f, b.color.b * 0.5f));
     }
     batches.push_back({box, white.get(), first, static_cast<int>(debug->boxes.size())});
   }
@@ -192,7 +198,8 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     order.clear();
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
       const DrawItem& d = items[static_cast<size_t>(i)];
-      if (d.casts_shadows && !d.transparent && light_frustum.sees(d.center, d.radius)) order.push_back(i);
+      if (d.casts_shadows && !d.transparent && light_frustum.sees(d.center, d.radius))
+        order.push_back(i);
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) {
       return items[static_cast<size_t>(a)].part < items[static_cast<size_t>(b)].part;
@@ -220,7 +227,8 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     glPolygonOffset(2.0f, 4.0f);
     shadow.use();
     glUniformMatrix4fv(shadow.uniform("u_view_proj"), 1, GL_FALSE, glm::value_ptr(light_vp));
-    for (int i = transparent_end; i < shadow_end; ++i) draw_batch(batches[static_cast<size_t>(i)], false);
+    for (int i = transparent_end; i < shadow_end; ++i)
+      draw_batch(batches[static_cast<size_t>(i)], false);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
@@ -265,7 +273,8 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
       float* p = pos + i * 4;
       float* c = col + i * 4;
       float* d = dir + i * 4;
-      p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z, p[3] = std::max(l.range, 0.01f);
+      p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z,
+      p[3] = std::max(l.range, 0.01f);
       c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b;
       c[3] = l.type == LightType::Spot ? std::cos(half) : -2.0f;  // outer cone, or a point lamp
       d[0] = l.direction.x, d[1] = l.direction.y, d[2] = l.direction.z;
@@ -307,7 +316,8 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_CULL_FACE);
     lit.use();
-    for (int i = gizmo_end; i < transparent_end; ++i) draw_batch(batches[static_cast<size_t>(i)], true);
+    for (int i = gizmo_end; i < transparent_end; ++i)
+      draw_batch(batches[static_cast<size_t>(i)], true);
     glDisable(GL_BLEND);
   }
 

@@ -37,8 +37,7 @@ GLuint compile_stage(GLenum stage, const std::string& source, std::string* log) 
   return s;
 }
 
-Shader::Shader(std::string name, std::string_view vertex, std::string_view fragment,
-               GlslDialect d)
+Shader::Shader(std::string name, std::string_view vertex, std::string_view fragment, GlslDialect d)
     : name_(std::move(name)) {
   std::string log;
   GLuint vs = compile_stage(GL_VERTEX_SHADER, glsl_source(vertex, d, false), &log);

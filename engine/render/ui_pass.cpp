@@ -11,16 +11,18 @@ struct UiQuad {
   Rect rect;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   Color color;
-  float mode = 0;   // see kUiFragment
+  float mode = 0;  // see kUiFragment
   float fill = 1;
   // The part of the element's rectangle this quad covers, for the radial fill.
   float l0 = 0, m0 = 0, l1 = 1, m1 = 1;
 };
 
 void put_quad(std::vector<float>& v, const UiQuad& q) {
-  const float x0 = q.rect.x, y0 = q.rect.y, x1 = q.rect.x + q.rect.width, y1 = q.rect.y + q.rect.height;
+  const float x0 = q.rect.x, y0 = q.rect.y, x1 = q.rect.x + q.rect.width,
+              y1 = q.rect.y + q.rect.height;
   auto vert = [&](float x, float y, float u, float t, float lx, float ly) {
-    v.insert(v.end(), {x, y, u, t, q.color.r, q.color.g, q.color.b, q.color.a, q.mode, q.fill, lx, ly});
+    v.insert(v.end(),
+             {x, y, u, t, q.color.r, q.color.g, q.color.b, q.color.a, q.mode, q.fill, lx, ly});
   };
   vert(x0, y0, q.u0, q.v0, q.l0, q.m0);
   vert(x1, y0, q.u1, q.v0, q.l1, q.m0);
@@ -100,12 +102,14 @@ void Renderer::Impl::draw_ui(int w, int h) {
           q.fill = amount;
           break;
       }
-      if (q.rect.width > 0 && q.rect.height > 0 && (img->fill_method == FillMethod::None || amount > 0))
+      if (q.rect.width > 0 && q.rect.height > 0 &&
+          (img->fill_method == FillMethod::None || amount > 0))
         add(q, tex);
     } else if (auto* text = dynamic_cast<Text*>(e.graphic)) {
       if (!font_texture || text->text().empty()) continue;
       for (const GlyphQuad& g :
-           layout_text(font, text->text(), static_cast<float>(text->font_size) * e.scale, e.rect, text->alignment)) {
+           layout_text(font, text->text(), static_cast<float>(text->font_size) * e.scale, e.rect,
+                       text->alignment)) {
         UiQuad q;
         q.rect = g.rect;
         q.u0 = g.u0, q.v0 = g.v0, q.u1 = g.u1, q.v1 = g.v1;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/render/gl.h"
 #include "engine/render/framebuffer.h"
+#include "engine/render/gl.h"
 #include "engine/render/gl_context.h"
 
 namespace engine {
@@ -28,29 +28,46 @@ std::optional<Key> key_of(SDL_Keycode k) {
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:  // a phone's back button reads as Escape, as mobile games expect
       return Key::Escape;
-    case SDLK_SPACE: return Key::Space;
+    case SDLK_SPACE:
+      return Key::Space;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_F1: return Key::F1;
-    case SDLK_F2: return Key::F2;
-    case SDLK_F11: return Key::F11;
-    default: return std::nullopt;
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_F1:
+      return Key::F1;
+    case SDLK_F2:
+      return Key::F2;
+    case SDLK_F11:
+      return Key::F11;
+    default:
+      return std::nullopt;
   }
 }
 
 int mouse_button_of(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -97,7 +114,9 @@ bool Window::display_available() {
 }
 
 Window::Window(Runtime& runtime, Options options)
-    : runtime_(runtime), options_(std::move(options)), pacing_(std::make_unique<Pacing>()),
+    : runtime_(runtime),
+      options_(std::move(options)),
+      pacing_(std::make_unique<Pacing>()),
       touches_(std::make_unique<Touches>()) {
   // The game is played in landscape.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
@@ -142,8 +161,12 @@ Window::~Window() {
   rd::release_video();
 }
 
-SDL_Window* Window::sdl_window() const { return context_->window(); }
-void* Window::gl_context() const { return context_->sdl_context(); }
+SDL_Window* Window::sdl_window() const {
+  return context_->window();
+}
+void* Window::gl_context() const {
+  return context_->sdl_context();
+}
 
 void Window::update_size() {
   int w = 0, h = 0, ww = 0, wh = 0;
@@ -164,30 +187,51 @@ void Window::set_fullscreen(bool on) {
   update_size();
 }
 
-void Window::update_pause() { runtime_.set_app_paused(minimized_ || !focused_); }
+void Window::update_pause() {
+  runtime_.set_app_paused(minimized_ || !focused_);
+}
 
 bool Window::pump_events() {
   Input& input = runtime_.input();
   bool open = true;
   for (auto& [sdl_id, f] : touches_->fingers) {
     f.dx = f.dy = 0;
-    if (f.phase == TouchPhase::Began || f.phase == TouchPhase::Moved) f.phase = TouchPhase::Stationary;
+    if (f.phase == TouchPhase::Began || f.phase == TouchPhase::Moved)
+      f.phase = TouchPhase::Stationary;
   }
-  std::erase_if(touches_->fingers, [](const auto& kv) { return kv.second.phase == TouchPhase::Ended; });
+  std::erase_if(touches_->fingers,
+                [](const auto& kv) { return kv.second.phase == TouchPhase::Ended; });
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) open = false;
     if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: update_size(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; update_pause(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; update_pause(); break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; update_pause(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          update_size();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          update_pause();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          update_pause();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimized_ = true;
+          update_pause();
+          break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; update_pause(); break;
-        case SDL_WINDOWEVENT_CLOSE: open = false; break;
-        default: break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          update_pause();
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          open = false;
+          break;
+        default:
+          break;
       }
     }
     if (e.type == SDL_APP_WILLENTERBACKGROUND) {
@@ -197,7 +241,8 @@ bool Window::pump_events() {
       minimized_ = false;
       update_pause();
     }
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) set_fullscreen(!fullscreen_);
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
+      set_fullscreen(!fullscreen_);
     if (filter_ && filter_(e)) continue;
 
     switch (e.type) {
@@ -210,15 +255,17 @@ bool Window::pump_events() {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as touches
         input.add_mouse_motion(static_cast<float>(e.motion.xrel) * pixel_scale_,
                                -static_cast<float>(e.motion.yrel) * pixel_scale_);
-        input.set_mouse_position(static_cast<float>(e.motion.x) * pixel_scale_,
-                                 static_cast<float>(height_) - static_cast<float>(e.motion.y) * pixel_scale_);
+        input.set_mouse_position(
+            static_cast<float>(e.motion.x) * pixel_scale_,
+            static_cast<float>(height_) - static_cast<float>(e.motion.y) * pixel_scale_);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         if (int b = mouse_button_of(e.button.button); b >= 0) {
-          input.set_mouse_position(static_cast<float>(e.button.x) * pixel_scale_,
-                                   static_cast<float>(height_) - static_cast<float>(e.button.y) * pixel_scale_);
+          input.set_mouse_position(
+              static_cast<float>(e.button.x) * pixel_scale_,
+              static_cast<float>(height_) - static_cast<float>(e.button.y) * pixel_scale_);
           input.set_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN);
         }
         break;
@@ -314,6 +361,8 @@ OffscreenContext::~OffscreenContext() {
   rd::release_video();
 }
 
-void OffscreenContext::make_current() { context_->make_current(); }
+void OffscreenContext::make_current() {
+  context_->make_current();
+}
 
 }  // namespace engine

@@ -7,7 +7,8 @@
 //
 //   Window window(rt, {});
 //   rt.add_system(&window.renderer());
-//   while (window.pump_events() && !rt.quit_requested()) { rt.frame(); window.present(); } OffscreenContext is the same without a window: a hidden GL context through
+//   while (window.pump_events() && !rt.quit_requested()) { rt.frame(); window.present(); }
+//   OffscreenContext is the same without a window: a hidden GL context through
 // SDL's offscreen driver (an EGL pbuffer), so tests and headless captures need no X server.
 #include <functional>
 #include <memory>
@@ -54,7 +55,7 @@ class Window {
   const Pixels& captured_frame() const { return captured_; }
 
   Renderer& renderer() { return *renderer_; }
-  int width() const { return width_; }    // drawable pixels
+  int width() const { return width_; }  // drawable pixels
   int height() const { return height_; }
   bool fullscreen() const { return fullscreen_; }
   void set_fullscreen(bool on);

@@ -48,16 +48,18 @@ std::filesystem::path fixture_scene() {
 
 Json describe_all(const Runtime& rt, const SceneSystem& scenes) {
   Json all = Json::array();
-  rt.for_each_object([&](GameObject& o) {
-    Json d = scenes.describe(o);
-    d["name"] = o.name();
-    d["tag"] = o.tag();
-    d["layer"] = o.layer();
-    d["active_self"] = o.active_self();
-    Vec3 s = o.transform().local_scale();
-    d["scale"] = Json::array({s.x, s.y, s.z});
-    all.push_back(d);
-  }, true);
+  rt.for_each_object(
+      [&](GameObject& o) {
+        Json d = scenes.describe(o);
+        d["name"] = o.name();
+        d["tag"] = o.tag();
+        d["layer"] = o.layer();
+        d["active_self"] = o.active_self();
+        Vec3 s = o.transform().local_scale();
+        d["scale"] = Json::array({s.x, s.y, s.z});
+        all.push_back(d);
+      },
+      true);
   return all;
 }
 
@@ -67,6 +69,8 @@ TempDir::TempDir() {
          ("pillion_editor_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
   std::filesystem::create_directories(path);
 }
-TempDir::~TempDir() { std::filesystem::remove_all(path); }
+TempDir::~TempDir() {
+  std::filesystem::remove_all(path);
+}
 
 }  // namespace engine::test

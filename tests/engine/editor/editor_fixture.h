@@ -58,7 +58,9 @@ struct PathNode : Component {
   float speed = 0;
   int starts = 0;
   void start() override { ++starts; }
-  static void reflect(TypeBuilder<PathNode>& t) { t.field("speed", &PathNode::speed).runs_in_editor(); }
+  static void reflect(TypeBuilder<PathNode>& t) {
+    t.field("speed", &PathNode::speed).runs_in_editor();
+  }
 };
 
 // Registers the engine's and the test's types in the global registry, once.

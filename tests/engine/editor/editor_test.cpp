@@ -1,14 +1,15 @@
 // The editor's commands and edit mode, without a window: what it loads, changes, runs and saves.
+#include "engine/editor/editor.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "editor_fixture.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "engine/editor/editor.h"
 #include "engine/render/window.h"
-#include "editor_fixture.h"
 
 namespace engine::test {
 namespace {
@@ -20,9 +21,7 @@ Json read_json(const std::filesystem::path& f) {
 
 class EditorCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file(fixture_scene(), file);
-  }
+  void SetUp() override { std::filesystem::copy_file(fixture_scene(), file); }
   GameObject* obj(const char* path) { return rt.find_by_path(path); }
   Probe* probe() { return obj("/Root")->get_component<Probe>(); }
 
@@ -104,9 +103,11 @@ TEST_F(EditorCommands, FieldEditsApplyThroughTheRegistryAndValidate) {
       {"mat", "glass"},
       {"numbers", {9}},
       {"nodes", {{{"ref", node->id()}}}},
-      {"on_done", {{"target", {{"ref", obj("/Root")->id()}, {"type", "Probe"}}}, {"method", "Nudge"}}},
+      {"on_done",
+       {{"target", {{"ref", obj("/Root")->id()}, {"type", "Probe"}}}, {"method", "Nudge"}}},
   };
-  for (const Edit& e : good) EXPECT_TRUE(ed.set_field(*p, e.field, e.value)) << e.field << ": " << ed.status();
+  for (const Edit& e : good)
+    EXPECT_TRUE(ed.set_field(*p, e.field, e.value)) << e.field << ": " << ed.status();
   EXPECT_EQ(p->validates, static_cast<int>(std::size(good)));
   EXPECT_TRUE(ed.dirty());
   EXPECT_EQ(p->count, 42);
@@ -118,12 +119,16 @@ TEST_F(EditorCommands, FieldEditsApplyThroughTheRegistryAndValidate) {
   EXPECT_EQ(p->on_done.method, "Nudge");
   EXPECT_EQ(ed.field_value(*p, "target"), (Json{{"ref", node->id()}}));
 
-  const Edit bad[] = {
-      {"count", "many"}, {"target", {{"ref", 999999}}}, {"mat", "no such"}, {"v3", {1, 2}}, {"nope", 1}};
+  const Edit bad[] = {{"count", "many"},
+                      {"target", {{"ref", 999999}}},
+                      {"mat", "no such"},
+                      {"v3", {1, 2}},
+                      {"nope", 1}};
   for (const Edit& e : bad) {
     SCOPED_TRACE(e.field);
     EXPECT_FALSE(ed.set_field(*p, e.field, e.value));
-    EXPECT_NE(ed.status().find(std::string("/Root: Probe.") + e.field), std::string::npos) << ed.status();
+    EXPECT_NE(ed.status().find(std::string("/Root: Probe.") + e.field), std::string::npos)
+        << ed.status();
   }
   EXPECT_EQ(p->count, 42);
   EXPECT_EQ(p->validates, static_cast<int>(std::size(good)));
@@ -211,7 +216,8 @@ TEST_F(EditorCommands, PlayRunsTheSceneAndStopPutsTheEditedSceneBack) {
 }
 
 TEST_F(EditorCommands, ABrokenFileIsReportedAndLeftAsItWas) {
-  const std::string broken = "{ \"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]} ] }";
+  const std::string broken =
+      "{ \"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]} ] }";
   std::ofstream(file, std::ios::trunc) << broken;
   try {
     ed.open();

@@ -1,17 +1,16 @@
 // The editor in a real window (run under xvfb-run by ctest): it opens the scene, draws its
 // panels for every kind of field, takes an edit, saves on Ctrl+S, and closes; with unsaved
 // changes it asks before closing.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "editor_fixture.h"
 #include "engine/editor/editor.h"
 #include "engine/render/window.h"
-#include "editor_fixture.h"
 
 namespace engine::test {
 namespace {
@@ -21,7 +20,9 @@ bool need_display() {
   return false;
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+void push(SDL_Event e) {
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
 
 void push_key(SDL_Scancode code, bool down) {
   SDL_Event e{};
@@ -40,8 +41,8 @@ void dump_window(Window& w, Editor& ed, const char* name) {
   ed.frame();
   const Pixels& px = w.captured_frame();
   std::filesystem::create_directories(dir);
-  stbi_write_png((std::filesystem::path(dir) / (std::string(name) + ".png")).string().c_str(), px.width,
-                 px.height, 4, px.rgba.data(), px.width * 4);
+  stbi_write_png((std::filesystem::path(dir) / (std::string(name) + ".png")).string().c_str(),
+                 px.width, px.height, 4, px.rgba.data(), px.width * 4);
 }
 
 class EditorWindow : public ::testing::Test {
@@ -69,9 +70,10 @@ TEST_F(EditorWindow, OpensEditsSavesWithCtrlSAndCloses) {
   dump_window(window, ed, "editor_open");
 
   // Every object's panel is drawn: each kind of field widget and command button.
-  for (GameObject* o : std::vector<GameObject*>{rt.find_by_path("/Root"), rt.find_by_path("/Root/Lamp"),
-                                                rt.find_by_path("/Root/Node"), rt.find_by_path("/Canvas/Title"),
-                                                rt.find_by_path("/Canvas/Gauge"), rt.find_by_path("/Canvas/Volume")}) {
+  for (GameObject* o : std::vector<GameObject*>{
+           rt.find_by_path("/Root"), rt.find_by_path("/Root/Lamp"), rt.find_by_path("/Root/Node"),
+           rt.find_by_path("/Canvas/Title"), rt.find_by_path("/Canvas/Gauge"),
+           rt.find_by_path("/Canvas/Volume")}) {
     ASSERT_NE(o, nullptr);
     ed.select(o);
     ASSERT_TRUE(ed.frame());

@@ -1,11 +1,11 @@
 // Captures: a camera's view at a size unrelated to any window, as a JPEG file; failures leave
 // no file and say why.
-#include <gtest/gtest.h>
+#include "engine/render/capture.h"
 
+#include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include "engine/core/log.h"
-#include "engine/render/capture.h"
 #include "engine/render/window.h"
 #include "test_scene.h"
 
@@ -15,7 +15,8 @@ namespace {
 class Capture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("pillion_capture_" + std::to_string(::getpid()));
+    dir =
+        std::filesystem::temp_directory_path() / ("pillion_capture_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

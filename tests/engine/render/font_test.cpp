@@ -1,7 +1,7 @@
 // Text layout in a rectangle: alignment, line breaks and word wrapping, and UTF-8 decoding.
-#include <gtest/gtest.h>
-
 #include "engine/render/font.h"
+
+#include <gtest/gtest.h>
 
 namespace engine {
 namespace {
@@ -42,7 +42,9 @@ TEST_F(FontLayout, AlignmentPlacesTheTextInsideItsRectangle) {
     EXPECT_GE(b.y, box.y - 10);
     EXPECT_LE(b.y + b.height, box.y + box.height + 1);
     float cx = b.x + b.width / 2, cy = b.y + b.height / 2;
-    float want_x = c.col == 0 ? box.x + b.width / 2 : c.col == 1 ? box.x + box.width / 2 : box.x + box.width - b.width / 2;
+    float want_x = c.col == 0   ? box.x + b.width / 2
+                   : c.col == 1 ? box.x + box.width / 2
+                                : box.x + box.width - b.width / 2;
     EXPECT_NEAR(cx, want_x, 6);
     if (c.row == 0) EXPECT_GT(cy, box.y + box.height * 0.75f);
     if (c.row == 1) EXPECT_NEAR(cy, box.y + box.height / 2, 12);
@@ -53,11 +55,14 @@ TEST_F(FontLayout, AlignmentPlacesTheTextInsideItsRectangle) {
 TEST_F(FontLayout, LongTextsWrapAtWordsAndNewlinesBreakLines) {
   const Rect narrow{0, 0, 160, 400};  // wider than any one word
   Rect one = bounds(layout_text(*font, "Level", 24, narrow, TextAlign::UpperLeft));
-  Rect wrapped = bounds(layout_text(*font, "Level Completed Well Done", 24, narrow, TextAlign::UpperLeft));
+  Rect wrapped =
+      bounds(layout_text(*font, "Level Completed Well Done", 24, narrow, TextAlign::UpperLeft));
   EXPECT_LE(wrapped.width, 161);
   EXPECT_GT(wrapped.height, 2.5f * one.height);
   Rect two = bounds(layout_text(*font, "A\nB", 24, {0, 0, 1000, 400}, TextAlign::UpperLeft));
-  EXPECT_GT(two.height, 1.5f * bounds(layout_text(*font, "A", 24, {0, 0, 1000, 400}, TextAlign::UpperLeft)).height);
+  EXPECT_GT(
+      two.height,
+      1.5f * bounds(layout_text(*font, "A", 24, {0, 0, 1000, 400}, TextAlign::UpperLeft)).height);
   // Twice the size, twice the width.
   Rect small = bounds(layout_text(*font, "200", 20, {0, 0, 1000, 400}, TextAlign::UpperLeft));
   Rect big = bounds(layout_text(*font, "200", 40, {0, 0, 1000, 400}, TextAlign::UpperLeft));

@@ -1,8 +1,8 @@
 // The generated primitives: their sizes, and that every triangle faces outward (its winding
 // agrees with its normals and points away from the centre), which face culling relies on.
-#include <gtest/gtest.h>
-
 #include "engine/render/mesh_data.h"
+
+#include <gtest/gtest.h>
 
 namespace engine {
 namespace {

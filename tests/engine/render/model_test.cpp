@@ -1,10 +1,10 @@
 // glTF models: loaded through tinygltf, turned into our left-handed axes, drawn with their own
 // base colour tinted by the renderer's material; a missing model is reported, not fatal.
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cstring>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -20,7 +20,8 @@ std::string base64(const std::vector<unsigned char>& in) {
   static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
+    uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) |
+                 (i + 2 < in.size() ? in[i + 2] : 0);
     out += t[(v >> 18) & 63];
     out += t[(v >> 12) & 63];
     out += i + 1 < in.size() ? t[(v >> 6) & 63] : '=';
@@ -44,16 +45,27 @@ void write_quad_gltf(const std::filesystem::path& file, Color color) {
       {"scene", 0},
       {"scenes", {{{"nodes", {0}}}}},
       {"nodes", {{{"mesh", 0}}}},
-      {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}, {"material", 0}}}}}}},
-      {"materials", {{{"pbrMetallicRoughness", {{"baseColorFactor", {color.r, color.g, color.b, 1.0}}}}}}},
-      {"buffers", {{{"byteLength", buf.size()}, {"uri", "data:application/octet-stream;base64," + base64(buf)}}}},
-      {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", sizeof pos}},
-                       {{"buffer", 0}, {"byteOffset", sizeof pos}, {"byteLength", sizeof nrm}},
-                       {{"buffer", 0}, {"byteOffset", sizeof pos + sizeof nrm}, {"byteLength", sizeof idx}}}},
-      {"accessors", {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"},
-                      {"min", {0, -0.5, 0}}, {"max", {1, 0.5, 0}}},
-                     {{"bufferView", 1}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
-                     {{"bufferView", 2}, {"componentType", 5123}, {"count", 6}, {"type", "SCALAR"}}}},
+      {"meshes",
+       {{{"primitives",
+          {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}, {"material", 0}}}}}}},
+      {"materials",
+       {{{"pbrMetallicRoughness", {{"baseColorFactor", {color.r, color.g, color.b, 1.0}}}}}}},
+      {"buffers",
+       {{{"byteLength", buf.size()},
+         {"uri", "data:application/octet-stream;base64," + base64(buf)}}}},
+      {"bufferViews",
+       {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", sizeof pos}},
+        {{"buffer", 0}, {"byteOffset", sizeof pos}, {"byteLength", sizeof nrm}},
+        {{"buffer", 0}, {"byteOffset", sizeof pos + sizeof nrm}, {"byteLength", sizeof idx}}}},
+      {"accessors",
+       {{{"bufferView", 0},
+         {"componentType", 5126},
+         {"count", 4},
+         {"type", "VEC3"},
+         {"min", {0, -0.5, 0}},
+         {"max", {1, 0.5, 0}}},
+        {{"bufferView", 1}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
+        {{"bufferView", 2}, {"componentType", 5123}, {"count", 6}, {"type", "SCALAR"}}}},
   };
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << j.dump();
@@ -114,6 +126,40 @@ TEST_F(Models, DrawnFromTheFrontOnTheRightSideWithTheMaterialTint) {
   mr->material().color = Color(1, 0, 0);  // tint times the model's blue: dark
   Color tinted = gl.renderer().render_pixels(*camera, 160, 90, false).at(100, 45);
   EXPECT_LT(tinted.b, 0.1f);
+}
+
+TEST_F(Models, TexturesAreDrawnRightWayUpAndAMissingOneLeavesTheColour) {
+  // 2x2 picture: top row red, bottom row blue (as an image file stores it, top row first).
+  const unsigned char rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  std::filesystem::create_directories(dir / "textures");
+  ASSERT_TRUE(stbi_write_png((dir / "textures/flag.png").string().c_str(), 2, 2, 4, rgba, 8));
+  Runtime rt;
+  OffscreenContext gl(rt);
+  GameObject* cam = rt.create_object("Camera");
+  cam->transform().set_position({0, 0, -2});
+  Camera* camera = cam->add_component<Camera>();
+  GameObject* board = rt.create_object("Board");
+  board->transform().set_local_scale({3, 3, 1});
+  auto* mr = board->add_component<MeshRenderer>();
+  mr->mesh = "quad";
+  auto mat = std::make_shared<Material>();
+  mat->main_texture = Assets::global().texture("textures/flag.png");
+  mr->set_shared_material(mat);
+  Pixels px = gl.renderer().render_pixels(*camera, 64, 64, false);
+  dump_png(px, "texture");
+  Color top = px.at(32, 20), bottom = px.at(32, 44);
+  EXPECT_GT(top.r, 2 * top.b);
+  EXPECT_GT(bottom.b, 2 * bottom.r);
+  EXPECT_EQ(mat->main_texture->width, 2);
+
+  log::clear_captured();
+  mat->main_texture = Assets::global().texture("textures/none.png");
+  mat->color = Color(0, 1, 0);
+  Pixels untextured = gl.renderer().render_pixels(*camera, 64, 64, false);
+  dump_png(untextured, "texture_missing");
+  Color c = untextured.at(32, 32);
+  EXPECT_GT(c.g, 2 * c.r);
+  EXPECT_EQ(log::captured().size(), 1u);
 }
 
 TEST_F(Models, MissingOrBrokenModelsAreReportedOnceAndTheFrameStillDraws) {

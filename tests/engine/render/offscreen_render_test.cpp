@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 
-float brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+float brightness(Color c) {
+  return (c.r + c.g + c.b) / 3;
+}
 
 class OffscreenRender : public ::testing::Test {
  protected:
@@ -26,9 +28,7 @@ class OffscreenRender : public ::testing::Test {
     dump_png(px, name);
     return px;
   }
-  Color at(const Pixels& px, Vec2 p) {
-    return px.at(static_cast<int>(p.x), static_cast<int>(p.y));
-  }
+  Color at(const Pixels& px, Vec2 p) { return px.at(static_cast<int>(p.x), static_cast<int>(p.y)); }
 };
 
 TEST_F(OffscreenRender, CubesAreWhereTheCameraSaysAtSeveralSizes) {
@@ -158,7 +158,8 @@ TEST_F(OffscreenRender, BoxesSharingAMeshAreDrawnInstanced) {
   auto mat = std::make_shared<Material>();
   for (int i = 0; i < 500; ++i) {
     GameObject* o = rt.create_object("Box" + std::to_string(i));
-    o->transform().set_position({static_cast<float>(i % 25) - 12, 0.5f, 4.0f + static_cast<float>(i / 25)});
+    o->transform().set_position(
+        {static_cast<float>(i % 25) - 12, 0.5f, 4.0f + static_cast<float>(i / 25)});
     auto* mr = o->add_component<MeshRenderer>();
     mr->set_shared_material(mat);
     // Own colours do not split the batch.
@@ -167,6 +168,115 @@ TEST_F(OffscreenRender, BoxesSharingAMeshAreDrawnInstanced) {
   shot("instanced");
   EXPECT_GE(renderer.stats().instances, 500);
   EXPECT_LT(renderer.stats().draw_calls, 20);
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(OffscreenRender, EmissionGlowsFogFadesFarThingsAndTransparentOnesBlend) {
+  Vec2 red_face = project(*scene.camera, {0, 0.5f, -0.5f}, kW, kH);
+  Color plain = at(shot("emission_off"), red_face);
+  scene.red_cube->get_component<MeshRenderer>()->material().emission = Color(0, 0, 0.8f);
+  Color glowing = at(shot("emission_on"), red_face);
+  EXPECT_GT(glowing.b, plain.b + 0.6f);
+  EXPECT_NEAR(glowing.r, plain.r, 0.03f);
+
+  // A white box far away is nearly the horizon colour; the same box near is white.
+  auto white = std::make_shared<Material>();
+  GameObject* far_box = rt.create_object("Far");
+  far_box->transform().set_position({0, 1.0f, 600});
+  far_box->transform().set_local_scale({60, 60, 60});
+  far_box->add_component<MeshRenderer>()->set_shared_material(white);
+  scene.camera->far_clip = 2000;
+  Pixels px = shot("fog");
+  Color far_c = at(px, project(*scene.camera, {0, 1.0f, 570}, kW, kH));
+  Color sky = scene.camera->background;
+  EXPECT_LT(std::fabs(far_c.r - sky.r) + std::fabs(far_c.g - sky.g) + std::fabs(far_c.b - sky.b),
+            0.12f);
+  renderer.settings().fog_density = 0;
+  Color clear_c = at(shot("no_fog"), project(*scene.camera, {0, 1.0f, 570}, kW, kH));
+  EXPECT_GT(clear_c.r, far_c.r + 0.2f);
+
+  // Half-transparent green glass in front of the red cube: both colours show.
+  auto glass = std::make_shared<Material>();
+  glass->color = Color(0, 1, 0, 0.5f);
+  glass->transparent = true;
+  GameObject* pane = rt.create_object("Glass");
+  pane->transform().set_position({0, 0.5f, -1.5f});
+  pane->transform().set_local_scale({1.5f, 1.5f, 0.05f});
+  pane->add_component<MeshRenderer>()->set_shared_material(glass);
+  scene.red_cube->get_component<MeshRenderer>()->material().emission = Color::black();
+  Color through = at(shot("glass"), red_face);
+  EXPECT_GT(through.r, 0.15f);
+  EXPECT_GT(through.g, 0.25f);
+}
+
+TEST_F(OffscreenRender, ACameraWithATargetTextureDrawsIntoIt) {
+  GameObject* o = rt.create_object("Mirror camera");
+  o->transform().set_position({0, 0.5f, -3});
+  auto* cam = o->add_component<Camera>();
+  cam->target_texture = std::make_shared<RenderTexture>();
+  cam->target_texture->width = 64;
+  cam->target_texture->height = 64;
+  renderer.render();  // the runtime's render phase: targets are drawn even with no window
+  Pixels px = renderer.read_pixels(*cam->target_texture);
+  dump_png(px, "target_texture");
+  ASSERT_EQ(px.width, 64);
+  Color c = px.at(32, 32);  // straight at the red cube
+  EXPECT_GT(c.r, 3 * c.g);
+  EXPECT_EQ(renderer.window_camera(), scene.camera) << "a camera with a target is not the window's";
+}
+
+TEST(WindowCamera, HighestDepthWinsAndMainCameraBreaksTies) {
+  struct Case {
+    int depth_a, depth_b;
+    bool a_main, b_main, b_enabled;
+    char want;  // 'a' or 'b'
+  };
+  const Case cases[] = {
+      {0, 1, false, false, true, 'b'},  {2, 1, false, false, true, 'a'},
+      {1, 1, false, true, true, 'b'},   {1, 1, true, false, true, 'a'},
+      {0, 5, false, false, false, 'a'}, {3, 1, false, true, true, 'a'},
+  };
+  Runtime rt;
+  OffscreenContext gl(rt);
+  for (const Case& c : cases) {
+    GameObject* a = rt.create_object("A");
+    GameObject* b = rt.create_object("B");
+    auto* ca = a->add_component<Camera>();
+    auto* cb = b->add_component<Camera>();
+    ca->depth = c.depth_a;
+    cb->depth = c.depth_b;
+    if (c.a_main) a->set_tag("MainCamera");
+    if (c.b_main) b->set_tag("MainCamera");
+    cb->set_enabled(c.b_enabled);
+    EXPECT_EQ(gl.renderer().window_camera(), c.want == 'a' ? ca : cb)
+        << c.depth_a << " " << c.depth_b << " " << c.a_main << c.b_main << c.b_enabled;
+    rt.destroy_immediate(a);
+    rt.destroy_immediate(b);
+  }
+}
+
+TEST(Materials, ARenderersOwnMaterialIsACopyTheSharedOneIsNot) {
+  Runtime rt;
+  auto shared = std::make_shared<Material>();
+  shared->name = "paint";
+  auto* r1 = rt.create_object("A")->add_component<MeshRenderer>();
+  auto* r2 = rt.create_object("B")->add_component<MeshRenderer>();
+  r1->set_shared_material(shared);
+  r2->set_shared_material(shared);
+  shared->color = Color(0, 1, 0);
+  EXPECT_EQ(r1->shared_material()->color, Color(0, 1, 0));
+  r1->material().color = Color(1, 0, 0);
+  EXPECT_EQ(r2->shared_material()->color, Color(0, 1, 0)) << "the others keep the shared colour";
+  EXPECT_NE(r1->shared_material(), shared);
+  EXPECT_EQ(r1->shared_material()->name, "paint (Instance)");
+  Material* own = &r1->material();
+  EXPECT_EQ(&r1->material(), own) << "made once";
+  EXPECT_EQ(r2->material().color, Color(0, 1, 0));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Every program of the renderer compiles both as GLSL 330 core and as GLSL ES 3.0 (Mesa takes
 // "#version 300 es" in a desktop context through ARB_ES3_compatibility), so the phone build
 // gets shaders that were compiled here.
-#include <gtest/gtest.h>
-
 #include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include "engine/render/shader.h"
 #include "engine/render/shader_sources.h"
@@ -39,7 +38,8 @@ TEST(ShaderDialects, EveryProgramCompilesAndLinksInBothDialects) {
 }
 
 TEST(ShaderDialects, SourcesStartWithTheirVersionLine) {
-  EXPECT_EQ(glsl_source("void main(){}", GlslDialect::Core330, true).rfind("#version 330 core\n", 0), 0u);
+  EXPECT_EQ(
+      glsl_source("void main(){}", GlslDialect::Core330, true).rfind("#version 330 core\n", 0), 0u);
   std::string es = glsl_source("void main(){}", GlslDialect::Es300, true);
   EXPECT_EQ(es.rfind("#version 300 es\n", 0), 0u);
   EXPECT_NE(es.find("precision highp float;"), std::string::npos);

@@ -65,7 +65,8 @@ TestScene::TestScene(Runtime& rt) : runtime(rt) {
   ground = mesh_object(rt, "Ground", "plane", {0, 0, 0}, {3, 1, 3},
                        material("ground", Color(0.5f, 0.5f, 0.5f)))
                ->get_component<MeshRenderer>();
-  red_cube = mesh_object(rt, "Red", "box", {0, 0.5f, 0}, {1, 1, 1}, material("red", Color(0.9f, 0.1f, 0.1f)));
+  red_cube = mesh_object(rt, "Red", "box", {0, 0.5f, 0}, {1, 1, 1},
+                         material("red", Color(0.9f, 0.1f, 0.1f)));
   green_cube = mesh_object(rt, "Green", "box", {2, 0.5f, 0}, {1, 1, 1},
                            material("green", Color(0.1f, 0.8f, 0.1f)));
 
@@ -106,7 +107,8 @@ void dump_png(const Pixels& pixels, const std::string& name) {
   if (!dir || pixels.width == 0) return;
   std::filesystem::create_directories(dir);
   std::string file = (std::filesystem::path(dir) / (name + ".png")).string();
-  stbi_write_png(file.c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4);
+  stbi_write_png(file.c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(),
+                 pixels.width * 4);
 }
 
 }  // namespace engine::test

@@ -1,16 +1,18 @@
 // The window's event pump: SDL events become the runtime's input and app pause; the window's
 // renderer draws the runtime's frames. Runs through SDL's offscreen driver (no display needed).
-#include <gtest/gtest.h>
+#include "engine/render/window.h"
 
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
-#include "engine/render/window.h"
 #include "test_scene.h"
 
 namespace engine::test {
 namespace {
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+void push(SDL_Event e) {
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
 
 SDL_Event key(Uint32 type, SDL_Keycode k) {
   SDL_Event e{};
