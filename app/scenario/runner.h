@@ -2,6 +2,20 @@
 // Runs a parsed scenario script against a game assembled by the EngineHost: commands drive
 // frames and input between frames, expectations compare the live game with the script. A
 // failed expectation prints `FILE:LINE: expected …, got …` and the run goes on.
+//
+// Where the script contract leaves a choice, the runner does this:
+// - `click` taps the centre of the button's rectangle as laid out now, through the UI system, so
+//   whatever is drawn over it takes the touch; a button on no canvas is pressed directly. Both
+//   happen in the next frame's input phase, and nothing happens for an inactive, disabled or
+//   non-interactable button. A path with no Button is a failure.
+// - `tap` holds the key down for the next game frame that runs (frames while the app is paused
+//   do not count) and releases it after.
+// - `TYPE` finds disabled components too (on active objects), so `expect-enabled TYPE false`
+//   can hold; `expect-count` counts every live component, inactive objects included.
+// - Reference values compare by object path (`expect-field G_manager.Player /Vehicles/Bike1`)
+//   or `null`; vectors, colours and lists are written as JSON (`"[1, 0, 0, 1]"`).
+// - A scene that fails to load at `launch`, or an error escaping a frame, fails the run at
+//   that line and ends it.
 #include <memory>
 #include <ostream>
 #include <string>
