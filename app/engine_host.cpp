@@ -90,6 +90,8 @@ EngineHost::~EngineHost() {
   engine::log::configure(quiet);  // the data folder may be removed now
 }
 
-void EngineHost::launch(int index) { runtime_->load_scene_now(index); }
+void EngineHost::launch(int index) {
+  runtime_->load_scene_now(index);
+}
 
 }  // namespace app

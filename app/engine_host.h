@@ -14,7 +14,7 @@ class AudioSystem;
 class NavSystem;
 class PhysicsWorld;
 class UiSystem;
-}
+}  // namespace engine
 
 namespace app {
 

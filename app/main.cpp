@@ -1,12 +1,11 @@
 // The pillion command line: play, play one level, run a scenario script, the autopilot, the
 // editor, and the saved progress tool. A bad argument gets a one-line reason, the usage, and
 // exit status 2.
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "app/play.h"
 #include "app/prefs_tool.h"
@@ -88,8 +87,8 @@ int main(int argc, char** argv) {
 
   bool any_command = !cli.get_subcommands().empty();
   if (level && any_command) return bad_argument("--level plays a level and takes no command");
-  std::filesystem::path dir = data_dir.empty() ? engine::default_data_dir()
-                                               : std::filesystem::path(data_dir);
+  std::filesystem::path dir =
+      data_dir.empty() ? engine::default_data_dir() : std::filesystem::path(data_dir);
 
   if (*scenario) {
     app::scenario::ScenarioRun run;

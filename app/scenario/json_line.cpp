@@ -1,8 +1,8 @@
 #include "app/scenario/json_line.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 namespace app::scenario {
 namespace {

@@ -1,9 +1,8 @@
 #pragma once
 // JSON written on one line the way scenario output shows it ({"path": "/A", "active": true}),
 // floats in their shortest exact form, so the same run prints the same bytes.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace app::scenario {
 

@@ -11,7 +11,9 @@ using engine::FieldInfo;
 using engine::TypeInfo;
 using Json = nlohmann::json;
 
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_name_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 size_t name_end(std::string_view s, size_t from) {
   while (from < s.size() && is_name_char(s[from])) ++from;
@@ -130,8 +132,8 @@ Reference parse_reference(std::string_view text, const engine::Registry& registr
       std::string digits(rest.substr(1, close == std::string_view::npos ? 0 : close - 1));
       bool ok = close != std::string_view::npos && !digits.empty() && digits.size() < 10;
       for (char c : digits) ok = ok && std::isdigit(static_cast<unsigned char>(c));
-      if (!ok) throw ScriptError("bad reference '" + r.text + "': expected [INDEX] after " +
-                                 step.field);
+      if (!ok)
+        throw ScriptError("bad reference '" + r.text + "': expected [INDEX] after " + step.field);
       step.index = std::stoul(digits);
       rest = rest.substr(close + 1);
     }
@@ -249,8 +251,8 @@ bool Resolver::step(Target& t, const Reference::Step& s, const std::string& so_f
     const TypeInfo* info = registry_.type_of(*owner);
     f = info ? info->find_field(s.field) : nullptr;
     if (!f) {
-      error = so_far + " (" + (info ? info->name : "an unregistered component") +
-              " on " + t.object->path() + ") has no field " + s.field;
+      error = so_far + " (" + (info ? info->name : "an unregistered component") + " on " +
+              t.object->path() + ") has no field " + s.field;
       return false;
     }
   } else {
@@ -316,8 +318,7 @@ int Resolver::count(const std::string& type) const {
 }
 
 std::string describe_value(const nlohmann::json& value) {
-  if (value.is_object() && value.size() == 1 && value.contains("path") &&
-      value["path"].is_string())
+  if (value.is_object() && value.size() == 1 && value.contains("path") && value["path"].is_string())
     return value["path"].get<std::string>();
   return json_line(value);
 }

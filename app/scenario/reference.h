@@ -52,8 +52,8 @@ std::optional<std::string> static_value_type(const Reference& ref,
 
 // What a reference names at one moment of the run.
 struct Target {
-  engine::GameObject* object = nullptr;     // the object named, or the named component's object
-  engine::Component* component = nullptr;   // the component named, if it names one
+  engine::GameObject* object = nullptr;    // the object named, or the named component's object
+  engine::Component* component = nullptr;  // the component named, if it names one
   // When the reference ends in a field (or a class-wide value):
   bool is_field = false;
   bool is_reference = false;  // the field holds an object or component reference

@@ -17,7 +17,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string quoted(const std::string& s) { return json_line(Json(s)); }
+std::string quoted(const std::string& s) {
+  return json_line(Json(s));
+}
 
 // Reads set-field values: references by object path, materials by their scene name.
 class ScriptLoad : public engine::LoadContext {
@@ -42,7 +44,9 @@ class ScriptLoad : public engine::LoadContext {
   engine::SceneSystem& scenes_;
 };
 
-std::string on_off(bool v, const char* yes, const char* no) { return v ? yes : no; }
+std::string on_off(bool v, const char* yes, const char* no) {
+  return v ? yes : no;
+}
 
 }  // namespace
 
@@ -66,7 +70,9 @@ Runner::Runner(EngineHost& host, const Script& script, std::ostream& out, std::o
   host_.runtime().add_system(input_.get());
 }
 
-Runner::~Runner() { host_.runtime().remove_system(input_.get()); }
+Runner::~Runner() {
+  host_.runtime().remove_system(input_.get());
+}
 
 int Runner::run() {
   for (const Command& c : script_.commands) {
@@ -121,7 +127,9 @@ void Runner::click(const Command& c) {
   if (t && t->object) button = t->object->get_component<engine::Button>();
   if (!button) {
     fail(c, "expected a button at " + c.ref->text + ", got " +
-                (!t ? error : t->object ? "an object with no Button" : "no object"));
+                (!t          ? error
+                 : t->object ? "an object with no Button"
+                             : "no object"));
     return;
   }
   // A finger on the centre of the button as laid out now, so whatever is drawn over it (a
@@ -178,8 +186,8 @@ void Runner::execute(const Command& c) {
         r = check(*c.inner);
       }
       if (!r.ok)
-        fail(c, "expected " + r.expected + " within " + format_number(c.amount) + " s, got " +
-                    r.got);
+        fail(c,
+             "expected " + r.expected + " within " + format_number(c.amount) + " s, got " + r.got);
       break;
     }
     case Op::Call:
@@ -243,8 +251,8 @@ void Runner::call(const Command& c) {
     }
   }
   if (!target) {
-    fail(c, "expected a component with the handler " + c.text + " at " + c.ref->text +
-                ", got " + (!t ? error : "none"));
+    fail(c, "expected a component with the handler " + c.text + " at " + c.ref->text + ", got " +
+                (!t ? error : "none"));
     return;
   }
   const engine::TypeInfo* info = host_.scenes().registry().type_of(*target);
@@ -285,8 +293,8 @@ void Runner::set_field(const Command& c) {
       t->field->load(*t->owner, value, ctx);
     }
   } catch (const std::exception& e) {
-    fail(c, "expected " + c.ref->text + " to take " + quote_if_needed(c.value_text) + ", got: " +
-                e.what());
+    fail(c, "expected " + c.ref->text + " to take " + quote_if_needed(c.value_text) +
+                ", got: " + e.what());
   }
 }
 
@@ -328,8 +336,8 @@ void Runner::dump(const Command& c) {
     }
     out_ << dump_line(*t->object) << "\n";
   } else {
-    host_.runtime().for_each_object(
-        [&](engine::GameObject& o) { out_ << dump_line(o) << "\n"; }, true);
+    host_.runtime().for_each_object([&](engine::GameObject& o) { out_ << dump_line(o) << "\n"; },
+                                    true);
   }
   out_.flush();
 }
@@ -337,8 +345,8 @@ void Runner::dump(const Command& c) {
 std::string Runner::dump_line(const engine::GameObject& obj) const {
   const engine::Registry& registry = host_.scenes().registry();
   Json d = host_.scenes().describe(obj);
-  std::string s = "{\"path\": " + json_line(d["path"]) + ", \"active\": " +
-                  json_line(d["active"]) + ", \"position\": " + json_line(d["position"]) +
+  std::string s = "{\"path\": " + json_line(d["path"]) + ", \"active\": " + json_line(d["active"]) +
+                  ", \"position\": " + json_line(d["position"]) +
                   ", \"rotation\": " + json_line(d["rotation"]);
   if (auto* rb = obj.get_component<engine::Rigidbody>()) {
     engine::Vec3 v = rb->velocity();
@@ -352,9 +360,8 @@ std::string Runner::dump_line(const engine::GameObject& obj) const {
     s += "{\"type\": " + json_line(cj["type"]) + ", \"enabled\": " + json_line(cj["enabled"]) +
          ", \"fields\": {";
     // Fields in the order the type registers them, as the editor shows them.
-    const engine::TypeInfo* info = cj["type"].is_string()
-                                       ? registry.find(cj["type"].get<std::string>())
-                                       : nullptr;
+    const engine::TypeInfo* info =
+        cj["type"].is_string() ? registry.find(cj["type"].get<std::string>()) : nullptr;
     const Json& fields = cj["fields"];
     std::vector<std::string> names;
     if (info)

@@ -45,7 +45,8 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
   fs::path assets = run.assets_dir.empty() ? default_assets_dir() : run.assets_dir;
   int scene_count = 0;
   try {
-    scene_count = static_cast<int>(engine::SceneSystem::read_build_list(build_list_file(assets)).size());
+    scene_count =
+        static_cast<int>(engine::SceneSystem::read_build_list(build_list_file(assets)).size());
   } catch (const std::exception& e) {
     err << label << ": cannot run: " << e.what() << std::endl;
     return 2;

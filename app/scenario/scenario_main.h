@@ -8,7 +8,7 @@
 namespace app::scenario {
 
 struct ScenarioRun {
-  std::string file;  // "-" reads standard input
+  std::string file;                               // "-" reads standard input
   std::optional<std::filesystem::path> data_dir;  // none: a fresh temporary folder
   std::filesystem::path assets_dir;               // empty: the default assets
   bool log_to_stderr = true;

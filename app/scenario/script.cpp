@@ -13,20 +13,34 @@ using Args = std::vector<std::string>;
 
 const std::map<std::string, Op, std::less<>>& command_names() {
   static const std::map<std::string, Op, std::less<>> names = {
-      {"prefs-clear", Op::PrefsClear},     {"prefs-set", Op::PrefsSet},
-      {"launch", Op::Launch},              {"frames", Op::Frames},
-      {"seconds", Op::Seconds},            {"until", Op::Until},
-      {"call", Op::Call},                  {"click", Op::Click},
-      {"key", Op::KeyState},               {"tap", Op::Tap},
-      {"axis", Op::Axis},                  {"button", Op::ButtonState},
-      {"set-field", Op::SetField},         {"place", Op::Place},
-      {"pause-app", Op::PauseApp},         {"resume-app", Op::ResumeApp},
-      {"dump", Op::Dump},                  {"clear-log", Op::ClearLog},
-      {"expect-pref", Op::ExpectPref},     {"expect-no-pref", Op::ExpectNoPref},
-      {"expect-active", Op::ExpectActive}, {"expect-enabled", Op::ExpectEnabled},
-      {"expect-field", Op::ExpectField},   {"expect-text", Op::ExpectText},
-      {"expect-log", Op::ExpectLog},       {"expect-no-log", Op::ExpectNoLog},
-      {"expect-scene", Op::ExpectScene},   {"expect-opened", Op::ExpectOpened},
+      {"prefs-clear", Op::PrefsClear},
+      {"prefs-set", Op::PrefsSet},
+      {"launch", Op::Launch},
+      {"frames", Op::Frames},
+      {"seconds", Op::Seconds},
+      {"until", Op::Until},
+      {"call", Op::Call},
+      {"click", Op::Click},
+      {"key", Op::KeyState},
+      {"tap", Op::Tap},
+      {"axis", Op::Axis},
+      {"button", Op::ButtonState},
+      {"set-field", Op::SetField},
+      {"place", Op::Place},
+      {"pause-app", Op::PauseApp},
+      {"resume-app", Op::ResumeApp},
+      {"dump", Op::Dump},
+      {"clear-log", Op::ClearLog},
+      {"expect-pref", Op::ExpectPref},
+      {"expect-no-pref", Op::ExpectNoPref},
+      {"expect-active", Op::ExpectActive},
+      {"expect-enabled", Op::ExpectEnabled},
+      {"expect-field", Op::ExpectField},
+      {"expect-text", Op::ExpectText},
+      {"expect-log", Op::ExpectLog},
+      {"expect-no-log", Op::ExpectNoLog},
+      {"expect-scene", Op::ExpectScene},
+      {"expect-opened", Op::ExpectOpened},
       {"expect-count", Op::ExpectCount},
   };
   return names;
@@ -39,7 +53,8 @@ void need(const Args& a, size_t min, size_t max, const char* usage) {
 
 long long int_arg(const std::string& text, long long min, long long max, const char* what) {
   long long v = 0;
-  if (!parse_int(text, v)) throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
+  if (!parse_int(text, v))
+    throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
   if (v < min || v > max) {
     std::string name = what;  // "a scene index" -> "scene index"
     name = name.substr(name.find(' ') + 1);
@@ -51,7 +66,8 @@ long long int_arg(const std::string& text, long long min, long long max, const c
 
 double float_arg(const std::string& text, const char* what) {
   double v = 0;
-  if (!parse_float(text, v)) throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
+  if (!parse_float(text, v))
+    throw ScriptError(std::string("expected ") + what + ", got '" + text + "'");
   return v;
 }
 
@@ -77,8 +93,8 @@ bool any_type_has_method(const engine::Registry& registry, std::string_view meth
 
 // The type a reference names when it is a plain TYPE or TYPE@NAME.
 const engine::TypeInfo* direct_type(const Reference& r, const engine::Registry& registry) {
-  bool direct = (r.kind == Reference::Kind::Component || r.kind == Reference::Kind::Named) &&
-                r.steps.empty();
+  bool direct =
+      (r.kind == Reference::Kind::Component || r.kind == Reference::Kind::Named) && r.steps.empty();
   return direct ? registry.find(r.type) : nullptr;
 }
 
@@ -143,8 +159,8 @@ Command parse_command(const Args& a, const ParseContext& ctx) {
       Args inner(a.begin() + 1, a.end() - 2);
       inner[0] = "expect-" + inner[0];
       if (!command_names().count(inner[0]) || !is_expectation(command_names().at(inner[0])))
-        throw ScriptError("until needs an expectation (scene, field, active, ...), got '" +
-                          a[1] + "'");
+        throw ScriptError("until needs an expectation (scene, field, active, ...), got '" + a[1] +
+                          "'");
       c.inner = std::make_unique<Command>(parse_command(inner, ctx));
       break;
     }
@@ -291,7 +307,9 @@ Command parse_command(const Args& a, const ParseContext& ctx) {
 
 }  // namespace
 
-bool is_expectation(Op op) { return op >= Op::ExpectPref; }
+bool is_expectation(Op op) {
+  return op >= Op::ExpectPref;
+}
 
 ParseResult parse_script(std::string_view text, const std::string& label,
                          const ParseContext& context) {

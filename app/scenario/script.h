@@ -14,11 +14,37 @@
 namespace app::scenario {
 
 enum class Op {
-  PrefsClear, PrefsSet, Launch, Frames, Seconds, Until, Call, Click, KeyState, Tap, Axis,
-  ButtonState, SetField, Place, PlaceAt, PauseApp, ResumeApp, Dump, ClearLog,
+  PrefsClear,
+  PrefsSet,
+  Launch,
+  Frames,
+  Seconds,
+  Until,
+  Call,
+  Click,
+  KeyState,
+  Tap,
+  Axis,
+  ButtonState,
+  SetField,
+  Place,
+  PlaceAt,
+  PauseApp,
+  ResumeApp,
+  Dump,
+  ClearLog,
   // expectations
-  ExpectPref, ExpectNoPref, ExpectActive, ExpectEnabled, ExpectField, ExpectText, ExpectLog,
-  ExpectNoLog, ExpectScene, ExpectOpened, ExpectCount,
+  ExpectPref,
+  ExpectNoPref,
+  ExpectActive,
+  ExpectEnabled,
+  ExpectField,
+  ExpectText,
+  ExpectLog,
+  ExpectNoLog,
+  ExpectScene,
+  ExpectOpened,
+  ExpectCount,
 };
 
 bool is_expectation(Op op);
@@ -31,8 +57,8 @@ struct Command {
   std::string text;      // KEY, axis or button NAME, METHOD, TEXT, LINE, PREFIX, TYPE
   long long number = 0;  // INT, INDEX, N
   bool has_number = false;
-  double amount = 0;   // seconds, axis value
-  bool flag = false;   // true|false, down|up
+  double amount = 0;  // seconds, axis value
+  bool flag = false;  // true|false, down|up
   engine::Key key = engine::Key::None;
   engine::Vec3 position;
   std::optional<Reference> ref, ref2;

@@ -2,7 +2,9 @@
 
 namespace app::scenario {
 namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 }  // namespace
 
 Tokens tokenize(std::string_view line) {

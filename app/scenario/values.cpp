@@ -81,8 +81,7 @@ Json value_from_text(const std::string& type, const std::string& text) {
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded()) {
     if (is_vector_type(type) && loose_numbers(text, j)) return j;
-    throw ScriptError("expected a " + type + " value as JSON (e.g. [1, 2, 3]), got '" + text +
-                      "'");
+    throw ScriptError("expected a " + type + " value as JSON (e.g. [1, 2, 3]), got '" + text + "'");
   }
   return j;
 }

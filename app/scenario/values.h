@@ -1,9 +1,8 @@
 #pragma once
 // Field values as scripts write them: `true`/`false`, ints, floats, texts, object paths for
 // references ("/Canvas/Panel" or null) and JSON for vectors, colours and lists ("[1, 2, 3]").
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace app::scenario {
 

@@ -10,8 +10,12 @@ namespace app_test {
 int Probe::level = 0;
 engine::Ref<Probe> Probe::instance;
 
-void Probe::awake() { instance = this; }
-void Probe::start() { roll_ = runtime().random().range(0, 1'000'000); }
+void Probe::awake() {
+  instance = this;
+}
+void Probe::start() {
+  roll_ = runtime().random().range(0, 1'000'000);
+}
 
 void Probe::update() {
   ++updates_;
@@ -21,11 +25,19 @@ void Probe::update() {
   jump_ = engine::Input::get_button("Jump");
 }
 
-void Probe::on_application_pause(bool paused) { ++(paused ? pauses_ : resumes_); }
+void Probe::on_application_pause(bool paused) {
+  ++(paused ? pauses_ : resumes_);
+}
 
-void Probe::Hello() { engine::log::info("hello from " + name()); }
-void Probe::OpenSite() { runtime().open_url("https://example.org/pillion?from=" + name()); }
-void Probe::NextScene() { runtime().load_scene(1); }
+void Probe::Hello() {
+  engine::log::info("hello from " + name());
+}
+void Probe::OpenSite() {
+  runtime().open_url("https://example.org/pillion?from=" + name());
+}
+void Probe::NextScene() {
+  runtime().load_scene(1);
+}
 
 void Probe::reflect(engine::TypeBuilder<Probe>& t) {
   t.field("count", &Probe::count)

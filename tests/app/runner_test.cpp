@@ -2,12 +2,11 @@
 // addresses, scene changes, exit statuses and determinism.
 #include "app/scenario/runner.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "app/scenario/scenario_main.h"
 #include "engine/core/prefs.h"
@@ -270,7 +269,8 @@ call Probe@Other.OpenSite
 expect-opened "https://example.org/pillion?from=Other"
 expect-opened "https://"
 )");
-  Output o = run("launch\nexpect-opened \"https://\"\ncall Probe.OpenSite\nexpect-opened \"http://\"\n");
+  Output o =
+      run("launch\nexpect-opened \"https://\"\ncall Probe.OpenSite\nexpect-opened \"http://\"\n");
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(o.err.find("t.scenario:2: expected an opened address starting with \"https://\", got "
                        "no address opened"),
@@ -339,7 +339,10 @@ TEST_F(RunnerTest, TemporaryDataFolderIsRemoved) {
   std::string saved = old ? old : "";
   setenv("TMPDIR", tmp.c_str(), 1);
   Output o = run("prefs-set Cash 1\nlaunch\nframes 2\n");
-  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_TRUE(fs::is_empty(tmp));
 }
@@ -371,11 +374,14 @@ dump Probe@Other
 }
 
 TEST_F(RunnerTest, BrokenSceneFailsTheRun) {
-  write("assets/scenes/second.json", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
+  write("assets/scenes/second.json",
+        R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
   Output o = run("launch 1\nexpect-scene 1\n");
   EXPECT_EQ(o.code, 1);
-  EXPECT_NE(o.err.find("t.scenario:1: expected scene 1 to load, got: "), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("second.json: /X: unknown component type 'Nope'"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("t.scenario:1: expected scene 1 to load, got: "), std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("second.json: /X: unknown component type 'Nope'"), std::string::npos)
+      << o.err;
 }
 
 }  // namespace

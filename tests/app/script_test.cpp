@@ -139,7 +139,8 @@ TEST_F(ScriptTest, ReportsEachBadLineWithItsReason) {
 }
 
 TEST_F(ScriptTest, OnlyPrefsCommandsComeBeforeLaunch) {
-  ParseResult r = parse("prefs-set A 1\nprefs-clear\nframes 1\nexpect-pref A 1\nlaunch\nframes 1\n");
+  ParseResult r =
+      parse("prefs-set A 1\nprefs-clear\nframes 1\nexpect-pref A 1\nlaunch\nframes 1\n");
   ASSERT_EQ(r.errors.size(), 2u);
   EXPECT_EQ(r.errors[0].rfind("s.scenario:3: 'frames' before launch", 0), 0u) << r.errors[0];
   EXPECT_EQ(r.errors[1].rfind("s.scenario:4: 'expect-pref' before launch", 0), 0u) << r.errors[1];
@@ -154,7 +155,8 @@ TEST_F(ScriptTest, EveryBadLineIsReportedInOrder) {
 }
 
 TEST_F(ScriptTest, NamesWithDotsStayWhole) {
-  ParseResult r = parse("launch\nexpect-field Probe@Level.1.count 3\nexpect-active Probe@A.b true\n");
+  ParseResult r =
+      parse("launch\nexpect-field Probe@Level.1.count 3\nexpect-active Probe@A.b true\n");
   for (const auto& e : r.errors) ADD_FAILURE() << e;
   ASSERT_EQ(r.script.commands.size(), 3u);
   const Reference& a = *r.script.commands[1].ref;

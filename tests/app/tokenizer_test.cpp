@@ -22,7 +22,7 @@ TEST(Tokenizer, SplitsBlanksAndQuotes) {
       {R"("Text@Vehicle 0".text)", {"Text@Vehicle 0.text"}},
       {R"(Text@"Vehicle 0".text)", {"Text@Vehicle 0.text"}},
       {R"(a "b\n" c)", {"a", R"(b\n)", "c"}},  // only \" and \\ are escapes
-      {R"(a\b)", {R"(a\b)"}},                   // a backslash outside quotes is plain
+      {R"(a\b)", {R"(a\b)"}},                  // a backslash outside quotes is plain
       {R"(expect-text T "open)", {}, true},
       {R"(expect-text T "ends with \")", {}, true},
   };
