@@ -12,7 +12,7 @@
 
 namespace game {
 
-CarParking* CarParking::instance = nullptr;
+engine::Ref<CarParking> CarParking::instance;
 
 namespace {
 constexpr float kGaugeStep = 0.01f;
@@ -31,7 +31,7 @@ void CarParking::awake() {
 }
 
 void CarParking::on_destroy() {
-  if (instance == this) instance = nullptr;
+  if (instance.get() == this) instance = nullptr;
 }
 
 void CarParking::find_halves() {

@@ -15,7 +15,7 @@ namespace game {
 
 class CarParking : public engine::Component {
  public:
-  static CarParking* Instance() { return instance; }
+  static CarParking* Instance() { return instance.get(); }
 
   bool park_1 = false;                  // the player is inside, on "Pick_Drop_1"
   bool park_2 = false;                  // the player is inside, on "Pick_Drop_2"
@@ -42,7 +42,8 @@ class CarParking : public engine::Component {
   bool both_parked() const;
   void set_gauge(float fill);
 
-  static CarParking* instance;
+  // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
+  static engine::Ref<CarParking> instance;
   engine::GameObject* coll_1 = nullptr;  // the object tagged "pick"
   engine::GameObject* coll_2 = nullptr;  // the object tagged "drop"
   engine::MeshRenderer* rend = nullptr;  // parkArea's renderer

@@ -20,7 +20,7 @@
 
 namespace game {
 
-G_manager* G_manager::instance = nullptr;
+engine::Ref<G_manager> G_manager::instance;
 engine::Ref<engine::GameObject> G_manager::car;
 int G_manager::levelcount = 0;
 
@@ -51,7 +51,7 @@ void G_manager::awake() {
 }
 
 void G_manager::on_destroy() {
-  if (instance == this) instance = nullptr;
+  if (instance.get() == this) instance = nullptr;
 }
 
 void G_manager::start() {

@@ -23,7 +23,7 @@ namespace game {
 
 class G_manager : public engine::Component {
  public:
-  static G_manager* Instance() { return instance; }
+  static G_manager* Instance() { return instance.get(); }
 
   // The player vehicles and their on-screen control sets, inactive until start-up.
   engine::GameObject* bike1 = nullptr;
@@ -116,7 +116,8 @@ class G_manager : public engine::Component {
   void load_menu();
   void open_promo(int n);
 
-  static G_manager* instance;
+  // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
+  static engine::Ref<G_manager> instance;
   bool islevel_failed = false;  // a failure was handled: completion is refused from then on
   int minute = 0;
   int sec = 0;

@@ -24,14 +24,14 @@ void copy_pose(engine::GameObject* from, engine::GameObject* to) {
 }  // namespace
 
 // --- Character_Animation ----------------------------------------------------------------------
-Character_Animation* Character_Animation::instance = nullptr;
+engine::Ref<Character_Animation> Character_Animation::instance;
 
 void Character_Animation::awake() {
   instance = this;
 }
 
 void Character_Animation::on_destroy() {
-  if (instance == this) instance = nullptr;
+  if (instance.get() == this) instance = nullptr;
 }
 
 void Character_Animation::start() {
@@ -145,14 +145,14 @@ void Character_Animation::reflect(engine::TypeBuilder<Character_Animation>& t) {
 }
 
 // --- Gm ---------------------------------------------------------------------------------------
-Gm* Gm::instance = nullptr;
+engine::Ref<Gm> Gm::instance;
 
 void Gm::awake() {
   instance = this;
 }
 
 void Gm::on_destroy() {
-  if (instance == this) instance = nullptr;
+  if (instance.get() == this) instance = nullptr;
 }
 
 void Gm::start() {

@@ -19,7 +19,7 @@ namespace game {
 
 class Character_Animation : public engine::Component {
  public:
-  static Character_Animation* Instance() { return instance; }
+  static Character_Animation* Instance() { return instance.get(); }
 
   engine::GameObject* point = nullptr;        // where the passenger walks at the drop-off
   engine::GameObject* drop_pos = nullptr;     // where the passenger waits, hidden, on board
@@ -45,7 +45,8 @@ class Character_Animation : public engine::Component {
  private:
   void viewpoint_step(std::string_view viewpoint);
 
-  static Character_Animation* instance;
+  // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
+  static engine::Ref<Character_Animation> instance;
   engine::GameObject* campos = nullptr;  // the viewpoint found by name
   engine::Animator* m_animator = nullptr;
   bool m_isGrounded = false;
@@ -56,7 +57,7 @@ class Character_Animation : public engine::Component {
 // screen, shows the passenger and starts the walk away 2 s later.
 class Gm : public engine::Component {
  public:
-  static Gm* Instance() { return instance; }
+  static Gm* Instance() { return instance.get(); }
 
   void awake() override;
   void start() override;
@@ -67,7 +68,8 @@ class Gm : public engine::Component {
   static void reflect(engine::TypeBuilder<Gm>& t);
 
  private:
-  static Gm* instance;
+  // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
+  static engine::Ref<Gm> instance;
 };
 
 }  // namespace game
