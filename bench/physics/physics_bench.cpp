@@ -8,10 +8,10 @@
 //                   same way, stepped the same way.
 //   BM_PillionStepWithAgents  the step with the navigation crowd moving the agents (for scale).
 // After the runs it prints our step's time over Bullet's.
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -54,7 +54,9 @@ engine::Vec3 agent_at(int i, int step) {
   float a = static_cast<float>(step) * 0.01f + static_cast<float>(i);
   return {-240.0f + 40.0f * i + r * std::cos(a), 1.0f, -190.0f + r * std::sin(a)};
 }
-engine::Vec3 zone_at(int i) { return {-6.0f + 3.0f * (i % 5), 1.0f, -10.0f + 12.0f * (i / 5)}; }
+engine::Vec3 zone_at(int i) {
+  return {-6.0f + 3.0f * (i % 5), 1.0f, -10.0f + 12.0f * (i / 5)};
+}
 constexpr float kStreetX = 0.0f;  // the bike starts on a street between block columns
 
 // --- our engine --------------------------------------------------------------------------
@@ -136,7 +138,8 @@ struct PillionScene {
     if (nav) {
       if (step % 200 == 1)
         for (int i = 0; i < kAgents; ++i)
-          agents[i]->get_component<engine::NavMeshAgent>()->set_destination(agent_at(i, step + 300));
+          agents[i]->get_component<engine::NavMeshAgent>()->set_destination(
+              agent_at(i, step + 300));
       nav->fixed_step(kDt);
     } else {
       for (int i = 0; i < kAgents; ++i) agents[i]->transform().set_position(agent_at(i, step));
@@ -180,8 +183,8 @@ struct BulletScene {
   BulletScene() {
     world.setForceUpdateAllAabbs(false);
     const int kStatic = 1, kDynamic = 2, kKinematic = 4, kTrigger = 8;
-    add_static(box({300, 0.5f, 250}), {0, -0.5f, 0}, btCollisionObject::CF_STATIC_OBJECT,
-               kStatic, kDynamic);
+    add_static(box({300, 0.5f, 250}), {0, -0.5f, 0}, btCollisionObject::CF_STATIC_OBJECT, kStatic,
+               kDynamic);
     for (const Block& b : city())
       add_static(box({b.w / 2, b.h / 2, b.d / 2}), {b.x + 10, b.h / 2, b.z + 10},
                  btCollisionObject::CF_STATIC_OBJECT, kStatic, kDynamic);

@@ -67,8 +67,7 @@ uint64_t nav_key(const NavGeometry& g, const NavSettings& s) {
   return h;
 }
 
-bool build_nav_data(const NavGeometry& g, const NavSettings& s, NavData& out,
-                    std::string& error) {
+bool build_nav_data(const NavGeometry& g, const NavSettings& s, NavData& out, std::string& error) {
   out = {};
   const int nverts = static_cast<int>(g.vertices.size() / 3);
   const int ntris = static_cast<int>(g.triangles.size() / 3);

@@ -29,9 +29,15 @@ float NavMeshAgent::remaining_distance() const {
   return nav_->remaining_distance(*this);
 }
 
-bool NavMeshAgent::path_pending() const { return nav_ && nav_->path_pending(*this); }
-Vec3 NavMeshAgent::velocity() const { return nav_ ? nav_->velocity(*this) : Vec3{}; }
-bool NavMeshAgent::is_on_nav_mesh() const { return nav_ && index_ >= 0; }
+bool NavMeshAgent::path_pending() const {
+  return nav_ && nav_->path_pending(*this);
+}
+Vec3 NavMeshAgent::velocity() const {
+  return nav_ ? nav_->velocity(*this) : Vec3{};
+}
+bool NavMeshAgent::is_on_nav_mesh() const {
+  return nav_ && index_ >= 0;
+}
 
 bool NavMeshAgent::warp(Vec3 position) {
   if (!nav_) {

@@ -13,12 +13,12 @@ class NavSystem;
 
 class NavMeshAgent : public Component {
  public:
-  float speed = 3.5f;           // m/s; 0 stops the agent where it is (it slows at acceleration)
+  float speed = 3.5f;            // m/s; 0 stops the agent where it is (it slows at acceleration)
   float angular_speed = 120.0f;  // degrees per second the object turns toward its heading
-  float acceleration = 8.0f;    // m/s²
+  float acceleration = 8.0f;     // m/s²
   float radius = 0.5f;
   float height = 2.0f;
-  float base_offset = 0.0f;     // the object's height above the mesh
+  float base_offset = 0.0f;  // the object's height above the mesh
   bool update_rotation = true;
 
   // Sends the agent toward the point of the mesh nearest to `target`; false (and the agent
@@ -48,8 +48,7 @@ class NavMeshAgent : public Component {
   bool has_destination_ = false;
   uint64_t chain_version_ = 0;  // of the transform as the system last wrote it
   // Parameters as last given to the crowd.
-  float applied_speed_ = -1, applied_acceleration_ = -1, applied_radius_ = -1,
-        applied_height_ = -1;
+  float applied_speed_ = -1, applied_acceleration_ = -1, applied_radius_ = -1, applied_height_ = -1;
   bool off_mesh_reported_ = false;
 };
 

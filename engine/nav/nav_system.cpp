@@ -32,7 +32,9 @@ struct MeshDeleter {
   void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
 };
 
-Vec3 vec(const float* p) { return {p[0], p[1], p[2]}; }
+Vec3 vec(const float* p) {
+  return {p[0], p[1], p[2]};
+}
 
 }  // namespace
 
@@ -66,8 +68,7 @@ struct NavSystem::Impl {
     dtPolyRef ref = 0;
     float center[3] = {p.x, p.y, p.z};
     float ext[3] = {s.search_extents.x, s.search_extents.y, s.search_extents.z};
-    if (!query || dtStatusFailed(query->findNearestPoly(center, ext, &filter, &ref, out)))
-      return 0;
+    if (!query || dtStatusFailed(query->findNearestPoly(center, ext, &filter, &ref, out))) return 0;
     return ref;
   }
 };
@@ -93,7 +94,9 @@ bool NavSystem::has_mesh() const {
   return impl_->mesh != nullptr;
 }
 
-bool NavSystem::built_from_cache() const { return impl_->from_cache; }
+bool NavSystem::built_from_cache() const {
+  return impl_->from_cache;
+}
 
 void NavSystem::ensure_mesh() const {
   if (impl_->needs_build) const_cast<NavSystem*>(this)->build();
@@ -228,9 +231,8 @@ bool NavSystem::place(NavMeshAgent& a) {
   params.maxSpeed = std::max(a.speed, 0.0f);
   params.collisionQueryRange = a.radius * 12.0f;
   params.pathOptimizationRange = a.radius * 30.0f;
-  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
-                       DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
-                       DT_CROWD_SEPARATION;
+  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
   params.obstacleAvoidanceType = 0;
   params.separationWeight = 2.0f;
   a.index_ = m.crowd->addAgent(p, &params);

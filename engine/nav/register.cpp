@@ -5,6 +5,8 @@
 
 namespace engine {
 
-void register_nav_types(Registry& registry) { registry.add<NavMeshAgent>("NavMeshAgent"); }
+void register_nav_types(Registry& registry) {
+  registry.add<NavMeshAgent>("NavMeshAgent");
+}
 
 }  // namespace engine

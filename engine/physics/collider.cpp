@@ -12,8 +12,12 @@ namespace engine {
 
 namespace {
 
-Vec3 abs3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-float max_abs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+Vec3 abs3(Vec3 v) {
+  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+float max_abs(Vec3 v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
 
 // A box of half extents h around c, as world triangles.
 void append_box(const Transform& t, Vec3 c, Vec3 h, std::vector<float>& xyz,
@@ -134,8 +138,9 @@ ColliderShape CapsuleCollider::shape(Vec3 s) const {
   out.center = scale(center, s);
   out.axis = std::clamp(direction, 0, 2);
   Vec3 a = abs3(s);
-  float across = out.axis == 0 ? std::max(a.y, a.z) : out.axis == 1 ? std::max(a.x, a.z)
-                                                                     : std::max(a.x, a.y);
+  float across = out.axis == 0   ? std::max(a.y, a.z)
+                 : out.axis == 1 ? std::max(a.x, a.z)
+                                 : std::max(a.x, a.y);
   out.radius = std::fabs(radius) * across;
   out.height = std::max(std::fabs(height) * a[out.axis], 2 * out.radius);
   return out;

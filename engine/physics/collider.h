@@ -20,10 +20,10 @@ struct ColliderShape {
   enum class Kind { Box, Sphere, Capsule, Mesh };
   Kind kind = Kind::Box;
   Vec3 center;
-  Vec3 half_extents{0.5f, 0.5f, 0.5f};  // box
-  float radius = 0.5f;                  // sphere, capsule
-  float height = 2.0f;                  // capsule, caps included
-  int axis = 1;                         // capsule: 0 = x, 1 = y, 2 = z
+  Vec3 half_extents{0.5f, 0.5f, 0.5f};          // box
+  float radius = 0.5f;                          // sphere, capsule
+  float height = 2.0f;                          // capsule, caps included
+  int axis = 1;                                 // capsule: 0 = x, 1 = y, 2 = z
   const std::vector<Vec3>* vertices = nullptr;  // mesh, unscaled
   const std::vector<int>* triangles = nullptr;  // mesh, three indices per triangle
   Vec3 mesh_scale{1, 1, 1};

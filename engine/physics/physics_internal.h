@@ -1,10 +1,10 @@
 #pragma once
 // Records the physics world keeps for each body and collider. Private to engine/physics: only
 // its .cpp files include Bullet.
-#include <btBulletDynamicsCommon.h>
-
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,10 +20,18 @@ class Rigidbody;
 class WheelCollider;
 struct PhysicsBody;
 
-inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 to_bt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion to_bt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 from_bt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quat from_bt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 
 // Broadphase groups. Static scenery meets only dynamic bodies, zones meet bodies; every object
 // also answers queries (rays) in its own group's name.
@@ -35,7 +43,8 @@ enum CollisionGroup : int {
   kQueryGroup = 16,
 };
 constexpr int kStaticMask = kDynamicGroup | kQueryGroup;
-constexpr int kDynamicMask = kStaticGroup | kDynamicGroup | kKinematicGroup | kTriggerGroup | kQueryGroup;
+constexpr int kDynamicMask =
+    kStaticGroup | kDynamicGroup | kKinematicGroup | kTriggerGroup | kQueryGroup;
 constexpr int kKinematicMask = kDynamicGroup | kTriggerGroup | kQueryGroup;
 constexpr int kTriggerMask = kDynamicGroup | kKinematicGroup | kQueryGroup;
 
@@ -80,10 +89,10 @@ struct ColliderRecord {
   std::unique_ptr<btCollisionObject> object;  // static scenery and zones
   uint64_t chain_version = 0;
   Vec3 scale{1, 1, 1};
-  Vec3 center;  // of the shape in the object's frame, scaled
-  size_t list_index = 0;  // in the world's triggers list or its scenery group
+  Vec3 center;                          // of the shape in the object's frame, scaled
+  size_t list_index = 0;                // in the world's triggers list or its scenery group
   struct StaticGroup* group = nullptr;  // static scenery: the tree it belongs to
-  std::vector<Overlap> overlaps;  // zones only
+  std::vector<Overlap> overlaps;        // zones only
 };
 
 // The static scenery of one tree of objects. Nothing in the tree moved since `seen` equals the

@@ -13,7 +13,9 @@ uint64_t chain_version(const Transform& t) {
   return v;
 }
 
-Collider* PhysicsBody::primary() const { return parts.empty() ? nullptr : parts[0]->collider; }
+Collider* PhysicsBody::primary() const {
+  return parts.empty() ? nullptr : parts[0]->collider;
+}
 
 std::unique_ptr<btCollisionShape> make_shape(ColliderRecord& record, bool for_moving_body) {
   ColliderShape s = record.collider->shape(record.scale);

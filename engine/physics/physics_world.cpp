@@ -96,8 +96,12 @@ PhysicsWorld::~PhysicsWorld() {
   if (Runtime::has_current() && &Runtime::current() == &runtime_) runtime_.remove_system(this);
 }
 
-btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() { return impl_->world; }
-Vec3 PhysicsWorld::gravity() const { return from_bt(impl_->world.getGravity()); }
+btDiscreteDynamicsWorld& PhysicsWorld::bullet_world() {
+  return impl_->world;
+}
+Vec3 PhysicsWorld::gravity() const {
+  return from_bt(impl_->world.getGravity());
+}
 void PhysicsWorld::set_gravity(Vec3 g) {
   impl_->world.setGravity(to_bt(g));
   for (auto& b : impl_->bodies) {
@@ -106,9 +110,15 @@ void PhysicsWorld::set_gravity(Vec3 g) {
     b->body->activate();
   }
 }
-int PhysicsWorld::body_count() const { return static_cast<int>(impl_->bodies.size()); }
-int PhysicsWorld::static_collider_count() const { return static_cast<int>(impl_->static_count); }
-int PhysicsWorld::trigger_count() const { return static_cast<int>(impl_->triggers.size()); }
+int PhysicsWorld::body_count() const {
+  return static_cast<int>(impl_->bodies.size());
+}
+int PhysicsWorld::static_collider_count() const {
+  return static_cast<int>(impl_->static_count);
+}
+int PhysicsWorld::trigger_count() const {
+  return static_cast<int>(impl_->triggers.size());
+}
 
 // --- registration ------------------------------------------------------------------------
 
@@ -162,8 +172,7 @@ void PhysicsWorld::remove(WheelCollider& w) {
 // --- taking changes in -------------------------------------------------------------------
 
 void PhysicsWorld::Impl::flush() {
-  if (pending_bodies.empty() && pending_colliders.empty() && pending_wheels.empty() &&
-      !any_dirty)
+  if (pending_bodies.empty() && pending_colliders.empty() && pending_wheels.empty() && !any_dirty)
     return;
   // Bodies first, so that colliders and wheels find the body they belong to.
   while (!pending_bodies.empty()) {
@@ -442,9 +451,9 @@ void PhysicsWorld::Impl::build_vehicle(PhysicsBody& b, const btTransform& inv_fr
     tuning.m_maxSuspensionTravelCm = std::max(travel * target, 0.02f * travel) * 100.0f;
     tuning.m_frictionSlip = wc.friction;
     tuning.m_maxSuspensionForce = 1e9f;
-    btWheelInfo& info = b.vehicle->addWheel(top, btVector3(0, -1, 0), kWheelAxle,
-                                            std::max(rest, 0.001f),
-                                            std::max(wc.radius, 0.01f), tuning, top.z() > 0);
+    btWheelInfo& info =
+        b.vehicle->addWheel(top, btVector3(0, -1, 0), kWheelAxle, std::max(rest, 0.001f),
+                            std::max(wc.radius, 0.01f), tuning, top.z() > 0);
     info.m_rollInfluence = wc.roll_influence;
     wc.index_ = static_cast<int>(i);
   }
@@ -495,8 +504,12 @@ void PhysicsWorld::Impl::apply_settings(PhysicsBody& b) {
 
 // --- each step ---------------------------------------------------------------------------
 
-void PhysicsWorld::sync_transforms() { impl_->sync(0.0f); }
-void PhysicsWorld::flush_pending() { impl_->flush(); }
+void PhysicsWorld::sync_transforms() {
+  impl_->sync(0.0f);
+}
+void PhysicsWorld::flush_pending() {
+  impl_->flush();
+}
 
 void PhysicsWorld::Impl::sync(float dt) {
   for (auto& bp : bodies)
@@ -517,11 +530,11 @@ void PhysicsWorld::Impl::sync(float dt) {
     }
     if (b.has_move_position || b.has_move_rotation) {
       if (!teleport) pose = body.getWorldTransform();
-      if (b.has_move_position) pose.setOrigin(to_bt(b.move_position + from_bt(pose.getRotation()) *
-                                                                          rb.center_of_mass));
+      if (b.has_move_position)
+        pose.setOrigin(to_bt(b.move_position + from_bt(pose.getRotation()) * rb.center_of_mass));
       if (b.has_move_rotation) {
-        btVector3 obj_origin = pose.getOrigin() - quatRotate(pose.getRotation(),
-                                                             to_bt(rb.center_of_mass));
+        btVector3 obj_origin =
+            pose.getOrigin() - quatRotate(pose.getRotation(), to_bt(rb.center_of_mass));
         pose.setRotation(to_bt(b.move_rotation));
         pose.setOrigin(obj_origin + quatRotate(pose.getRotation(), to_bt(rb.center_of_mass)));
       }
@@ -642,8 +655,7 @@ void PhysicsWorld::fixed_step(float dt) {
 
 // --- ray casts ---------------------------------------------------------------------------
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
-                           RaycastHit& hit) const {
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit) const {
   return raycast(origin, direction, max_distance, hit, impl_->settings.queries_hit_triggers);
 }
 

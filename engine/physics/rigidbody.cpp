@@ -52,10 +52,18 @@ void Rigidbody::add_force(Vec3 force, ForceMode mode) {
   btVector3 f = to_bt(force);
   float m = b->getInvMass() > 0 ? 1.0f / b->getInvMass() : 0.0f;
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(f); break;
-    case ForceMode::Acceleration: b->applyCentralForce(f * m); break;
-    case ForceMode::Impulse: b->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: b->applyCentralImpulse(f * m); break;
+    case ForceMode::Force:
+      b->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(f * m);
+      break;
+    case ForceMode::Impulse:
+      b->applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      b->applyCentralImpulse(f * m);
+      break;
   }
   b->activate();
 }
@@ -65,8 +73,12 @@ void Rigidbody::add_torque(Vec3 torque, ForceMode mode) {
   if (!b || is_kinematic) return;
   btVector3 t = to_bt(torque);
   switch (mode) {
-    case ForceMode::Force: b->applyTorque(t); break;
-    case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
+    case ForceMode::Force:
+      b->applyTorque(t);
+      break;
+    case ForceMode::Impulse:
+      b->applyTorqueImpulse(t);
+      break;
     case ForceMode::Acceleration:
       // An angular acceleration whatever the inertia: the change this step brings.
       b->setAngularVelocity(b->getAngularVelocity() +
@@ -128,8 +140,7 @@ void Rigidbody::reflect(TypeBuilder<Rigidbody>& t) {
       .field("constraints", &Rigidbody::constraints)
       .field("center_of_mass", &Rigidbody::center_of_mass)
       .property("velocity", &Rigidbody::velocity, &Rigidbody::set_velocity)
-      .property("angular_velocity", &Rigidbody::angular_velocity,
-                &Rigidbody::set_angular_velocity);
+      .property("angular_velocity", &Rigidbody::angular_velocity, &Rigidbody::set_angular_velocity);
 }
 
 }  // namespace engine

@@ -14,16 +14,24 @@ engine::Ref<BikeCamera>& last_camera() {
 }
 }  // namespace
 
-BikeCamera* BikeCamera::current() { return last_camera().get(); }
+BikeCamera* BikeCamera::current() {
+  return last_camera().get();
+}
 
-void BikeCamera::awake() { last_camera() = this; }
+void BikeCamera::awake() {
+  last_camera() = this;
+}
 
 void BikeCamera::on_destroy() {
   if (last_camera() == this) last_camera() = nullptr;
 }
 
-void BikeCamera::on_enable() { snap(); }
-void BikeCamera::snap() { follow(1.0f, 1.0f); }
+void BikeCamera::on_enable() {
+  snap();
+}
+void BikeCamera::snap() {
+  follow(1.0f, 1.0f);
+}
 
 engine::GameObject* BikeCamera::find_target() const {
   if (target) return target;

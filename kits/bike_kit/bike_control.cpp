@@ -33,7 +33,9 @@ BikeControl* BikeControl::current() {
   return list.empty() ? nullptr : list.back().get();
 }
 
-bool BikeControl::drives() const { return get_component<CarController>() == nullptr; }
+bool BikeControl::drives() const {
+  return get_component<CarController>() == nullptr;
+}
 
 void BikeControl::find_parts() {
   if (found_) return;
@@ -69,8 +71,12 @@ void BikeControl::on_enable() {
   enabled_bikes().emplace_back(this);
 }
 
-void BikeControl::on_disable() { forget(this); }
-void BikeControl::on_destroy() { forget(this); }
+void BikeControl::on_disable() {
+  forget(this);
+}
+void BikeControl::on_destroy() {
+  forget(this);
+}
 
 void BikeControl::start() {
   // The engine runs from the start (its sound stops when the game disables the source).
@@ -131,8 +137,14 @@ void BikeControl::drive(float v) {
     front_wheel->brake_torque = brake_force * 0.6f * front_wheel->radius;
     float t = std::clamp(std::fabs(v * kKmh) / std::max(top_speed, 1.0f), 0.0f, 1.0f);
     float limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * t;
-    steer_ = engine::move_towards(steer_, horizontal * limit,
-                                  150.0f * engine::Time::fixed_delta_time());
+    if (rear_wheel && std::fabs(v) > 1.0f) {
+      // No sharper than the tyres can take (12 m/s² sideways), as the car kit does.
+      float base =
+          distance(front_wheel->transform().position(), rear_wheel->transform().position());
+      limit = std::min(limit, std::atan(base * 12.0f / (v * v)) * engine::kRad2Deg);
+    }
+    steer_ =
+        engine::move_towards(steer_, horizontal * limit, 150.0f * engine::Time::fixed_delta_time());
     front_wheel->steer_angle = steer_;
   }
 }

@@ -28,8 +28,8 @@ class BikeControl : public engine::Component {
  public:
   engine::WheelCollider* front_wheel = nullptr;  // empty: found under the object at start
   engine::WheelCollider* rear_wheel = nullptr;
-  engine::GameObject* lean_model = nullptr;      // tilted into turns; may be empty
-  engine::AudioSource* engine_sound = nullptr;   // empty: the object's own (added if missing)
+  engine::GameObject* lean_model = nullptr;        // tilted into turns; may be empty
+  engine::AudioSource* engine_sound = nullptr;     // empty: the object's own (added if missing)
   std::shared_ptr<engine::AudioClip> engine_clip;  // given to the sound source if it has none
 
   // Gearbox: top speed of each forward gear in km/h; gear n runs from idle_rpm at 0 to

@@ -23,8 +23,12 @@ engine::GameObject* CarCamera::find_target() const {
   return runtime().find_with_tag("Player");
 }
 
-void CarCamera::snap() { place(1.0f); }
-void CarCamera::on_enable() { snap(); }
+void CarCamera::snap() {
+  place(1.0f);
+}
+void CarCamera::on_enable() {
+  snap();
+}
 
 void CarCamera::late_update() {
   float dt = engine::Time::delta_time();
@@ -43,7 +47,8 @@ void CarCamera::place(float blend) {
   ahead = engine::normalize(ahead);
   if (ahead == engine::Vec3{}) ahead = engine::Vec3::forward();
   engine::Vec3 focus = tt.position() + engine::Vec3::up() * look_height;
-  engine::Vec3 want = tt.position() - ahead * view_distances[v] + engine::Vec3::up() * view_heights[v];
+  engine::Vec3 want =
+      tt.position() - ahead * view_distances[v] + engine::Vec3::up() * view_heights[v];
   engine::Transform& me = transform();
   me.set_position(engine::lerp(me.position(), want, blend));
   engine::Vec3 look = focus - me.position();

@@ -25,14 +25,26 @@ void CarController::find_wheels() {
   if (found_) return;
   found_ = true;
   body_ = game_object().get_component_in_parent<engine::Rigidbody>();
-  if (!front_wheels.empty() || !rear_wheels.empty()) return;
-  for (auto* w : game_object().get_components_in_children<engine::WheelCollider>(true)) {
-    float z = transform().inverse_transform_point(w->transform().position()).z;
-    (z > 0 ? front_wheels : rear_wheels).push_back(w);
+  auto local_z = [&](const engine::WheelCollider* w) {
+    return transform().inverse_transform_point(w->transform().position()).z;
+  };
+  if (front_wheels.empty() && rear_wheels.empty()) {
+    for (auto* w : game_object().get_components_in_children<engine::WheelCollider>(true))
+      (local_z(w) > 0 ? front_wheels : rear_wheels).push_back(w);
   }
+  auto mean_z = [&](const std::vector<engine::WheelCollider*>& ws) {
+    float sum = 0;
+    int n = 0;
+    for (auto* w : ws)
+      if (w) sum += local_z(w), ++n;
+    return n ? sum / static_cast<float>(n) : 0.0f;
+  };
+  wheelbase_ = std::fabs(mean_z(front_wheels) - mean_z(rear_wheels));
 }
 
-void CarController::start() { find_wheels(); }
+void CarController::start() {
+  find_wheels();
+}
 
 void CarController::on_enable() {
   // Let go of the parking brake at once (the next step sets what the driver asks).
@@ -118,6 +130,11 @@ void CarController::fixed_update() {
   // Steering: narrower with speed, and the wheels turn at a steady rate, not in one jump.
   float t = std::clamp(std::fabs(v * kKmh) / std::max(top_speed, 1.0f), 0.0f, 1.0f);
   float limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * t;
+  if (wheelbase_ > 0 && max_lateral_acceleration > 0 && std::fabs(v) > 1.0f) {
+    // A turn of radius R at speed v pulls v²/R sideways; R = wheelbase / tan(steer).
+    float grip = std::atan(wheelbase_ * max_lateral_acceleration / (v * v)) * engine::kRad2Deg;
+    limit = std::min(limit, grip);
+  }
   float want = horizontal * limit;
   float dt = engine::Time::fixed_delta_time();
   steer_ = engine::move_towards(steer_, want, steer_speed * dt);
@@ -137,6 +154,7 @@ void CarController::reflect(engine::TypeBuilder<CarController>& t) {
       .field("max_steer_angle", &CarController::max_steer_angle)
       .field("high_speed_steer_angle", &CarController::high_speed_steer_angle)
       .field("steer_speed", &CarController::steer_speed)
+      .field("max_lateral_acceleration", &CarController::max_lateral_acceleration)
       .field("all_wheel_drive", &CarController::all_wheel_drive);
 }
 

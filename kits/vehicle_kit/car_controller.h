@@ -35,6 +35,9 @@ class CarController : public engine::Component {
   float max_steer_angle = 30.0f;        // degrees, at standstill
   float high_speed_steer_angle = 8.0f;  // degrees, at top speed
   float steer_speed = 150.0f;           // degrees per second toward the asked angle
+  // Steering at speed is also held to what the tyres can take: no sharper than a turn of this
+  // sideways acceleration (m/s²), so a full lock at speed bends the line instead of spinning.
+  float max_lateral_acceleration = 12.0f;
   bool all_wheel_drive = false;
 
   // Forward speed in km/h (negative rolling backward).
@@ -55,6 +58,7 @@ class CarController : public engine::Component {
   void find_wheels();
   void apply(float motor_force_total, float brake_force_each, float rear_extra_brake);
   engine::Rigidbody* body_ = nullptr;
+  float wheelbase_ = 0;  // m between the front and the rear wheels
   float throttle_ = 0, brake_ = 0, steer_ = 0;
   bool handbrake_on_ = false;
   bool found_ = false;

@@ -81,8 +81,8 @@ class PhysicsFixture : public ::testing::Test {
     rb->mass = 1200;
     rb->center_of_mass = {0, 0.2f, 0};
     const char* names[4] = {"FrontLeft", "FrontRight", "RearLeft", "RearRight"};
-    engine::Vec3 at[4] = {{-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f},
-                          {0.8f, 0.3f, -1.3f}};
+    engine::Vec3 at[4] = {
+        {-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
     for (int i = 0; i < 4; ++i) {
       engine::GameObject* w = rt.create_object(names[i], &g->transform());
       w->transform().set_local_position(at[i]);

@@ -65,7 +65,10 @@ TEST_F(Triggers, EveryWayOfLeavingReportsOneExit) {
     bool at_once = true;  // reported before the next step
   };
   const Case cases[] = {
-      {"moved away", [](Triggers&, auto*, auto* b) { b->transform().set_position({20, 1, 0}); },
+      {"moved away",
+       [](Triggers&, auto*, auto* b) {
+         b->transform().set_position({20, 1, 0});
+       },
        1, 1, false},
       {"body deactivated", [](Triggers&, auto*, auto* b) { b->set_active(false); }, 1, 0},
       {"body destroyed at the end of the frame",
@@ -74,8 +77,8 @@ TEST_F(Triggers, EveryWayOfLeavingReportsOneExit) {
          t.rt.frame();
        },
        1, -1},
-      {"body destroyed at once", [](Triggers& t, auto*, auto* b) { t.rt.destroy_immediate(b); },
-       1, -1},
+      {"body destroyed at once", [](Triggers& t, auto*, auto* b) { t.rt.destroy_immediate(b); }, 1,
+       -1},
       {"rigidbody disabled",
        [](Triggers&, auto*, auto* b) {
          b->template get_component<engine::Rigidbody>()->set_enabled(false);
@@ -92,8 +95,8 @@ TEST_F(Triggers, EveryWayOfLeavingReportsOneExit) {
          z->template get_component<engine::BoxCollider>()->set_enabled(false);
        },
        1, 1},
-      {"zone destroyed at once", [](Triggers& t, auto* z, auto*) { t.rt.destroy_immediate(z); },
-       -1, 1},
+      {"zone destroyed at once", [](Triggers& t, auto* z, auto*) { t.rt.destroy_immediate(z); }, -1,
+       1},
   };
   ground();
   for (const Case& c : cases) {

@@ -26,7 +26,7 @@ TEST_F(BikeCameraTest, FollowsTheCurrentBikeAndHoldsStillWhileDisabled) {
   EXPECT_GT(dot(cam_obj->transform().forward(), normalize(to_bike)), 0.9f);
 
   cam->set_enabled(false);
-  EXPECT_EQ(BikeCamera::current(), cam);  // found by the game to enable it again
+  EXPECT_EQ(BikeCamera::current(), cam);              // found by the game to enable it again
   cam_obj->transform().set_position({100, 50, 100});  // the game's fixed viewpoint
   seconds(1);
   EXPECT_EQ(cam_obj->transform().position(), (engine::Vec3{100, 50, 100}));

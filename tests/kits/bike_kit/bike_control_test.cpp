@@ -2,10 +2,10 @@
 // and the one-driver rule when the car kit's controller sits on the same bike.
 #include "kits/bike_kit/bike_control.h"
 
+#include "../vehicle_kit/vehicles.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/assets.h"
 #include "kits/vehicle_kit/car_controller.h"
-#include "../vehicle_kit/vehicles.h"
 
 namespace {
 

@@ -86,6 +86,29 @@ TEST_F(CarDriving, SteersTheWayTheAxisPointsAndLessAtSpeed) {
   EXPECT_LT(ctl_->steer(), 0.0f);
 }
 
+TEST_F(CarDriving, FullLockAtSpeedBendsTheLineWithoutSpinning) {
+  hold("Vertical", 1);
+  seconds(6);
+  ASSERT_GT(kmh(car_), 65.0f);
+  hold("Horizontal", 1);
+  float most_pull = 0, lowest_up = 1;
+  for (int i = 0; i < 120; ++i) {
+    rt.frame();
+    auto* rb = car_->get_component<engine::Rigidbody>();
+    float pull = length(rb->velocity()) * std::fabs(rb->angular_velocity().y);
+    most_pull = std::max(most_pull, pull);
+    lowest_up = std::min(lowest_up, car_->transform().up().y);
+  }
+  // Sideways pull within what the steering allows (plus the lag of the steady steer rate).
+  EXPECT_LT(most_pull, ctl_->max_lateral_acceleration * 1.2f);
+  EXPECT_GT(most_pull, ctl_->max_lateral_acceleration * 0.6f);
+  EXPECT_GT(kmh(car_), 55.0f);  // it kept its speed: no spin
+  EXPECT_GT(lowest_up, 0.95f);
+  // The heading follows the velocity: it is not sliding sideways.
+  auto v = normalize(car_->get_component<engine::Rigidbody>()->velocity());
+  EXPECT_GT(dot(v, car_->transform().forward()), 0.98f);
+}
+
 TEST_F(CarDriving, HandbrakeCutsTheDriveAndSlowsTheCar) {
   hold("Vertical", 1);
   seconds(3);

@@ -74,8 +74,7 @@ class VehicleFixture : public ::testing::Test {
     for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) rt.frame();
   }
   static float kmh(engine::GameObject* g) {
-    return dot(g->get_component<engine::Rigidbody>()->velocity(), g->transform().forward()) *
-           3.6f;
+    return dot(g->get_component<engine::Rigidbody>()->velocity(), g->transform().forward()) * 3.6f;
   }
 
   engine::Runtime rt;
