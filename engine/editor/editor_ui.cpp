@@ -334,6 +334,7 @@ void Editor::Ui::draw_component(Component& c) {
   if (open && info) {
     EditSaveContext save;
     for (const FieldInfo& f : info->fields) {
+      if (f.hidden_in_editor) continue;
       Json value;
       try {
         value = f.save(c, save);
@@ -342,7 +343,9 @@ void Editor::Ui::draw_component(Component& c) {
         continue;
       }
       ImGui::PushID(f.name.c_str());
+      range_ = f.editor_range;
       if (edit_value(f.name.c_str(), f.type, value)) ed_.set_field(c, f.name, value);
+      range_.reset();
       ImGui::PopID();
     }
     // Component commands, as buttons (with their number when they take one).
@@ -501,13 +504,18 @@ bool Editor::Ui::edit_value(const char* label, const std::string& type, Json& v)
   }
   if (type == "int") {
     int i = v.is_number_integer() ? v.get<int>() : 0;
-    if (!ImGui::InputInt(label, &i)) return false;
+    if (range_ ? !ImGui::SliderInt(label, &i, static_cast<int>(range_->first),
+                                   static_cast<int>(range_->second))
+               : !ImGui::InputInt(label, &i))
+      return false;
     v = i;
     return true;
   }
   if (type == "float") {
     float f = v.is_number() ? v.get<float>() : 0.0f;
-    if (!ImGui::DragFloat(label, &f, 0.05f)) return false;
+    if (range_ ? !ImGui::SliderFloat(label, &f, range_->first, range_->second)
+               : !ImGui::DragFloat(label, &f, 0.05f))
+      return false;
     v = f;
     return true;
   }

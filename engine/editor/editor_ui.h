@@ -2,6 +2,7 @@
 // The editor's Dear ImGui panels and its own fly-through view (internal to the editor module).
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/editor/editor.h"
@@ -55,6 +56,7 @@ struct Editor::Ui {
   Component* pending_remove_ = nullptr;
   std::map<std::string, int> method_args_;
   std::map<unsigned, std::string> text_buffers_;
+  std::optional<std::pair<float, float>> range_;  // of the field being drawn
   std::string filter_;
   std::string component_filter_;
 };

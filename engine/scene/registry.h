@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <typeindex>
 #include <vector>
 
@@ -257,6 +258,10 @@ struct FieldInfo {
   std::function<size_t(const Component&)> size;  // lists only
   bool is_reference = false;
   bool is_list = false;
+  // For the editor's property panel: a field kept with the scene but not shown there, and the
+  // range a number may be set to there (the loader does not check it).
+  bool hidden_in_editor = false;
+  std::optional<std::pair<float, float>> editor_range;
 };
 
 struct MethodInfo {
@@ -421,6 +426,17 @@ class TypeBuilder {
     return *this;
   }
 
+  // Editor hints for a field registered before: kept out of the property panel, or limited
+  // to a range there.
+  TypeBuilder& hide_in_editor(std::string_view field) {
+    if (FieldInfo* f = last_field(field)) f->hidden_in_editor = true;
+    return *this;
+  }
+  TypeBuilder& editor_range(std::string_view field, float min, float max) {
+    if (FieldInfo* f = last_field(field)) f->editor_range = std::make_pair(min, max);
+    return *this;
+  }
+
   // See TypeInfo::runs_in_editor.
   TypeBuilder& runs_in_editor() {
     info_.runs_in_editor = true;
@@ -447,6 +463,11 @@ class TypeBuilder {
       throw FieldError("no materials here");
     }
   };
+  FieldInfo* last_field(std::string_view name) {
+    for (auto it = info_.fields.rbegin(); it != info_.fields.rend(); ++it)
+      if (it->name == name) return &*it;
+    return nullptr;
+  }
   TypeInfo& info_;
 };
 

@@ -146,6 +146,17 @@ TEST_F(EditorCommands, FieldEditsApplyThroughTheRegistryAndValidate) {
   EXPECT_EQ(q->label, p->label);
 }
 
+TEST_F(EditorCommands, FieldHintsForThePanelAreKept) {
+  const TypeInfo* t = Registry::global().find("Probe");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->find_field("numbers")->hidden_in_editor);
+  EXPECT_FALSE(t->find_field("count")->hidden_in_editor);
+  ASSERT_TRUE(t->find_field("speed")->editor_range);
+  EXPECT_EQ(t->find_field("speed")->editor_range->second, 100);
+  EXPECT_TRUE(Registry::global().find("PathNode")->runs_in_editor);
+  EXPECT_FALSE(t->runs_in_editor);
+}
+
 TEST_F(EditorCommands, ObjectsComponentsAndCommands) {
   ed.open();
   GameObject* root = obj("/Root");
