@@ -1,11 +1,11 @@
 // One physics step of a level-sized scene: a static city of 500 boxes on its ground, the
-// player's bike (two wheels), 8 traffic agents (kinematic bodies moved every step) and 10
-// trigger zones, some of which the bike and the agents cross.
+// player's bike (two wheels, kept upright as the bike kit does), 8 traffic agents (kinematic
+// bodies moved every step) and 10 trigger zones along the bike's street.
 //
 //   BM_PillionStep  PhysicsWorld::fixed_step: sync of moved transforms, the Bullet step, wheels,
 //                   write-back to transforms, trigger enter/stay/exit to components.
-//   BM_BulletStep   the same bodies in Bullet alone, set up as Bullet's own demos do, moved the
-//                   same way, stepped the same way.
+//   BM_BulletStep   the same bodies in Bullet alone, set up as Bullet's own demos do (its own
+//                   vehicle raycaster and action), moved the same way, stepped the same way.
 //   BM_PillionStepWithAgents  the step with the navigation crowd moving the agents (for scale).
 // After the runs it prints our step's time over Bullet's.
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,16 +49,27 @@ std::vector<Block> city() {
   }
   return out;
 }
-// Bike on a street circle; agents on circles around the blocks; zones along the bike's way.
+// Agents go round circles across the south of the city (kinematic: they meet no scenery).
 engine::Vec3 agent_at(int i, int step) {
   float r = 14.0f + static_cast<float>(i);
   float a = static_cast<float>(step) * 0.01f + static_cast<float>(i);
   return {-240.0f + 40.0f * i + r * std::cos(a), 1.0f, -190.0f + r * std::sin(a)};
 }
+// The bike rides up the street at x = 10 (between two columns of blocks) through the zones,
+// and is put back at the start every 8 s.
+constexpr float kStreetX = 10.0f;
+constexpr float kStartZ = -190.0f;
+constexpr int kLap = 400;
 engine::Vec3 zone_at(int i) {
-  return {-6.0f + 3.0f * (i % 5), 1.0f, -10.0f + 12.0f * (i / 5)};
+  return {kStreetX, 1.0f, -180.0f + 8.0f * static_cast<float>(i)};
 }
-constexpr float kStreetX = 0.0f;  // the bike starts on a street between block columns
+
+// The bike's roll away from upright, seen along its heading (the bike kit's balance).
+float upright_error(engine::Vec3 up, engine::Vec3 f) {
+  engine::Vec3 world_up{0, 1, 0};
+  engine::Vec3 desired = engine::normalize(world_up - f * engine::dot(world_up, f));
+  return engine::dot(engine::cross(up, desired), f);
+}
 
 // --- our engine --------------------------------------------------------------------------
 
@@ -67,6 +79,8 @@ struct PillionScene {
   std::unique_ptr<engine::NavSystem> nav;
   std::vector<engine::GameObject*> agents;
   std::vector<engine::WheelCollider*> wheels;
+  engine::GameObject* bike = nullptr;
+  engine::Rigidbody* rb = nullptr;
   int step = 0;
 
   explicit PillionScene(bool with_nav) {
@@ -92,12 +106,12 @@ struct PillionScene {
       c->is_trigger = true;
       z->add_component<engine::TriggerProbe>();
     }
-    engine::GameObject* bike = rt.create_object("Bike");
-    bike->transform().set_position({kStreetX, 0.2f, -20});
+    bike = rt.create_object("Bike");
+    bike->transform().set_position({kStreetX, 0.2f, kStartZ});
     auto* body = bike->add_component<engine::BoxCollider>();
     body->size = {0.5f, 0.8f, 1.9f};
     body->center = {0, 0.75f, 0};
-    auto* rb = bike->add_component<engine::Rigidbody>();
+    rb = bike->add_component<engine::Rigidbody>();
     rb->mass = 220;
     rb->center_of_mass = {0, 0.5f, 0};
     for (float z : {0.7f, -0.7f}) {
@@ -132,9 +146,17 @@ struct PillionScene {
   }
   void advance() {
     ++step;
-    // The bike drives round in a wide circle; the agents go round their blocks.
+    // The bike drives round in a wide circle, kept upright as the bike kit does; the agents go
+    // round their blocks.
     wheels[1]->motor_torque = 200;
-    wheels[0]->steer_angle = 4;
+    if (step % kLap == 0) {
+      bike->transform().set_position_and_rotation({kStreetX, 0.2f, kStartZ}, {});
+      rb->set_velocity({});
+      rb->set_angular_velocity({});
+    }
+    engine::Transform& t = bike->transform();
+    engine::Vec3 w = rb->angular_velocity(), f = t.forward();
+    rb->set_angular_velocity(w + f * (8.0f * upright_error(t.up(), f) - dot(w, f)));
     if (nav) {
       if (step % 200 == 1)
         for (int i = 0; i < kAgents; ++i)
@@ -204,7 +226,7 @@ struct BulletScene {
     btVector3 inertia;
     chassis->calculateLocalInertia(220, inertia);
     btTransform start = btTransform::getIdentity();
-    start.setOrigin({kStreetX, 0.7f, -20});
+    start.setOrigin({kStreetX, 0.7f, kStartZ});
     motions.push_back(std::make_unique<btDefaultMotionState>(start));
     bike = std::make_unique<btRigidBody>(
         btRigidBody::btRigidBodyConstructionInfo(220, motions.back().get(), chassis, inertia));
@@ -248,7 +270,22 @@ struct BulletScene {
   void advance() {
     ++step;
     vehicle->applyEngineForce(200 / 0.32f, 1);
-    vehicle->setSteeringValue(4 * 3.14159265f / 180, 0);
+    if (step % kLap == 0) {
+      btTransform t = btTransform::getIdentity();
+      t.setOrigin({kStreetX, 0.7f, kStartZ});
+      bike->setWorldTransform(t);
+      bike->setInterpolationWorldTransform(t);
+      bike->getMotionState()->setWorldTransform(t);
+      bike->setLinearVelocity({0, 0, 0});
+      bike->setAngularVelocity({0, 0, 0});
+      vehicle->resetSuspension();
+    }
+    const btMatrix3x3& basis = bike->getWorldTransform().getBasis();
+    engine::Vec3 f{basis[0][2], basis[1][2], basis[2][2]},
+        up{basis[0][1], basis[1][1], basis[2][1]};
+    btVector3 w = bike->getAngularVelocity();
+    btVector3 fb(f.x, f.y, f.z);
+    bike->setAngularVelocity(w + fb * (8.0f * upright_error(up, f) - w.dot(fb)));
     for (int i = 0; i < kAgents; ++i) {
       engine::Vec3 p = agent_at(i, step);
       btTransform t = btTransform::getIdentity();
@@ -261,8 +298,20 @@ struct BulletScene {
 
 void BM_PillionStep(benchmark::State& state) {
   PillionScene scene(false);
+  if (std::getenv("BENCH_TRACE"))
+    for (int i = 0; i < 20; ++i) {
+      for (int k = 0; k < 25; ++k) scene.advance();
+      engine::Vec3 p = scene.wheels[0]->transform().position();
+      std::printf("step %d bike at %.1f %.1f %.1f\n", scene.step, p.x, p.y, p.z);
+    }
   for (auto _ : state) scene.advance();
   state.counters["bodies"] = scene.physics.body_count();
+  // Zone events per step: the bike keeps driving through the zones.
+  int events = 0;
+  for (auto* p : scene.rt.find_objects_of_type<engine::TriggerProbe>())
+    events += p->enters + p->stays + p->exits;
+  state.counters["zone_events/step"] =
+      static_cast<double>(events) / static_cast<double>(scene.step);
 }
 BENCHMARK(BM_PillionStep)->Unit(benchmark::kMicrosecond);
 
@@ -279,13 +328,19 @@ void BM_PillionStepWithAgents(benchmark::State& state) {
 BENCHMARK(BM_PillionStepWithAgents)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then our step over Bullet's.
+// (the median over repetitions when there are some).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
+        times[name] = r.GetAdjustedRealTime();
+    }
   }
 };
 

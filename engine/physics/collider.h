@@ -40,6 +40,9 @@ class Collider : public Component {
   void append_triangles(std::vector<float>& xyz, std::vector<int>& triangles) const;
   // The Rigidbody this collider moves with, if any (the nearest one on the object or above).
   Rigidbody* attached_rigidbody() const;
+  // Call after changing the shape's fields (size, radius, is_trigger, ...) by code while the
+  // collider is enabled; the world takes the new shape at its next step.
+  void shape_changed();
 
   void on_enable() override;
   void on_disable() override;
@@ -51,8 +54,6 @@ class Collider : public Component {
     t.field("is_trigger", static_cast<bool T::*>(&Collider::is_trigger))
         .field("center", static_cast<Vec3 T::*>(&Collider::center));
   }
-  // Tells the world that the shape changed (size fields set by code).
-  void shape_changed();
 
  private:
   friend class PhysicsWorld;

@@ -107,6 +107,10 @@ TEST_F(Rays, FindStaticSceneryWhereCodeMovedIt) {
   city->transform().set_position({0, 0, 50});  // its old tree no longer does
   EXPECT_NEAR(distance_ahead(), 3.5f, 1e-3f);
   EXPECT_EQ(physics.static_collider_count(), 2);
+  // A size changed by code counts once the collider is told.
+  wall->get_component<engine::BoxCollider>()->size = {4, 4, 2};  // 6 m deep at its scale
+  wall->get_component<engine::BoxCollider>()->shape_changed();
+  EXPECT_NEAR(distance_ahead(), 2.0f, 1e-3f);
 }
 
 TEST_F(Rays, HitStaticMeshesAndNewObjectsBeforeAnyStep) {
