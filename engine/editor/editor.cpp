@@ -12,6 +12,15 @@
 #include "engine/render/window.h"
 
 namespace engine {
+namespace {
+// Size of a mesh before scaling: the primitives' own; models count as a unit box.
+Vec3 mesh_extent(const std::string& mesh) {
+  if (mesh == "plane") return {10, 0, 10};
+  if (mesh == "quad") return {1, 1, 0};
+  if (mesh == "cylinder" || mesh == "capsule") return {1, 2, 1};
+  return {1, 1, 1};
+}
+}  // namespace
 
 Editor::Editor(Runtime& runtime, SceneSystem& scenes, std::filesystem::path scene_file,
                Window* window)
@@ -106,12 +115,7 @@ void Editor::run_edit_hooks() {
     gizmos.draw_line(p, p + t.forward());
     if (auto* mr = sel->get_component<MeshRenderer>()) {
       gizmos.color = Color(1, 0.8f, 0.2f);
-      // The primitive's size; models show a unit box at their pivot.
-      Vec3 extent = mr->mesh == "plane"                                 ? Vec3{10, 0, 10}
-                    : mr->mesh == "quad"                                ? Vec3{1, 1, 0}
-                    : (mr->mesh == "cylinder" || mr->mesh == "capsule") ? Vec3{1, 2, 1}
-                                                                        : Vec3{1, 1, 1};
-      Vec3 s = scale(t.lossy_scale(), extent);
+      Vec3 s = scale(t.lossy_scale(), mesh_extent(mr->mesh));
       Quat q = t.rotation();
       Vec3 h = s * 0.5f;
       auto corner = [&](int i) {
@@ -144,6 +148,43 @@ void Editor::run_edit_hooks() {
 
 void Editor::select(GameObject* obj) {
   selected_ = obj;
+}
+
+GameObject* Editor::pick(const View& view, float x, float y, int w, int h) const {
+  float t = std::tan(view.field_of_view * kDeg2Rad * 0.5f);
+  float nx =
+      (2 * x / static_cast<float>(w) - 1) * t * static_cast<float>(w) / static_cast<float>(h);
+  float ny = (1 - 2 * y / static_cast<float>(h)) * t;
+  Vec3 dir = normalize(view.rotation * Vec3{nx, ny, 1});
+  GameObject* best = nullptr;
+  float best_t = view.far_clip;
+  for (MeshRenderer* mr : runtime_.find_objects_of_type<MeshRenderer>()) {
+    if (!mr->enabled()) continue;
+    const Transform& tr = mr->transform();
+    // Slab test in the object's own axes, against its (scaled) box.
+    Quat inv = tr.rotation().inverse();
+    Vec3 o = inv * (view.position - tr.position()), d = inv * dir;
+    Vec3 half = scale(tr.lossy_scale(), mesh_extent(mr->mesh)) * 0.5f;
+    float t0 = 0, t1 = best_t;
+    bool hit = true;
+    for (int a = 0; a < 3 && hit; ++a) {
+      float hi = std::max(std::fabs(half[a]), 0.01f), lo = -hi;
+      if (std::fabs(d[a]) < 1e-8f) {
+        hit = o[a] >= lo && o[a] <= hi;
+        continue;
+      }
+      float ta = (lo - o[a]) / d[a], tb = (hi - o[a]) / d[a];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      hit = t0 <= t1;
+    }
+    if (hit && t0 < best_t) {
+      best_t = t0;
+      best = &mr->game_object();
+    }
+  }
+  return best;
 }
 
 Json Editor::field_value(const Component& c, std::string_view field) const {

@@ -62,6 +62,9 @@ class Editor {
   void set_local_transform(GameObject& obj, Vec3 position, Vec3 euler, Vec3 scale);
   // Calls a component command (a registered handler); false when it is unknown or it threw.
   bool call_method(Component& c, std::string_view method, std::optional<int> arg = std::nullopt);
+  // The drawn object under a point of a w x h picture seen through view (pixels from the
+  // top-left): the nearest renderer whose box the ray through the point meets. Null for none.
+  GameObject* pick(const View& view, float x, float y, int w, int h) const;
   void play();
   void stop();
   bool playing() const { return playing_; }

@@ -148,6 +148,13 @@ void Editor::Ui::handle_camera(float dt) {
   if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) ed_.save();
   if (ed_.playing() || game_view_) return;
   if (!io.WantCaptureMouse) {
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      // The window's pixels may be more than its coordinates (HiDPI).
+      float sx = static_cast<float>(window_.width()) / std::max(io.DisplaySize.x, 1.0f);
+      float sy = static_cast<float>(window_.height()) / std::max(io.DisplaySize.y, 1.0f);
+      ed_.select(ed_.pick(camera_.view(), io.MousePos.x * sx, io.MousePos.y * sy, window_.width(),
+                          window_.height()));
+    }
     if (ImGui::IsMouseDown(ImGuiMouseButton_Right)) camera_.turn(io.MouseDelta.x, io.MouseDelta.y);
     if (ImGui::IsMouseDown(ImGuiMouseButton_Middle))
       camera_.move({-io.MouseDelta.x * 0.03f, io.MouseDelta.y * 0.03f, 0});

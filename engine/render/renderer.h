@@ -9,7 +9,9 @@
 // by the enabled Lights (the first directional one is the sun and casts the shadow map when its
 // `shadows` is set; up to 8 point and spot lamps nearest the camera), under a sky whose horizon
 // is the camera's background colour, with distance fog of that colour. Renderers that share a
-// mesh and texture are drawn together, instanced, whatever their colours.
+// mesh and texture are drawn together, instanced, whatever their colours. Components are
+// recognised by their exact type (a subclass of MeshRenderer, Light or Camera is not drawn), which
+// keeps the walk over a city of thousands of objects cheap.
 #include <memory>
 #include <vector>
 

@@ -79,8 +79,10 @@ void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture) {
 
 void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
                                 const DebugShapes* debug) {
-  PrepareTimer timer(r.stats_.prepare_ms);
   const Settings& s = r.settings_;
+  if (s.shadow_map_size != shadow_map->width && s.shadow_map_size >= 256)
+    shadow_map = rd::make_shadow_target(s.shadow_map_size);
+  PrepareTimer timer(r.stats_.prepare_ms);
   const int w = target.width, h = target.height;
   const glm::mat4 view_m = camera_view_matrix(view);
   const glm::mat4 proj = glm::perspective(glm::radians(view.field_of_view),

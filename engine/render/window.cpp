@@ -135,7 +135,10 @@ Window::Window(Runtime& runtime, Options options)
     SDL_SetWindowMinimumSize(context_->window(), 640, 360);
     pacing_->enabled = options_.vsync;
     if (options_.vsync) {
-      if (SDL_GL_SetSwapInterval(1) != 0) log::infof("Vsync is not available: {}", SDL_GetError());
+      if (SDL_GL_SetSwapInterval(1) != 0) {
+        log::infof("Vsync is not available ({}); frames are paced by the clock", SDL_GetError());
+        pacing_->software = true;
+      }
       SDL_DisplayMode mode;
       if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(context_->window()), &mode) == 0 &&
           mode.refresh_rate > 0)

@@ -197,6 +197,23 @@ TEST_F(EditorCommands, ObjectsComponentsAndCommands) {
   EXPECT_EQ(r2->transform().child_count(), 3);  // Lamp, Node, Road sign: the copy is gone
 }
 
+TEST_F(EditorCommands, ClickingTheViewPicksTheNearestDrawnObject) {
+  ed.open();
+  GameObject* near_box = ed.add_object("Near", nullptr);
+  near_box->add_component<MeshRenderer>();
+  near_box->transform().set_position({0, 0, 5});
+  GameObject* far_box = ed.add_object("Far", nullptr);
+  far_box->add_component<MeshRenderer>();
+  far_box->transform().set_position({0, 0, 10});
+  far_box->transform().set_local_scale({4, 4, 4});
+  View v;  // looking along +z at both, the near one in front
+  v.position = {0, 0, -1};
+  EXPECT_EQ(ed.pick(v, 320, 180, 640, 360), near_box);
+  // Right of the near box's edge, on the big far one.
+  EXPECT_EQ(ed.pick(v, 320 + 60, 180, 640, 360), far_box);
+  EXPECT_EQ(ed.pick(v, 5, 5, 640, 360), nullptr);
+}
+
 TEST_F(EditorCommands, PlayRunsTheSceneAndStopPutsTheEditedSceneBack) {
   ed.open();
   ed.set_field(*probe(), "count", 10);
