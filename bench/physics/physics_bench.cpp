@@ -327,6 +327,15 @@ void BM_PillionStepWithAgents(benchmark::State& state) {
 }
 BENCHMARK(BM_PillionStepWithAgents)->Unit(benchmark::kMicrosecond);
 
+// Building the navigation mesh of the same city from scratch (no cache), as a level load
+// without a prebuilt or cached mesh does.
+void BM_NavMeshBuild(benchmark::State& state) {
+  PillionScene scene(false);
+  engine::NavSystem nav(scene.rt);
+  for (auto _ : state) benchmark::DoNotOptimize(nav.build());
+}
+BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Prints the usual table, then our step over Bullet's.
 // (the median over repetitions when there are some).
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -24,7 +24,7 @@ namespace engine {
 class NavMeshAgent;
 
 struct NavSettings {
-  float cell_size = 0.3f;  // m, horizontal voxel size
+  float cell_size = 0.5f;  // m, horizontal voxel size
   float cell_height = 0.2f;
   float agent_height = 2.0f;
   float agent_radius = 0.5f;  // the mesh keeps this far from walls
