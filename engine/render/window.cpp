@@ -208,6 +208,10 @@ bool Window::pump_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) open = false;
+    // Events of another window (one closed earlier in this process) are not ours.
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID != 0 &&
+        e.window.windowID != SDL_GetWindowID(context_->window()))
+      continue;
     if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
