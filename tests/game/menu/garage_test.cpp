@@ -238,6 +238,11 @@ TEST_F(Garage, CharacterPanelShowsTheRiderAndCommitsOnlyAnOwnedCharacter) {
   EXPECT_TRUE(shown(menu_->CharacterPanel));
   EXPECT_FALSE(shown(menu_->planeSelection));
   EXPECT_TRUE(shown(menu_->PlayerMesh[2]));
+  // The rider on show wears the material the browsing retextures.
+  engine::Transform* body = menu_->PlayerMesh[2]->transform().find("Body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->game_object().get_component<engine::MeshRenderer>()->shared_material(),
+            menu_->skinMesh[1]);
 
   // Character 0 is free: a buy button, no lock, owned only once bought for 0.
   ASSERT_EQ(menu_->CharacterPrices[0], "0");

@@ -2,6 +2,9 @@
 // level selection and the outside links, on the real menu scene.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "game/progress/game_links.h"
 #include "menu_fixture.h"
 
@@ -191,9 +194,9 @@ TEST_F(MenuGift, TheGiftButtonInTheSceneClaims) {
   EXPECT_EQ(prefs().get_int("Cash"), 100);
 }
 
-using LevelSelection = MenuFixture;
+using MenuLevelSelection = MenuFixture;
 
-TEST_F(LevelSelection, ALevelButtonWritesItsNumberAndLoadsTheLevelScene) {
+TEST_F(MenuLevelSelection, ALevelButtonWritesItsNumberAndLoadsTheLevelScene) {
   struct Case {
     int button;
     int level_load;  // afterwards; 7 was stored before
@@ -219,7 +222,7 @@ TEST_F(LevelSelection, ALevelButtonWritesItsNumberAndLoadsTheLevelScene) {
   }
 }
 
-TEST_F(LevelSelection, LevelButtonsInTheSceneCarryTheirIndex) {
+TEST_F(MenuLevelSelection, LevelButtonsInTheSceneCarryTheirIndex) {
   launch();
   frames();
   menu_->Play();
@@ -227,6 +230,22 @@ TEST_F(LevelSelection, LevelButtonsInTheSceneCarryTheirIndex) {
   ASSERT_NE(button("/Canvas/LevelSelection/Levels/Level4"), nullptr);
   EXPECT_TRUE(button("/Canvas/LevelSelection/Levels/Level4")->press());
   EXPECT_EQ(prefs().get_int("LevelLoad"), 4);
+}
+
+TEST_F(MenuLevelSelection, TheLoadingBarFollowsTheBackgroundLoad) {
+  launch();
+  frames();
+  ASSERT_NE(menu_->loading_bar, nullptr);
+  ASSERT_EQ(menu_->loading_bar->game_object().path(), "/Canvas/Loading/ProgressBar");
+  menu_->levelselection(0);
+  // The load is prepared on a worker; give it time to report progress, then let the menu draw
+  // one more frame before the level scene replaces it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  frames();
+  ASSERT_EQ(rt_->active_scene(), 0);
+  EXPECT_TRUE(shown(menu_->Loading));
+  EXPECT_GT(menu_->loading_bar->value(), 0.0f);
+  EXPECT_LT(menu_->loading_bar->value(), 1.0f);
 }
 
 using MenuLinks = MenuFixture;

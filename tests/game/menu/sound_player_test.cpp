@@ -15,13 +15,13 @@ std::shared_ptr<engine::AudioClip> silent_clip(float seconds = 1.0f) {
   return clip;
 }
 
-class SoundPlayer : public ::testing::Test {
+class MenuSoundPlayer : public ::testing::Test {
  protected:
-  SoundPlayer() {
+  MenuSoundPlayer() {
     menu_test::register_types();
     menu_test::reset_class_values();
   }
-  ~SoundPlayer() override { stop(); }
+  ~MenuSoundPlayer() override { stop(); }
 
   void start() {
     prefs_ = std::make_unique<engine::Prefs>(dir_.path() / "progress.db");
@@ -74,7 +74,7 @@ class SoundPlayer : public ::testing::Test {
   std::shared_ptr<engine::AudioClip> explosion_ = silent_clip(1.5f);
 };
 
-TEST_F(SoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
+TEST_F(MenuSoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
   struct Case {
     const char* name;
     bool store_sfx_off;
@@ -113,7 +113,7 @@ TEST_F(SoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
   }
 }
 
-TEST_F(SoundPlayer, MissingClipsAreSkipped) {
+TEST_F(MenuSoundPlayer, MissingClipsAreSkipped) {
   start();
   PlaySound* player = make_player();
   player->PlaysplashSound();
@@ -124,7 +124,7 @@ TEST_F(SoundPlayer, MissingClipsAreSkipped) {
   EXPECT_EQ(one_shots()[0]->volume, 0.25f);
 }
 
-TEST_F(SoundPlayer, TogglesStoreAndFlushTheFlippedSettingButKeepTheValueUntilReload) {
+TEST_F(MenuSoundPlayer, TogglesStoreAndFlushTheFlippedSettingButKeepTheValueUntilReload) {
   struct Case {
     const char* name;
     int (*toggle)();
@@ -158,7 +158,7 @@ TEST_F(SoundPlayer, TogglesStoreAndFlushTheFlippedSettingButKeepTheValueUntilRel
   }
 }
 
-TEST_F(SoundPlayer, PlayEffectIsGatedAndFallsBackToTheSourcesClip) {
+TEST_F(MenuSoundPlayer, PlayEffectIsGatedAndFallsBackToTheSourcesClip) {
   start();
   engine::AudioSource* source = make_source("Engine");
   // loop: start the source's own clip, even with no clip given
@@ -182,7 +182,7 @@ TEST_F(SoundPlayer, PlayEffectIsGatedAndFallsBackToTheSourcesClip) {
   EXPECT_FALSE(other->is_playing());
 }
 
-TEST_F(SoundPlayer, StartDelayStartsOrPausesTheSourceListsAndRestoresTheVolume) {
+TEST_F(MenuSoundPlayer, StartDelayStartsOrPausesTheSourceListsAndRestoresTheVolume) {
   start();
   MyAudioSettings::soundEffects = 0;
   PlaySound* player = make_player();
@@ -202,7 +202,7 @@ TEST_F(SoundPlayer, StartDelayStartsOrPausesTheSourceListsAndRestoresTheVolume) 
   EXPECT_TRUE(music->is_paused());
 }
 
-TEST_F(SoundPlayer, TheLastPlayerCreatedIsTheSharedInstance) {
+TEST_F(MenuSoundPlayer, TheLastPlayerCreatedIsTheSharedInstance) {
   start();
   PlaySound* first = make_player("First");
   EXPECT_EQ(PlaySound::instance.get(), first);
@@ -212,7 +212,7 @@ TEST_F(SoundPlayer, TheLastPlayerCreatedIsTheSharedInstance) {
   EXPECT_EQ(PlaySound::instance.get(), nullptr);
 }
 
-TEST_F(SoundPlayer, CreationLoadsTheStoredBackgroundSetting) {
+TEST_F(MenuSoundPlayer, CreationLoadsTheStoredBackgroundSetting) {
   start();
   prefs_->set_int("BackgroundSound", 0);
   make_player();
