@@ -486,7 +486,8 @@ std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
   load->index_ = build_index;
   load->requested_frame_ = time_.frame_count;
   if (!scene_backend_) {
-    load->error_ = "no scene module";
+    log::errorf("cannot load scene {}: no scene module", build_index);
+    load->failed_ = true;
     return load;
   }
   SceneBackend* backend = scene_backend_;
@@ -529,9 +530,16 @@ void Runtime::complete_scene_loads() {
     loads_.erase(loads_.begin());
     if (!load->error_.empty() || !load->prepared_) {
       log::errorf("cannot load scene {}: {}", load->index_, load->error_);
+      load->failed_ = true;
       continue;
     }
-    swap_scene(*load->prepared_);
+    try {
+      swap_scene(*load->prepared_);
+    } catch (const std::exception& e) {
+      log::errorf("cannot load scene {}: {}", load->index_, e.what());
+      load->failed_ = true;
+      continue;
+    }
     load->prepared_.reset();
     load->done_ = true;
   }

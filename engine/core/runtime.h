@@ -80,6 +80,8 @@ class SceneLoad {
  public:
   float progress() const { return done_ ? 1.0f : std::min(progress_.load(), 0.9f); }
   bool is_done() const { return done_; }
+  // The scene could not be loaded (the reason is in the log); the old scene stays.
+  bool failed() const { return failed_; }
   int build_index() const { return index_; }
 
  private:
@@ -88,6 +90,7 @@ class SceneLoad {
   std::atomic<float> progress_{0};
   std::atomic<bool> ready_{false};
   bool done_ = false;
+  bool failed_ = false;
   uint64_t requested_frame_ = 0;
   std::unique_ptr<PreparedScene> prepared_;
   std::string error_;

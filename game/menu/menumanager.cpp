@@ -61,6 +61,13 @@ void Menumanager::update() {
   }
   if (next) fornextbutton();
   if (main) formenubutton();
+  if (level_load_ && level_load_->failed()) {
+    // The level could not be loaded (logged by the engine): back to the level selection, so
+    // the player is not left on the loading panel and can try again.
+    level_load_.reset();
+    show(Loading, false);
+    show(levelSelection, true);
+  }
   if (level_load_ && loading_bar) loading_bar->set_value(level_load_->progress());
 }
 

@@ -304,3 +304,25 @@ TEST_F(MenuLinks, RatingSuppressesTheLevelsRatePromptAndLeavesFirstLaunchAlone) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuLevelSelection, ALevelThatCannotLoadReturnsToTheLevelSelection) {
+  launch();
+  std::ofstream(dir_.path() / "level.json") << "{\"objects\": [";  // a damaged level file
+  frames();
+  menu_->Play();
+  menu_->planeselection(2);
+  menu_->levelselection(0);
+  for (int i = 0; i < 10; ++i) frames();
+  EXPECT_EQ(rt_->active_scene(), 0);
+  EXPECT_FALSE(shown(menu_->Loading));
+  EXPECT_TRUE(shown(menu_->levelSelection));
+  // A second try loads again (and fails again) rather than waiting on the first load.
+  menu_->levelselection(0);
+  EXPECT_TRUE(shown(menu_->Loading));
+  for (int i = 0; i < 10; ++i) frames();
+  EXPECT_TRUE(shown(menu_->levelSelection));
+}
+
+}  // namespace
