@@ -254,8 +254,19 @@ class TreeSaver : public SaveContext {
       materials.push_back(m);
       return "#" + std::to_string(materials.size() - 1);
     }
-    return m->name;
+    // Every material a saved field uses is written with the file, under a name of its own:
+    // a renderer's private copy ("X (Instance)") is not among the scene's materials, and two
+    // copies may share a name.
+    for (const auto& [name, seen] : named)
+      if (seen == m) return name;
+    std::string name = m->name.empty() ? "material" : m->name;
+    for (int n = 2; named.count(name) && named[name] != m; ++n)
+      name = (m->name.empty() ? "material" : m->name) + " " + std::to_string(n);
+    named[name] = m;
+    return name;
   }
+  // Materials by the names they were saved under.
+  std::map<std::string, std::shared_ptr<Material>> named;
   int id(const GameObject& o) const { return ids_.at(&o); }
 
   std::vector<GameObject*> external;
@@ -405,9 +416,13 @@ bool SceneSystem::call_method(Component& c, std::string_view method, std::option
 Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
   TreeSaver saver(TreeSaver::Outside::Path);
   for (GameObject* r : roots) saver.number(*r);
+  // The scene's own materials keep their names; others are named as fields meet them.
+  for (const auto& [name, m] : materials_) saver.named[name] = m;
+  Json objects = Json::array();
+  for (GameObject* r : roots) objects.push_back(save_object(*r, saver, registry_));
   Json doc;
   Json mats = Json::object();
-  for (const auto& [name, m] : materials_) {
+  for (const auto& [name, m] : saver.named) {
     Json mj;
     mj["color"] = FieldCodec<Color>::save(m->color, saver);
     mj["emission"] = FieldCodec<Color>::save(m->emission, saver);
@@ -416,8 +431,6 @@ Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
     mats[name] = mj;
   }
   if (!mats.empty()) doc["materials"] = mats;
-  Json objects = Json::array();
-  for (GameObject* r : roots) objects.push_back(save_object(*r, saver, registry_));
   doc["objects"] = objects;
   return doc;
 }

@@ -23,10 +23,17 @@ class Caller : public engine::Component {
   }
 };
 
+class Painter : public engine::Component {
+ public:
+  std::shared_ptr<engine::Material> paint;
+  static void reflect(engine::TypeBuilder<Painter>& t) { t.field("paint", &Painter::paint); }
+};
+
 class SceneFiles : public test::RuntimeFixture {
  protected:
   SceneFiles() {
     engine::Registry::global().add<Caller>("Caller");
+    engine::Registry::global().add<Painter>("Painter");
     dir = std::filesystem::temp_directory_path() /
           ("pillion_scene_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -129,6 +136,31 @@ TEST_F(SceneFiles, SaveThenLoadKeepsEveryField) {
   EXPECT_EQ(scenes.save_roots(rt.roots()), saved);
   EXPECT_EQ(again[1]->get_component<Recorder>()->label, "changed");
   EXPECT_EQ(again[0]->get_component<Caller>()->on_press.arg, 4);
+}
+
+TEST_F(SceneFiles, SaveWritesEveryMaterialInUseEvenPrivateCopiesWithTheSameName) {
+  auto roots = scenes.load_json(Json::parse(R"({
+    "materials": {"Rider": {"color": [1, 0, 0, 1]}},
+    "objects": [{"name": "A", "components": [{"type": "Painter", "fields": {"paint": "Rider"}}]},
+                {"name": "B", "components": [{"type": "Painter", "fields": {"paint": "Rider"}}]},
+                {"name": "C", "components": [{"type": "Painter", "fields": {"paint": "Rider"}}]}]})"),
+                                "paint.json");
+  // A and B each get a private copy of the shared material under the same name, as a renderer's
+  // own instance would; C keeps the shared one.
+  for (int i = 0; i < 2; ++i) {
+    auto& p = roots[static_cast<size_t>(i)]->get_component<Painter>()->paint;
+    p = std::make_shared<engine::Material>(*p);
+    p->name = "Rider (Instance)";
+    p->color = engine::Color(0, i == 0 ? 1.0f : 0.5f, 0, 1);
+  }
+  Json saved = scenes.save_roots(rt.roots());
+  for (auto* r : std::vector<engine::GameObject*>(rt.roots())) rt.destroy_immediate(r);
+  auto again = scenes.load_json(saved, "saved.json");
+  auto paint = [&](size_t i) { return again[i]->get_component<Painter>()->paint; };
+  EXPECT_FLOAT_EQ(paint(0)->color.g, 1.0f);
+  EXPECT_FLOAT_EQ(paint(1)->color.g, 0.5f);
+  EXPECT_FLOAT_EQ(paint(2)->color.r, 1.0f);
+  EXPECT_NE(paint(0), paint(1));
 }
 
 class SceneSwaps : public SceneFiles {
