@@ -302,11 +302,13 @@ def passenger_level(s, layout, pickup, pickup_heading, drop, drop_heading, gauge
     area = s.obj("ParkArea", layout, position=(pickup[0], 0.02, pickup[2]),
                  rotation=(0, pickup_heading, 0), scale=area_scale)
     comp(area, "MeshRenderer", mesh="box", cast_shadows=False, material="park_area")
-    # Each half is 3.6 x 2 x 2.9 m, front and back of the area; a vehicle parked across the
-    # seam in the middle is inside both. Sizes and offsets are divided by the area's scale.
-    half_size = [3.6 / area_scale[0], 2.0 / area_scale[1], 2.9 / area_scale[2]]
+    # Each half is 3.6 x 2 x 3.85 m, one from each end of the 6 m area; they overlap by 1.8 m
+    # in the middle, so a vehicle parked at the middle, or at the middle of either half, is
+    # inside both, and one parked at an end is inside one only. Sizes and offsets are divided
+    # by the area's scale.
+    half_size = [3.6 / area_scale[0], 2.0 / area_scale[1], 3.85 / area_scale[2]]
     halves = []
-    for i, (tag, dz) in enumerate((("pick", 1.5), ("drop", -1.5))):
+    for i, (tag, dz) in enumerate((("pick", 1.025), ("drop", -1.025))):
         h = s.obj(f"Pick_Drop_{i + 1}", area, tag=tag,
                   position=(0, 1.0 / area_scale[1], dz / area_scale[2]))
         comp(h, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=half_size)

@@ -42,8 +42,15 @@ std::optional<float> G_manager::time_limit(int layout_index) {
   return kLimits[static_cast<size_t>(layout_index)];
 }
 
+namespace {
+// "{0:00}" of one part: at least two digits, a minus sign in front of them ("-01", not "-1").
+std::string two_digits(int v) {
+  return v < 0 ? fmt::format("-{:02}", -static_cast<long long>(v)) : fmt::format("{:02}", v);
+}
+}  // namespace
+
 std::string G_manager::clock_text(int seconds) {
-  return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
+  return two_digits(seconds / 60) + ":" + two_digits(seconds % 60);
 }
 
 void G_manager::awake() {

@@ -104,7 +104,7 @@ class G_manager : public engine::Component {
 
   // Time limit of a level layout (index 0 = level 1); empty for an index outside 0...9.
   static std::optional<float> time_limit(int layout_index);
-  // "{0:00}:{1:00}" of whole seconds: 90 -> "01:30".
+  // "{0:00}:{1:00}" of whole seconds: 90 -> "01:30"; a clock run past 0 shows -1 as "00:-01".
   static std::string clock_text(int seconds);
 
   static void reflect(engine::TypeBuilder<G_manager>& t);

@@ -129,8 +129,9 @@ void Energy_Bar::update() {
   // A bar without a length would empty on its first frame; it holds still instead.
   if (energybartimer > 0)
     energybar->set_value(energybar->value() - engine::Time::delta_time() / energybartimer);
-  if (energybar->value() != 0.0f) return;
+  if (emptied_ || energybar->value() != 0.0f) return;
   if (level() && level()->objective_reached()) return;
+  emptied_ = true;
   if (gameplay) gameplay->set_active(false);
   if (vkit_canvas) vkit_canvas->set_active(false);
   engine::Time::set_time_scale(0);

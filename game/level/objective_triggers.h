@@ -77,7 +77,8 @@ class Tunnel_camera : public engine::Component {
 };
 
 // A bar that drains over time and fails the level when it is empty, unless the objective has
-// been reached.
+// been reached. It fails the level once: stopping time again on later frames would undo the
+// failure panel's retry, which sets the time scale back to 1 in the same frame it reloads.
 class Energy_Bar : public engine::Component {
  public:
   engine::Slider* energybar = nullptr;
@@ -92,6 +93,9 @@ class Energy_Bar : public engine::Component {
   void start() override;
   void update() override;
   static void reflect(engine::TypeBuilder<Energy_Bar>& t);
+
+ private:
+  bool emptied_ = false;  // the bar has failed the level
 };
 
 }  // namespace game

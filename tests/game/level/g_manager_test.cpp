@@ -85,8 +85,9 @@ TEST_F(GManagerTest, NinetySecondLevelCountsDownAndFailsAfterTheLastSecond) {
 }
 
 TEST_F(GManagerTest, ClockTextHasTwoDigitsEach) {
-  const std::pair<int, const char*> cases[] = {{90, "01:30"}, {60, "01:00"}, {100, "01:40"},
-                                               {59, "00:59"}, {1, "00:01"},  {600, "10:00"}};
+  const std::pair<int, const char*> cases[] = {
+      {90, "01:30"},  {60, "01:00"}, {100, "01:40"},   {59, "00:59"},  {1, "00:01"},
+      {600, "10:00"}, {0, "00:00"},  {6000, "100:00"}, {-1, "00:-01"}, {-61, "-01:-01"}};
   for (auto [seconds, text] : cases) EXPECT_EQ(G_manager::clock_text(seconds), text);
 }
 

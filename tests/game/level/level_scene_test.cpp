@@ -21,9 +21,10 @@ class LevelScene : public leveltest::LevelFixture {
         *rt, engine::SceneSystem::read_build_list(std::filesystem::path(PILLION_ASSETS_DIR) /
                                                   "scenes" / "build.json"));
   }
-  void load_level(int n, int vehicle = 0) {
+  void load_level(int n, int vehicle = 0, int rider = 0) {
     store().set_int("LevelLoad", n);
     store().set_int("SelectedVehicle", vehicle);
+    store().set_int("Selected", rider);
     rt->load_scene_now(1);
     frames(1);
   }
@@ -56,7 +57,8 @@ TEST_F(LevelScene, EveryLevelLoadsItsLayoutTimeAndVehicle) {
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     int vehicle = (n - 1) % 4;
-    load_level(n, vehicle);
+    int rider = (n - 1) % 3;
+    load_level(n, vehicle, rider);
     EXPECT_EQ(rt->active_scene(), 1);
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(layout(k)->active_self(), k == n) << k;
     G_manager* gm = G_manager::Instance();
@@ -66,6 +68,13 @@ TEST_F(LevelScene, EveryLevelLoadsItsLayoutTimeAndVehicle) {
     EXPECT_TRUE(bike->active_self());
     EXPECT_EQ(rt->find_with_tag("Player"), bike);
     EXPECT_EQ(G_manager::car.get(), bike);
+    // The saved rider's texture is on the material the riders are drawn with.
+    auto* torso = bike->transform()
+                      .find("Model/Rider/Torso")
+                      ->game_object()
+                      .get_component<engine::MeshRenderer>();
+    EXPECT_EQ(torso->shared_material(), gm->ChangeMaterialTexture);
+    EXPECT_EQ(gm->ChangeMaterialTexture->main_texture, gm->TexToChange[rider]);
     EXPECT_EQ(rt->find_by_path("/Canvas/CompletePanel/Next")->active_self(), n != 10);
     // Every layout can fail: water and a game-over zone.
     EXPECT_NE(in_layout<game::Water_collision>(n), nullptr);
@@ -99,8 +108,10 @@ TEST_F(LevelScene, EveryObjectiveCompletesItsLevel) {
     G_manager* gm = G_manager::Instance();
     engine::GameObject* complete = rt->find_by_path("/Canvas/CompletePanel");
     if (auto* passenger = in_layout<game::Character_Animation>(n)) {
-      engine::GameObject* area = in_layout<game::CarParking>(n)->parkArea;
-      place_at(area);
+      game::CarParking* first_half = in_layout<game::CarParking>(n);
+      engine::GameObject* area = first_half->parkArea;
+      // The halves overlap: parked where either half is centred, the vehicle is in both.
+      place_at(&first_half->game_object());
       ASSERT_GT(run_until([&] { return gm->isDropOnce; }, 15), 0) << "pickup";
       seconds(0.5);    // the zone moves away from the vehicle: it leaves the pickup
       place_at(area);  // and parks where the zone now is, at the drop-off

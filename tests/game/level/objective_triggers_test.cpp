@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <utility>
 
 #include "engine/core/time.h"
 #include "level_fixture.h"
@@ -218,6 +219,26 @@ TEST_F(EnergyBarTest, DrainsInItsSetTimeAndFailsOnlyWhenExactlyEmpty) {
   std::string shown = level.timer->text();
   seconds(2);
   EXPECT_EQ(level.timer->text(), shown);
+}
+
+// Presses a handler inside a frame, before the later objects' updates, as a button does.
+struct PressOnUpdate : engine::Component {
+  std::function<void()> press;
+  void update() override {
+    if (press) std::exchange(press, nullptr)();
+  }
+};
+
+TEST_F(EnergyBarTest, RetryAfterItEmptiedRunsTheReloadedLevelAtFullSpeed) {
+  auto* button = level.root->add_component<PressOnUpdate>();  // updates before the bar
+  seconds(2.1);
+  ASSERT_TRUE(failed_shown());
+  // The retry sets the time scale back to 1 and the level reloads after the frame; the emptied
+  // bar must not stop time again later in that frame, or the new level starts frozen.
+  button->press = [&] { level.gm->GamePlay_Restart(); };
+  frames(2);
+  EXPECT_EQ(rt->active_scene(), 1);
+  EXPECT_EQ(engine::Time::time_scale(), 1.0f);
 }
 
 TEST_F(EnergyBarTest, NeverFailsOnceTheObjectiveIsReached) {
