@@ -5,6 +5,7 @@
 #include "app/engine_host.h"
 #include "engine/editor/editor.h"
 #include "engine/render/window.h"
+#include "engine/ui/ui_system.h"
 
 namespace app {
 
@@ -34,6 +35,9 @@ int play(const PlayOptions& options) {
     }
     host.launch(options.level ? 1 : 0);
     while (window.pump_events() && !rt.quit_requested()) {
+      // Touches and clicks are laid out against the window as it is now.
+      if (auto* ui = rt.system<engine::UiSystem>())
+        ui->set_screen_size({static_cast<float>(window.width()), static_cast<float>(window.height())});
       rt.frame();
       window.present();
     }

@@ -51,7 +51,10 @@ std::string_view key_name(Key key) {
   return "None";
 }
 
-void Input::set_key(Key k, bool held) { raw_[idx(k)] = held; }
+void Input::set_key(Key k, bool held) {
+  if (held && !raw_[idx(k)]) pressed_[idx(k)] = true;
+  raw_[idx(k)] = held;
+}
 void Input::set_button(std::string_view name, bool held) { raw_buttons_[std::string(name)] = held; }
 void Input::set_axis_override(std::string_view name, float value) {
   overrides_[std::string(name)] = value;
@@ -61,14 +64,19 @@ void Input::clear_axis_override(std::string_view name) {
   if (it != overrides_.end()) overrides_.erase(it);
 }
 void Input::set_mouse_button(int b, bool held) {
-  if (b >= 0 && b < 3) mouse_raw_[static_cast<size_t>(b)] = held;
+  if (b < 0 || b >= 3) return;
+  auto i = static_cast<size_t>(b);
+  if (held && !mouse_raw_[i]) mouse_pressed_[i] = true;
+  mouse_raw_[i] = held;
 }
 
 void Input::begin_frame(float dt) {
   for (size_t i = 0; i < kKeys; ++i) {
-    down_[i] = raw_[i] && !held_[i];
-    up_[i] = !raw_[i] && held_[i];
-    held_[i] = raw_[i];
+    bool now = raw_[i] || pressed_[i];
+    down_[i] = now && !held_[i];
+    up_[i] = !now && held_[i];
+    held_[i] = now;
+    pressed_[i] = false;
   }
   // "Jump" follows Space as well as whatever a script holds.
   bool space = held_[idx(Key::Space)];
@@ -86,8 +94,10 @@ void Input::begin_frame(float dt) {
     buttons_["Jump"] = space;
   }
   for (size_t b = 0; b < 3; ++b) {
-    mouse_down_[b] = mouse_raw_[b] && !mouse_held_[b];
-    mouse_held_[b] = mouse_raw_[b];
+    bool now = mouse_raw_[b] || mouse_pressed_[b];
+    mouse_down_[b] = now && !mouse_held_[b];
+    mouse_held_[b] = now;
+    mouse_pressed_[b] = false;
   }
   for (KeyAxis& a : key_axes_) {
     bool pos = std::any_of(a.positive.begin(), a.positive.end(), [&](Key k) { return held_[idx(k)]; });

@@ -88,6 +88,9 @@ class Input {
   };
   static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
   std::array<bool, kKeys> raw_{}, held_{}, down_{}, up_{};
+  // Pressed since the last frame: a press and release that both fall between two frames
+  // (a quick click or tap) still shows as held for one frame.
+  std::array<bool, kKeys> pressed_{};
   std::vector<KeyAxis> key_axes_ = {
       {"Vertical", {Key::Up, Key::W}, {Key::Down, Key::S}},
       {"Horizontal", {Key::Right, Key::D}, {Key::Left, Key::A}},
@@ -97,7 +100,7 @@ class Input {
   float mouse_dx_ = 0, mouse_dy_ = 0, scroll_ = 0;
   float mouse_x_axis_ = 0, mouse_y_axis_ = 0, scroll_axis_ = 0;
   Vec3 mouse_pos_;
-  std::array<bool, 3> mouse_raw_{}, mouse_held_{}, mouse_down_{};
+  std::array<bool, 3> mouse_raw_{}, mouse_held_{}, mouse_down_{}, mouse_pressed_{};
   std::vector<Touch> touches_;
 };
 

@@ -93,6 +93,21 @@ TEST(InputAxes, AScriptedAxisIsHeldExactlyAndJumpFollowsSpace) {
   EXPECT_FALSE(in.button_down("Jump"));
 }
 
+TEST(InputKeys, APressAndReleaseBetweenTwoFramesStillCounts) {
+  engine::Input in;
+  in.set_key(engine::Key::Escape, true);
+  in.set_key(engine::Key::Escape, false);
+  in.set_mouse_button(0, true);
+  in.set_mouse_button(0, false);
+  in.begin_frame(0.016f);
+  EXPECT_TRUE(in.key_down(engine::Key::Escape));
+  EXPECT_TRUE(in.mouse_button_down(0));
+  in.begin_frame(0.016f);
+  EXPECT_TRUE(in.key_up(engine::Key::Escape));
+  EXPECT_FALSE(in.key(engine::Key::Escape));
+  EXPECT_FALSE(in.mouse_button(0));
+}
+
 TEST(InputKeys, NamesOfTheScriptContractRoundTrip) {
   for (const char* name : {"Escape", "Space", "Return", "Left", "Right", "Up", "Down", "A", "Z", "0", "9"}) {
     auto k = engine::key_from_name(name);
