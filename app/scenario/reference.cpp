@@ -197,14 +197,20 @@ std::optional<Target> Resolver::resolve(const Reference& ref, std::string& error
       break;
     case Reference::Kind::Named: {
       bool name_seen = false;
-      runtime_.for_each_object(
-          [&](engine::GameObject& o) {
-            if (t.component || o.name() != ref.name) return;
-            name_seen = true;
-            for (const auto& c : o.components())
-              if (!t.component && !c->destroyed() && info->is_instance(*c)) t.component = c.get();
-          },
-          true);
+      // Scenes repeat names across layouts (each level has its "Pick_Drop_1"): the one on an
+      // active object wins, then the first inactive one.
+      for (bool include_inactive : {false, true}) {
+        if (t.component) break;
+        runtime_.for_each_object(
+            [&](engine::GameObject& o) {
+              if (t.component || o.name() != ref.name) return;
+              if (include_inactive && o.active_in_hierarchy()) return;  // seen in the first pass
+              name_seen = true;
+              for (const auto& c : o.components())
+                if (!t.component && !c->destroyed() && info->is_instance(*c)) t.component = c.get();
+            },
+            include_inactive);
+      }
       if (!t.component) {
         error = name_seen ? "no " + ref.type + " on the object named " + ref.name
                           : "no object named " + ref.name;
