@@ -109,6 +109,8 @@ TEST_F(Triggers, EveryWayOfLeavingReportsOneExit) {
     ASSERT_EQ(zl.sequence(), "enter stay");
     ASSERT_EQ(bl.sequence(), "enter stay");
     int zone_stays = zl.count("stay"), ball_stays = bl.count("stay");
+    // Refs: a destroyed object's memory is gone after its frame ends.
+    engine::Ref<engine::GameObject> zone_left = z, ball_left = b;
     c.leave(*this, z, b);
     // Removals report before any further step.
     if (c.at_once && c.zone_exits >= 0) EXPECT_EQ(zl.count("exit"), c.zone_exits);
@@ -124,8 +126,8 @@ TEST_F(Triggers, EveryWayOfLeavingReportsOneExit) {
       EXPECT_EQ(bl.count("enter"), 1);
       EXPECT_LE(bl.count("stay"), ball_stays + 1);
     }
-    if (!z->destroyed()) rt.destroy_immediate(z);
-    if (!b->destroyed()) rt.destroy_immediate(b);
+    if (zone_left) rt.destroy_immediate(zone_left.get());
+    if (ball_left) rt.destroy_immediate(ball_left.get());
     step();
   }
 }
