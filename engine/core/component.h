@@ -34,7 +34,6 @@ class Component : public Object {
   virtual void on_trigger_enter(Collider& other) {}
   virtual void on_trigger_stay(Collider& other) {}
   virtual void on_trigger_exit(Collider& other) {}
-  virtual void on_collision_enter(Collider& other) {}
   virtual void on_application_pause(bool paused) {}
   // Edit-mode hooks, called only by the editor.
   virtual void on_validate() {}
