@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the level scene (build index 1) to assets/scenes/level.json, and the three rider
-textures it uses to assets/textures/level/ (its sounds are the game's shared ones).
+textures it shares with the menu to assets/textures/riders/ (its sounds are the game's shared
+ones). The building blocks are in tools/scene_kit.py.
 
 Run from anywhere: python3 tools/gen_level_scene.py [--assets DIR]. The output is
 deterministic, so a re-run only changes what this script changes.
@@ -19,12 +20,11 @@ also has a game-over zone and water; level 6 has a container that opens, level 8
 and an energy bar.
 """
 
-import argparse
-import json
 import math
-import os
-import struct
-import zlib
+
+from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
+                       canvas, comp, cref, directional_light, filled_slider, image, mesh, rect,
+                       ref, source, stretch, text, write_rider_textures, write_scene)
 
 SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
 
@@ -35,138 +35,15 @@ FINISH = "sounds/level_complete.wav"
 FAIL = "sounds/level_failed.wav"
 SPLASH = "sounds/splash.wav"
 ENGINE = "sounds/engine_loop.wav"
-RIDER_TEXTURES = ["textures/level/rider_0.png", "textures/level/rider_1.png",
-                  "textures/level/rider_2.png"]
-RIDER_COLOURS = [(40, 110, 220), (220, 60, 50), (40, 170, 80)]
 
 # --- colours (r, g, b, a) ---
-PANEL = [0.07, 0.09, 0.14, 0.92]
-BUTTON = [0.96, 0.62, 0.10, 1]
-BUTTON_DARK = [0.22, 0.27, 0.36, 1]
-WHITE = [1, 1, 1, 1]
 HUD_BACK = [0.05, 0.06, 0.1, 0.7]
 CONTROL = [1, 1, 1, 0.35]
 GAUGE = [0.3, 0.85, 0.45, 1]
-BAR_BACK = [0.2, 0.2, 0.25, 1]
 BAR_FILL = [0.95, 0.8, 0.15, 1]
-
-HORIZONTAL_FILL = 1  # engine::FillMethod::Horizontal
-RADIAL_FILL = 3  # engine::FillMethod::Radial360
-MIDDLE_CENTER = 4  # engine::TextAlign::MiddleCenter
-DIRECTIONAL = 0  # engine::LightType::Directional
-
-
-class Scene:
-    def __init__(self, name):
-        self.name = name
-        self.next_id = 1
-        self.roots = []
-        self.materials = {}
-
-    def obj(self, name, parent=None, active=True, tag=None, position=None, rotation=None,
-            scale=None):
-        o = {"id": self.next_id, "name": name, "active": active}
-        self.next_id += 1
-        if tag:
-            o["tag"] = tag
-        if position is not None:
-            o["position"] = [float(v) for v in position]
-        if rotation is not None:
-            o["rotation"] = [float(v) for v in rotation]
-        if scale is not None:
-            o["scale"] = [float(v) for v in scale]
-        o["components"] = []
-        o["children"] = []
-        (parent["children"] if parent else self.roots).append(o)
-        return o
-
-    def doc(self):
-        return {"name": self.name, "materials": self.materials, "objects": self.roots}
-
-
-def comp(o, type_name, enabled=True, **fields):
-    c = {"type": type_name, "fields": fields}
-    if not enabled:
-        c["enabled"] = False
-    o["components"].append(c)
-    return c
-
-
-def ref(o):
-    return {"ref": o["id"]} if o else None
-
-
-def cref(o, type_name):
-    return {"ref": o["id"], "type": type_name}
-
-
-def source(o, clip, loop=False, play_on_awake=False, volume=1.0, spatial=0.0):
-    comp(o, "AudioSource", clip=clip, volume=volume, loop=loop, play_on_awake=play_on_awake,
-         spatial_blend=spatial)
-
-
-# --- UI helpers ---------------------------------------------------------------------------
-
-def rect(o, x, y, w, h, anchor=(0.5, 0.5)):
-    """An element of w x h reference pixels whose centre is (x, y) from the anchor point."""
-    comp(o, "RectTransform", anchor_min=list(anchor), anchor_max=list(anchor),
-         pivot=[0.5, 0.5], anchored_position=[x, y], size_delta=[w, h])
-
-
-def stretch(o):
-    comp(o, "RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], pivot=[0.5, 0.5],
-         anchored_position=[0, 0], size_delta=[0, 0])
-
-
-def image(o, colour, raycast=True, enabled=True, **extra):
-    comp(o, "Image", enabled=enabled, color=colour, raycast_target=raycast, **extra)
-
-
-def text(o, value, size=28, colour=WHITE):
-    comp(o, "Text", color=colour, raycast_target=False, text=value, font_size=size,
-         alignment=MIDDLE_CENTER)
-
-
-class Ui:
-    def __init__(self, scene, target):
-        self.scene = scene
-        self.target = target  # the G_manager object the buttons call
-
-    def panel(self, name, parent, active, colour=PANEL):
-        p = self.scene.obj(name, parent, active)
-        stretch(p)
-        if colour:
-            image(p, colour)
-        return p
-
-    def label(self, name, parent, value, x, y, w=400, h=50, size=28, anchor=(0.5, 0.5)):
-        o = self.scene.obj(name, parent)
-        rect(o, x, y, w, h, anchor)
-        text(o, value, size)
-        return o
-
-    def button(self, name, parent, caption, x, y, method, w=260, h=76, colour=BUTTON,
-               anchor=(0.5, 0.5), size=30):
-        b = self.scene.obj(name, parent)
-        rect(b, x, y, w, h, anchor)
-        image(b, colour)
-        comp(b, "Button", interactable=True,
-             on_click=[{"target": cref(self.target, "G_manager"), "method": method}])
-        if caption:
-            cap = self.scene.obj("Text", b)
-            stretch(cap)
-            text(cap, caption, size)
-        return b
 
 
 # --- 3D helpers ---------------------------------------------------------------------------
-
-def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 0, 0),
-         scale=(1, 1, 1), shadows=True):
-    o = scene.obj(name, parent, position=position, rotation=rotation, scale=scale)
-    comp(o, "MeshRenderer", mesh=shape, cast_shadows=shadows, material=material)
-    return o
-
 
 def solid_box(scene, name, parent, material, position, size):
     """A box you can drive against: drawn and with a collider of the same size."""
@@ -394,23 +271,15 @@ def tunnel(s, layout, at):
 
 def energy_bar(s, layout, panels):
     """A bar in the top-left corner that drains in 80 s and fails the level when empty."""
-    canvas = s.obj("EnergyCanvas", layout)
-    comp(canvas, "Canvas", reference_resolution=[1280, 720], sort_order=1)
-    stretch(canvas)
-    bar = s.obj("EnergyBar", canvas)
-    rect(bar, 190, -40, 300, 28, anchor=(0, 1))
-    image(bar, BAR_BACK, raycast=False)
-    fill = s.obj("Fill", bar)
-    stretch(fill)
-    image(fill, BAR_FILL, raycast=False)
-    comp(bar, "Slider", min_value=0.0, max_value=1.0, value=1.0, interactable=False,
-         fill_rect=cref(fill, "RectTransform"), on_value_changed=[])
+    energy_canvas = canvas(s, "EnergyCanvas", sort_order=1, parent=layout)
+    bar = filled_slider(s, "EnergyBar", energy_canvas, 190, -40, 300, 28, BAR_FILL, 1.0,
+                        anchor=(0, 1))
     label = s.obj("Label", bar)
     stretch(label)
     text(label, "ENERGY", 20)
-    comp(canvas, "Energy_Bar", energybar=cref(bar, "Slider"), levelfailed=ref(panels["failed"]),
-         gameplay=ref(panels["gameplay"]), vkit_canvas=ref(panels["vkit_canvas"]),
-         full_bar_seconds=80.0)
+    comp(energy_canvas, "Energy_Bar", energybar=cref(bar, "Slider"),
+         levelfailed=ref(panels["failed"]), gameplay=ref(panels["gameplay"]),
+         vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=80.0)
 
 
 def layouts(s, parent, gauge, fade, cams, panels):
@@ -479,9 +348,7 @@ def build():
     click = s.obj("ButtonClick", audio)
     source(click, CLICK)
 
-    light = s.obj("Directional Light", position=(0, 30, 0), rotation=(50, -30, 0))
-    comp(light, "Light", type=DIRECTIONAL, color=[1, 0.97, 0.9, 1], intensity=1.1,
-         range=100.0, spot_angle=30.0, shadows=True)
+    directional_light(s, (0, 30, 0))
 
     city(s)
 
@@ -490,25 +357,23 @@ def build():
     cams = cameras(s)
 
     # --- HUD and panels ---
-    canvas = s.obj("Canvas")
-    comp(canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
-    stretch(canvas)
-    ui = Ui(s, manager)
+    hud = canvas(s, "Canvas")
+    ui = Ui(s, manager, "G_manager", button_w=260, button_h=76, button_size=30)
 
-    timebar = s.obj("TimeBar", canvas)
+    timebar = s.obj("TimeBar", hud)
     rect(timebar, 0, -45, 220, 70, anchor=(0.5, 1))
     image(timebar, HUD_BACK, raycast=False)
     timer = s.obj("Timer", timebar)
     stretch(timer)
     text(timer, "00:00", 44)
 
-    gameplay = s.obj("GamePlay", canvas)
+    gameplay = s.obj("GamePlay", hud)
     stretch(gameplay)
     control_sets = [controls(s, ui, gameplay, i) for i in range(4)]
     ui.button("PauseButton", gameplay, "II", -65, -65, "Pause", w=90, h=90, colour=BUTTON_DARK,
               anchor=(1, 1), size=40)
 
-    gauge = s.obj("ParkGauge", canvas, active=False)
+    gauge = s.obj("ParkGauge", hud, active=False)
     rect(gauge, 0, 170, 150, 150)
     image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0)
     gauge_label = s.obj("Text", gauge)
@@ -517,11 +382,11 @@ def build():
 
     # The full-screen fade of the passenger ride: drawn only while its Image is enabled, and
     # never takes a touch.
-    fade = s.obj("FadeImage", canvas)
+    fade = s.obj("FadeImage", hud)
     stretch(fade)
     image(fade, [1, 1, 1, 0], raycast=False, enabled=False)
 
-    pause = ui.panel("PausePanel", canvas, False)
+    pause = ui.panel("PausePanel", hud, False)
     ui.label("Title", pause, "PAUSED", 0, 230, w=600, size=56)
     ui.button("Resume", pause, "RESUME", 0, 100, "Resume")
     ui.button("Restart", pause, "RESTART", 0, 0, "Restart")
@@ -530,12 +395,12 @@ def build():
         ui.button(f"PromoTitle{i + 1}", pause, f"GAME {i + 1}", -400 + i * 200, -260,
                   f"OpenPromoTitle{i + 1}", w=170, h=60, colour=BUTTON_DARK, size=22)
 
-    failed = ui.panel("FailedPanel", canvas, False)
+    failed = ui.panel("FailedPanel", hud, False)
     ui.label("Title", failed, "LEVEL FAILED", 0, 200, w=700, size=60)
     ui.button("Retry", failed, "RETRY", 0, 40, "GamePlay_Restart")
     ui.button("MainMenu", failed, "MAIN MENU", 0, -60, "Mainmenu")
 
-    complete = ui.panel("CompletePanel", canvas, False)
+    complete = ui.panel("CompletePanel", hud, False)
     ui.label("Title", complete, "LEVEL COMPLETE", 0, 250, w=700, size=60)
     ui.label("ScoreLabel", complete, "REWARD", -120, 150, w=240, size=30)
     score = ui.label("Score", complete, "0", 120, 150, w=240, size=40)
@@ -547,19 +412,17 @@ def build():
     ui.button("MoreGames", complete, "MORE GAMES", 0, -260, "Link1", w=240, h=60,
               colour=BUTTON_DARK, size=24)
 
-    rate = ui.panel("RateUsPanel", canvas, False)
+    rate = ui.panel("RateUsPanel", hud, False)
     ui.label("Title", rate, "ENJOYING THE RIDE?", 0, 150, w=800, size=52)
     ui.label("Info", rate, "Rate us in the store!", 0, 80, w=700, size=30)
     ui.button("RateUs", rate, "RATE US", -160, -60, "RateUs")
     ui.button("NotNow", rate, "NOT NOW", 160, -60, "Notnow", colour=BUTTON_DARK)
 
-    loading = ui.panel("LoadingBar", canvas, False, colour=[0.03, 0.04, 0.07, 1])
+    loading = ui.panel("LoadingBar", hud, False, colour=[0.03, 0.04, 0.07, 1])
     ui.label("Text", loading, "LOADING...", 0, 0, w=600, size=48)
 
     # The car kit's own HUD canvas (hidden with the in-play HUD when the energy bar empties).
-    vkit_canvas = s.obj("VkitCanvas")
-    comp(vkit_canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
-    stretch(vkit_canvas)
+    vkit_canvas = canvas(s, "VkitCanvas")
 
     panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
 
@@ -603,47 +466,11 @@ def cameras(s):
     return {"follow": follow, "car": car}
 
 
-# --- generated textures ------------------------------------------------------------------
-
-def write_png(path, width, height, pixel):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
-                   for y in range(height))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
-                                                            0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def rider_texture(colour):
-    # The jacket colour with a light stripe across the chest (the garage shows the same riders).
-    def pixel(x, y):
-        if 26 <= y < 34:
-            return (235, 235, 235)
-        return colour
-    return pixel
-
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
-    args = parser.parse_args()
-    assets = os.path.abspath(args.assets)
-
-    scene_file = os.path.join(assets, "scenes", "level.json")
-    with open(scene_file, "w") as f:
-        json.dump(build(), f, indent=1)
-        f.write("\n")
-
-    for path, colour in zip(RIDER_TEXTURES, RIDER_COLOURS):
-        write_png(os.path.join(assets, path), 16, 64, rider_texture(colour))
+    assets = assets_dir(__doc__.split("\n")[0])
+    write_scene(assets, "level.json", build())
+    write_rider_textures(assets)
 
 
 if __name__ == "__main__":

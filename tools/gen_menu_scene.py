@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the menu scene (build index 0, the scene the app opens with) to
-assets/scenes/menu.json, and the rider textures it uses to assets/textures/menu/. Its sounds
-are the game's shared ones (tools/make_sounds.py).
+assets/scenes/menu.json, and the rider textures it shares with the level to
+assets/textures/riders/. Its sounds are the game's shared ones (tools/make_sounds.py). The
+building blocks are in tools/scene_kit.py.
 
 Run from anywhere: python3 tools/gen_menu_scene.py [--assets DIR]. The output is
 deterministic, so a re-run only changes what this script changes.
@@ -13,11 +14,12 @@ Menumanager/PlaySound object and the ad object. Every button calls a Menumanager
 name. At load the main menu and the gift panel are shown and every other panel is hidden.
 """
 
-import argparse
-import json
 import os
-import struct
-import zlib
+
+from scene_kit import (BAR_BACK, BUTTON_DARK, HORIZONTAL_FILL, RIDER_TEXTURES, Scene, Ui,
+                       assets_dir, canvas, comp, cref, directional_light, filled_slider, image,
+                       mesh, rect, ref, source, stretch, text, write_rider_textures,
+                       write_scene)
 
 # Prices in cash; a completed level pays 200. The first vehicle is owned from the start, so
 # its price is only shown, never paid.
@@ -31,131 +33,34 @@ CHARACTER_MESSAGE = "Not enough cash for this rider yet!"
 CLICK = "sounds/click.wav"
 GIFT = "sounds/gift.wav"
 MUSIC = "sounds/music_menu.ogg"
-RIDER_TEXTURES = ["textures/menu/rider_0.png", "textures/menu/rider_1.png",
-                  "textures/menu/rider_2.png"]
-RIDER_COLOURS = [(40, 110, 220), (220, 60, 50), (40, 170, 80)]
 
 # --- colours (r, g, b, a) ---
-PANEL = [0.07, 0.09, 0.14, 0.92]
-BUTTON = [0.96, 0.62, 0.10, 1]
-BUTTON_DARK = [0.22, 0.27, 0.36, 1]
-WHITE = [1, 1, 1, 1]
 LOCK = [0.05, 0.05, 0.07, 0.85]
-BAR_BACK = [0.2, 0.2, 0.25, 1]
 BAR_FILL = [0.3, 0.85, 0.45, 1]
 ON_COLOUR = [0.3, 0.85, 0.45, 1]
 OFF_COLOUR = [0.85, 0.3, 0.3, 1]
 
-HORIZONTAL_FILL = 1  # engine::FillMethod::Horizontal
-DIRECTIONAL = 0  # engine::LightType::Directional
+
+def locked_picture(s, name, parent, x, y, size, raycast):
+    """The dark "LOCKED" square laid over something not yet bought or reached."""
+    lock = s.obj(name, parent)
+    rect(lock, x, y, size, size)
+    image(lock, LOCK, raycast=raycast)
+    caption = s.obj("Text", lock)
+    stretch(caption)
+    text(caption, "LOCKED", 24)
+    return lock
 
 
-class Scene:
-    def __init__(self, name):
-        self.name = name
-        self.next_id = 1
-        self.roots = []
-        self.materials = {}
-
-    def obj(self, name, parent=None, active=True, tag=None, position=None, rotation=None,
-            scale=None):
-        o = {"id": self.next_id, "name": name, "active": active}
-        self.next_id += 1
-        if tag:
-            o["tag"] = tag
-        if position is not None:
-            o["position"] = list(position)
-        if rotation is not None:
-            o["rotation"] = list(rotation)
-        if scale is not None:
-            o["scale"] = list(scale)
-        o["components"] = []
-        o["children"] = []
-        (parent["children"] if parent else self.roots).append(o)
-        return o
-
-    def doc(self):
-        return {"name": self.name, "materials": self.materials, "objects": self.roots}
-
-
-def comp(o, type_name, **fields):
-    c = {"type": type_name, "fields": fields}
-    o["components"].append(c)
-    return c
-
-
-def ref(o):
-    return {"ref": o["id"]} if o else None
-
-
-def cref(o, type_name):
-    return {"ref": o["id"], "type": type_name}
-
-
-# --- UI helpers ---------------------------------------------------------------------------
-
-def rect(o, x, y, w, h, anchor=(0.5, 0.5)):
-    """An element of w x h reference pixels whose centre is (x, y) from the anchor point."""
-    comp(o, "RectTransform", anchor_min=list(anchor), anchor_max=list(anchor),
-         pivot=[0.5, 0.5], anchored_position=[x, y], size_delta=[w, h])
-
-
-def stretch(o):
-    comp(o, "RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], pivot=[0.5, 0.5],
-         anchored_position=[0, 0], size_delta=[0, 0])
-
-
-def image(o, colour, raycast=True, **extra):
-    comp(o, "Image", color=colour, raycast_target=raycast, **extra)
-
-
-def text(o, value, size=28, colour=WHITE):
-    comp(o, "Text", color=colour, raycast_target=False, text=value, font_size=size,
-         alignment=4)
-
-
-class Ui:
-    def __init__(self, scene, target):
-        self.scene = scene
-        self.target = target  # the Menumanager object the buttons call
-
-    def panel(self, name, parent, active, colour=PANEL):
-        p = self.scene.obj(name, parent, active)
-        stretch(p)
-        if colour:
-            image(p, colour)
-        return p
-
-    def label(self, name, parent, value, x, y, w=400, h=50, size=28, anchor=(0.5, 0.5),
-              colour=WHITE):
-        o = self.scene.obj(name, parent)
-        rect(o, x, y, w, h, anchor)
-        text(o, value, size, colour)
-        return o
-
-    def button(self, name, parent, caption, x, y, method, arg=None, w=240, h=70,
-               colour=BUTTON, anchor=(0.5, 0.5), size=28):
-        b = self.scene.obj(name, parent)
-        rect(b, x, y, w, h, anchor)
-        image(b, colour)
-        binding = {"target": cref(self.target, "Menumanager"), "method": method}
-        if arg is not None:
-            binding["arg"] = arg
-        comp(b, "Button", interactable=True, on_click=[binding])
-        if caption:
-            cap = self.scene.obj("Text", b)
-            stretch(cap)
-            text(cap, caption, size)
-        return b
-
-
-# --- 3D helpers ---------------------------------------------------------------------------
-
-def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 0, 0),
-         scale=(1, 1, 1)):
-    o = scene.obj(name, parent, position=position, rotation=rotation, scale=scale)
-    comp(o, "MeshRenderer", mesh=shape, cast_shadows=True, material=material)
-    return o
+def message_box(s, parent, value):
+    """A garage panel's red message, hidden until a purchase is refused."""
+    box = s.obj("Message", parent, active=False)
+    rect(box, 0, 120, 760, 90)
+    image(box, [0.6, 0.1, 0.1, 0.9], raycast=False)
+    caption = s.obj("Text", box)
+    stretch(caption)
+    text(caption, value, 28)
+    return box
 
 
 def vehicle_model(scene, parent, index, length, height, colour_material):
@@ -177,7 +82,7 @@ def vehicle_model(scene, parent, index, length, height, colour_material):
 
 
 def build():
-    s = Scene("menu")
+    s = Scene("menu", float_vectors=False)
     s.materials = {
         "stage": {"color": [0.25, 0.27, 0.32, 1]},
         "stage_ring": {"color": [0.96, 0.62, 0.10, 1], "emission": [0.4, 0.25, 0.04, 1]},
@@ -200,9 +105,7 @@ def build():
     comp(camera, "Camera", field_of_view=50.0, near_clip=0.3, far_clip=200.0, depth=0,
          background=[0.12, 0.14, 0.2, 1])
     comp(camera, "AudioListener")
-    light = s.obj("Directional Light", position=(0, 10, 0), rotation=(50, -30, 0))
-    comp(light, "Light", type=DIRECTIONAL, color=[1, 0.97, 0.9, 1], intensity=1.1,
-         range=100.0, spot_angle=30.0, shadows=True)
+    directional_light(s, (0, 10, 0))
 
     # Showroom stage: hidden until the vehicle panel opens.
     stage = s.obj("Showroom", active=False, position=(0, 0, 0))
@@ -218,27 +121,22 @@ def build():
     # Audio: the menu music, the click and the gift sound.
     audio = s.obj("Audio")
     music = s.obj("MenuMusic", audio)
-    comp(music, "AudioSource", clip=MUSIC, volume=0.6, loop=True, play_on_awake=True,
-         spatial_blend=0.0)
+    source(music, MUSIC, loop=True, play_on_awake=True, volume=0.6)
     click = s.obj("ClickSound", audio)
-    comp(click, "AudioSource", clip=CLICK, volume=1.0, loop=False, play_on_awake=False,
-         spatial_blend=0.0)
+    source(click, CLICK)
     # Shown when the gift is granted; it plays as it appears. Outside the gift panel so the
     # panel closing does not cut it short.
     gift_sound = s.obj("GiftSound", audio, active=False)
-    comp(gift_sound, "AudioSource", clip=GIFT, volume=1.0, loop=False, play_on_awake=True,
-         spatial_blend=0.0)
+    source(gift_sound, GIFT, play_on_awake=True)
 
     ads = s.obj("AdManager")
     comp(ads, "AdManager")
 
-    canvas = s.obj("Canvas")
-    comp(canvas, "Canvas", reference_resolution=[1280, 720], sort_order=0)
-    stretch(canvas)
-    ui = Ui(s, manager)
+    screen = canvas(s, "Canvas")
+    ui = Ui(s, manager, "Menumanager", button_w=240, button_h=70, button_size=28)
 
     # --- main menu ---
-    main = ui.panel("MainMenu", canvas, True, colour=None)
+    main = ui.panel("MainMenu", screen, True, colour=None)
     ui.label("Title", main, "PILLION", 0, 220, w=800, h=120, size=84)
     ui.label("Subtitle", main, "Bike Taxi", 0, 150, w=600, h=50, size=34)
     ui.button("Play", main, "PLAY", 0, 40, "Play", w=320, h=90, size=40)
@@ -264,7 +162,7 @@ def build():
                   f"OpenPromoTitle{i + 1}", w=180, h=70, colour=BUTTON_DARK, size=24)
 
     # --- one-time gift, over the main menu until claimed ---
-    gift = ui.panel("GiftPanel", canvas, True)
+    gift = ui.panel("GiftPanel", screen, True)
     box = s.obj("Box", gift)
     rect(box, 0, 0, 640, 360)
     image(box, [0.15, 0.18, 0.26, 1])
@@ -273,7 +171,7 @@ def build():
     ui.button("Claim", box, "CLAIM", 0, -100, "claim_car", w=260, h=80, size=34)
 
     # --- settings: music and sound switches with on/off indicators ---
-    settings = ui.panel("Settings", canvas, False)
+    settings = ui.panel("Settings", screen, False)
     ui.label("Title", settings, "SETTINGS", 0, 240, w=600, size=52)
     switches = {}
     for row, (name, method, caption) in enumerate(
@@ -292,13 +190,13 @@ def build():
     ui.button("Back", settings, "BACK", 0, -240, "BackSettings")
 
     # --- quit dialog ---
-    quit_dialog = ui.panel("QuitDialog", canvas, False)
+    quit_dialog = ui.panel("QuitDialog", screen, False)
     ui.label("Question", quit_dialog, "Do you really want to quit?", 0, 80, w=800, size=40)
     ui.button("Yes", quit_dialog, "YES", -160, -60, "Yes")
     ui.button("No", quit_dialog, "NO", 160, -60, "No")
 
     # --- garage: vehicle panel (the showroom shows through its clear background) ---
-    vehicles = ui.panel("VehiclePanel", canvas, False, colour=None)
+    vehicles = ui.panel("VehiclePanel", screen, False, colour=None)
     ui.label("Title", vehicles, "CHOOSE YOUR RIDE", 0, 310, w=700, size=44)
     ui.button("Previous", vehicles, "<", -560, 0, "planeselection", 0, w=100, h=100, size=50)
     ui.button("Next", vehicles, ">", 560, 0, "planeselection", 1, w=100, h=100, size=50)
@@ -323,21 +221,11 @@ def build():
         stretch(bar)
         image(bar, BAR_FILL, raycast=False, fill_method=HORIZONTAL_FILL, fill_amount=0.5)
         bars[name] = bar
-    lock = s.obj("Lock", vehicles)
-    rect(lock, 0, -110, 120, 120)
-    image(lock, LOCK, raycast=False)
-    lock_text = s.obj("Text", lock)
-    stretch(lock_text)
-    text(lock_text, "LOCKED", 24)
-    vehicle_message = s.obj("Message", vehicles, active=False)
-    rect(vehicle_message, 0, 120, 760, 90)
-    image(vehicle_message, [0.6, 0.1, 0.1, 0.9], raycast=False)
-    vm_text = s.obj("Text", vehicle_message)
-    stretch(vm_text)
-    text(vm_text, VEHICLE_MESSAGE, 28)
+    lock = locked_picture(s, "Lock", vehicles, 0, -110, 120, raycast=False)
+    vehicle_message = message_box(s, vehicles, VEHICLE_MESSAGE)
 
     # --- garage: character panel ---
-    characters = ui.panel("CharacterPanel", canvas, False, colour=None)
+    characters = ui.panel("CharacterPanel", screen, False, colour=None)
     ui.label("Title", characters, "CHOOSE YOUR RIDER", 0, 310, w=700, size=44)
     ui.button("Next", characters, ">", 560, 0, "ChangeCharacter", 0, w=100, h=100, size=50)
     ui.button("Previous", characters, "<", -560, 0, "ChangeCharacter", 1, w=100, h=100,
@@ -350,23 +238,13 @@ def build():
                                size=30)
     ui.label("CashLabel", characters, "CASH", 450, 310, w=140, size=26)
     character_cash = ui.label("Cash", characters, "0", 570, 310, w=160, size=30)
-    character_lock = s.obj("Lock", characters)
-    rect(character_lock, 0, -110, 120, 120)
-    image(character_lock, LOCK, raycast=False)
-    cl_text = s.obj("Text", character_lock)
-    stretch(cl_text)
-    text(cl_text, "LOCKED", 24)
-    character_message = s.obj("Message", characters, active=False)
-    rect(character_message, 0, 120, 760, 90)
-    image(character_message, [0.6, 0.1, 0.1, 0.9], raycast=False)
-    cm_text = s.obj("Text", character_message)
-    stretch(cm_text)
-    text(cm_text, CHARACTER_MESSAGE, 28)
+    character_lock = locked_picture(s, "Lock", characters, 0, -110, 120, raycast=False)
+    character_message = message_box(s, characters, CHARACTER_MESSAGE)
 
     # --- level selection: ten buttons; the lock pictures lie over levels 2 to 10 and take
     # their touches (siblings drawn after the buttons, not children, so a touch on a lock
     # presses nothing) ---
-    levels = ui.panel("LevelSelection", canvas, False)
+    levels = ui.panel("LevelSelection", screen, False)
     ui.label("Title", levels, "SELECT LEVEL", 0, 280, w=700, size=48)
     grid = s.obj("Levels", levels)
     rect(grid, 0, 10, 1000, 360)
@@ -377,27 +255,14 @@ def build():
     lock_pictures = []
     for i in range(1, 10):
         x, y = spots[i]
-        lp = s.obj(f"Lock{i + 1}", grid)
-        rect(lp, x, y, 150, 150)
-        image(lp, LOCK, raycast=True)
-        lt = s.obj("Text", lp)
-        stretch(lt)
-        text(lt, "LOCKED", 24)
-        lock_pictures.append(lp)
+        lock_pictures.append(locked_picture(s, f"Lock{i + 1}", grid, x, y, 150, raycast=True))
     ui.button("Back", levels, "BACK", -520, 310, "BackLevel", w=180, h=60, colour=BUTTON_DARK,
               size=26)
 
     # --- loading: on top of everything while the level scene loads ---
-    loading = ui.panel("Loading", canvas, False, colour=[0.03, 0.04, 0.07, 1])
+    loading = ui.panel("Loading", screen, False, colour=[0.03, 0.04, 0.07, 1])
     ui.label("Text", loading, "LOADING...", 0, 60, w=600, size=48)
-    bar_back = s.obj("ProgressBar", loading)
-    rect(bar_back, 0, -40, 700, 30)
-    image(bar_back, BAR_BACK, raycast=False)
-    fill = s.obj("Fill", bar_back)
-    stretch(fill)
-    image(fill, BAR_FILL, raycast=False)
-    comp(bar_back, "Slider", min_value=0.0, max_value=1.0, value=0.0, interactable=False,
-         fill_rect=cref(fill, "RectTransform"), on_value_changed=[])
+    bar_back = filled_slider(s, "ProgressBar", loading, 0, -40, 700, 30, BAR_FILL, 0.0)
 
     # --- the controller ---
     comp(manager, "Menumanager",
@@ -443,50 +308,14 @@ def build():
     return s.doc()
 
 
-# --- generated textures ----------------------------------------------------------------
-
-def write_png(path, width, height, pixel):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
-                   for y in range(height))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
-                                                            0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def rider_texture(colour):
-    # A jacket colour with a light stripe across the chest.
-    def pixel(x, y):
-        if 26 <= y < 34:
-            return (235, 235, 235)
-        return colour
-    return pixel
-
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
-    args = parser.parse_args()
-    assets = os.path.abspath(args.assets)
-
-    scene_file = os.path.join(assets, "scenes", "menu.json")
-    with open(scene_file, "w") as f:
-        json.dump(build(), f, indent=1)
-        f.write("\n")
-
+    assets = assets_dir(__doc__.split("\n")[0])
+    scene_file = write_scene(assets, "menu.json", build())
     for clip in (CLICK, GIFT, MUSIC):
         if not os.path.exists(os.path.join(assets, clip)):
             print(f"note: {clip} is missing; tools/make_sounds.py makes it")
-    for path, colour in zip(RIDER_TEXTURES, RIDER_COLOURS):
-        write_png(os.path.join(assets, path), 64, 64, rider_texture(colour))
+    write_rider_textures(assets)
     print(f"wrote {scene_file}")
 
 

@@ -1,0 +1,232 @@
+"""What the scene generators (gen_level_scene.py, gen_menu_scene.py) build scenes with: the
+scene document and its objects and components, UI elements, meshes, the colours both scenes
+use, the rider textures they share and a small PNG writer.
+
+Every helper appends in call order, so object ids and component order, and with them the
+generated JSON, depend only on the order of the calls.
+"""
+
+import argparse
+import json
+import os
+import struct
+import zlib
+
+# --- colours (r, g, b, a) ---
+PANEL = [0.07, 0.09, 0.14, 0.92]
+BUTTON = [0.96, 0.62, 0.10, 1]
+BUTTON_DARK = [0.22, 0.27, 0.36, 1]
+WHITE = [1, 1, 1, 1]
+BAR_BACK = [0.2, 0.2, 0.25, 1]
+
+HORIZONTAL_FILL = 1  # engine::FillMethod::Horizontal
+RADIAL_FILL = 3  # engine::FillMethod::Radial360
+MIDDLE_CENTER = 4  # engine::TextAlign::MiddleCenter
+DIRECTIONAL = 0  # engine::LightType::Directional
+
+# The riders' jacket textures, one set for the garage and the level.
+RIDER_TEXTURES = ["textures/riders/rider_0.png", "textures/riders/rider_1.png",
+                  "textures/riders/rider_2.png"]
+RIDER_COLOURS = [(40, 110, 220), (220, 60, 50), (40, 170, 80)]
+
+
+class Scene:
+    def __init__(self, name, float_vectors=True):
+        self.name = name
+        self.next_id = 1
+        self.roots = []
+        self.materials = {}
+        # The level writes positions, rotations and scales as floats (0.0); the menu writes
+        # them as given (0).
+        self.float_vectors = float_vectors
+
+    def _vector(self, v):
+        return [float(x) for x in v] if self.float_vectors else list(v)
+
+    def obj(self, name, parent=None, active=True, tag=None, position=None, rotation=None,
+            scale=None):
+        o = {"id": self.next_id, "name": name, "active": active}
+        self.next_id += 1
+        if tag:
+            o["tag"] = tag
+        if position is not None:
+            o["position"] = self._vector(position)
+        if rotation is not None:
+            o["rotation"] = self._vector(rotation)
+        if scale is not None:
+            o["scale"] = self._vector(scale)
+        o["components"] = []
+        o["children"] = []
+        (parent["children"] if parent else self.roots).append(o)
+        return o
+
+    def doc(self):
+        return {"name": self.name, "materials": self.materials, "objects": self.roots}
+
+
+def comp(o, type_name, enabled=True, **fields):
+    c = {"type": type_name, "fields": fields}
+    if not enabled:
+        c["enabled"] = False
+    o["components"].append(c)
+    return c
+
+
+def ref(o):
+    return {"ref": o["id"]} if o else None
+
+
+def cref(o, type_name):
+    return {"ref": o["id"], "type": type_name}
+
+
+def source(o, clip, loop=False, play_on_awake=False, volume=1.0, spatial=0.0):
+    comp(o, "AudioSource", clip=clip, volume=volume, loop=loop, play_on_awake=play_on_awake,
+         spatial_blend=spatial)
+
+
+def directional_light(s, position):
+    light = s.obj("Directional Light", position=position, rotation=(50, -30, 0))
+    comp(light, "Light", type=DIRECTIONAL, color=[1, 0.97, 0.9, 1], intensity=1.1,
+         range=100.0, spot_angle=30.0, shadows=True)
+    return light
+
+
+# --- UI helpers ---------------------------------------------------------------------------
+
+def rect(o, x, y, w, h, anchor=(0.5, 0.5)):
+    """An element of w x h reference pixels whose centre is (x, y) from the anchor point."""
+    comp(o, "RectTransform", anchor_min=list(anchor), anchor_max=list(anchor),
+         pivot=[0.5, 0.5], anchored_position=[x, y], size_delta=[w, h])
+
+
+def stretch(o):
+    comp(o, "RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], pivot=[0.5, 0.5],
+         anchored_position=[0, 0], size_delta=[0, 0])
+
+
+def image(o, colour, raycast=True, enabled=True, **extra):
+    comp(o, "Image", enabled=enabled, color=colour, raycast_target=raycast, **extra)
+
+
+def text(o, value, size=28, colour=WHITE):
+    comp(o, "Text", color=colour, raycast_target=False, text=value, font_size=size,
+         alignment=MIDDLE_CENTER)
+
+
+def canvas(s, name, sort_order=0, parent=None):
+    """A screen canvas laid out against 1280 x 720 reference pixels."""
+    c = s.obj(name, parent)
+    comp(c, "Canvas", reference_resolution=[1280, 720], sort_order=sort_order)
+    stretch(c)
+    return c
+
+
+def filled_slider(s, name, parent, x, y, w, h, fill_colour, value, anchor=(0.5, 0.5)):
+    """A bar the player cannot drag: a back, a "Fill" child and a Slider that sizes the fill."""
+    bar = s.obj(name, parent)
+    rect(bar, x, y, w, h, anchor)
+    image(bar, BAR_BACK, raycast=False)
+    fill = s.obj("Fill", bar)
+    stretch(fill)
+    image(fill, fill_colour, raycast=False)
+    comp(bar, "Slider", min_value=0.0, max_value=1.0, value=value, interactable=False,
+         fill_rect=cref(fill, "RectTransform"), on_value_changed=[])
+    return bar
+
+
+class Ui:
+    """Panels, labels and buttons; every button calls a handler of one controller component
+    by name."""
+
+    def __init__(self, scene, target, target_type, button_w, button_h, button_size):
+        self.scene = scene
+        self.target = target  # the object whose target_type component the buttons call
+        self.target_type = target_type
+        self.button_w = button_w
+        self.button_h = button_h
+        self.button_size = button_size
+
+    def panel(self, name, parent, active, colour=PANEL):
+        p = self.scene.obj(name, parent, active)
+        stretch(p)
+        if colour:
+            image(p, colour)
+        return p
+
+    def label(self, name, parent, value, x, y, w=400, h=50, size=28, anchor=(0.5, 0.5),
+              colour=WHITE):
+        o = self.scene.obj(name, parent)
+        rect(o, x, y, w, h, anchor)
+        text(o, value, size, colour)
+        return o
+
+    def button(self, name, parent, caption, x, y, method, arg=None, w=None, h=None,
+               colour=BUTTON, anchor=(0.5, 0.5), size=None):
+        b = self.scene.obj(name, parent)
+        rect(b, x, y, self.button_w if w is None else w, self.button_h if h is None else h,
+             anchor)
+        image(b, colour)
+        binding = {"target": cref(self.target, self.target_type), "method": method}
+        if arg is not None:
+            binding["arg"] = arg
+        comp(b, "Button", interactable=True, on_click=[binding])
+        if caption:
+            cap = self.scene.obj("Text", b)
+            stretch(cap)
+            text(cap, caption, self.button_size if size is None else size)
+        return b
+
+
+# --- 3D helpers ---------------------------------------------------------------------------
+
+def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 0, 0),
+         scale=(1, 1, 1), shadows=True):
+    o = scene.obj(name, parent, position=position, rotation=rotation, scale=scale)
+    comp(o, "MeshRenderer", mesh=shape, cast_shadows=shadows, material=material)
+    return o
+
+
+# --- output -------------------------------------------------------------------------------
+
+def assets_dir(description):
+    """The assets folder named by --assets (by default the repo's own)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
+    return os.path.abspath(parser.parse_args().assets)
+
+
+def write_scene(assets, file_name, doc):
+    path = os.path.join(assets, "scenes", file_name)
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+    return path
+
+
+def write_png(path, width, height, pixel):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+                   for y in range(height))
+
+    def chunk(kind, data):
+        c = kind + data
+        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                                            0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def write_rider_textures(assets):
+    """The jacket colours with a light stripe across the chest. Both generators write them;
+    the output is the same bytes either way."""
+    for path, colour in zip(RIDER_TEXTURES, RIDER_COLOURS):
+        def pixel(x, y, colour=colour):
+            if 26 <= y < 34:
+                return (235, 235, 235)
+            return colour
+        write_png(os.path.join(assets, path), 64, 64, pixel)
