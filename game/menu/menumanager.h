@@ -9,6 +9,7 @@
 // store pages) and menumanager_audio.cpp (the two switches).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -150,11 +151,20 @@ class Menumanager : public engine::Component {
   void restore_switches();
   void first_launch_setup();
   void play_click();
-  void open_promo(int title);
   void enable_music(bool on);
   // Price of an item, or -1 (logged with the item) when its text is not a decimal integer
   // of 0 or more.
   int parse_price(const std::vector<std::string>& prices, int index, const char* what) const;
+  // Pays for item `index` and marks it owned (owned_key set to 1, then the cash lowered);
+  // false, with nothing written, when its price is refused or the cash is short.
+  bool purchase(const std::vector<std::string>& prices, int index, const char* what,
+                const std::string& owned_key);
+  // A refused vehicle or rider: the panel's message replaces its lock until the handler
+  // `hide` (disappearMessage or disappearMessage1) puts them back 2 s later.
+  void show_refusal(const engine::Ref<engine::GameObject>& message,
+                    const engine::Ref<engine::GameObject>& lock, std::string_view hide);
+  void hide_refusal(const engine::Ref<engine::GameObject>& message,
+                    const engine::Ref<engine::GameObject>& lock);
 
   int vehicleCounter = 0;
   int characterCounter = 0;

@@ -1,6 +1,7 @@
 // The garage: browsing the four vehicles and three riders, prices, purchases and selection.
 #include <charconv>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -99,9 +100,7 @@ void Menumanager::planeselection(int option) {
       show(levelSelection, true);
       prefs.set_int(keys::kSelectedVehicle, vehicleCounter);
     } else {
-      show(displayMessageText, true);
-      show(lockImage, false);
-      invoke("disappearMessage", 2);
+      show_refusal(displayMessageText, lockImage, "disappearMessage");
     }
   } else if (option == 3) {
     show(displayMessageText, false);
@@ -143,29 +142,46 @@ void Menumanager::updateCashOptions1(int veh) {
   }
 }
 
-// Both purchases write the ownership key and the new cash in the same handler. The store
-// commits every key changed in a frame in one transaction at the end of that frame, so the two
-// writes reach the disk together: a kill can never leave a paid item unowned or an owned item
-// unpaid. Nothing here may flush between the two writes.
-void Menumanager::buyVehicle() {
+// Both purchases go through here, called from their button's handler: the ownership key and
+// the new cash are written in the same frame. The store commits every key changed in a frame in
+// one transaction at the end of that frame, so the two writes reach the disk together: a kill
+// can never leave a paid item unowned or an owned item unpaid. Nothing here may flush between
+// the two writes.
+bool Menumanager::purchase(const std::vector<std::string>& prices, int index, const char* what,
+                           const std::string& owned_key) {
   engine::Prefs& prefs = engine::prefs();
-  const int price = parse_price(vehiclePrices, vehicleCounter, "vehicle");
-  if (price < 0 || prefs.get_int(keys::kCash) < price) {
-    show(displayMessageText, true);
-    show(lockImage, false);
-    invoke("disappearMessage", 2);
+  const int price = parse_price(prices, index, what);
+  if (price < 0 || prefs.get_int(keys::kCash) < price) return false;
+  prefs.set_int(owned_key, 1);
+  prefs.set_int(keys::kCash, prefs.get_int(keys::kCash) - price);
+  return true;
+}
+
+void Menumanager::show_refusal(const engine::Ref<engine::GameObject>& message,
+                               const engine::Ref<engine::GameObject>& lock, std::string_view hide) {
+  show(message, true);
+  show(lock, false);
+  invoke(hide, 2);
+}
+
+void Menumanager::hide_refusal(const engine::Ref<engine::GameObject>& message,
+                               const engine::Ref<engine::GameObject>& lock) {
+  show(message, false);
+  show(lock, true);
+  show(planemodel, true);
+}
+
+void Menumanager::buyVehicle() {
+  if (!purchase(vehiclePrices, vehicleCounter, "vehicle", vehicle_key(vehicleCounter))) {
+    show_refusal(displayMessageText, lockImage, "disappearMessage");
     return;
   }
-  prefs.set_int(vehicle_key(vehicleCounter), 1);
-  prefs.set_int(keys::kCash, prefs.get_int(keys::kCash) - price);
   updateCashOptions(vehicleCounter);
   updateVehicleStats(vehicleCounter);
 }
 
 void Menumanager::disappearMessage() {
-  show(displayMessageText, false);
-  show(lockImage, true);
-  show(planemodel, true);
+  hide_refusal(displayMessageText, lockImage);
 }
 
 void Menumanager::changeButton() {
@@ -186,24 +202,15 @@ void Menumanager::ChangeCharacter(int change) {
 }
 
 void Menumanager::BuyCharacter() {
-  engine::Prefs& prefs = engine::prefs();
-  const int price = parse_price(CharacterPrices, characterCounter, "character");
-  if (price < 0 || prefs.get_int(keys::kCash) < price) {
-    show(MessageToDisplay, true);
-    show(CharacterLockImage, false);
-    invoke("disappearMessage1", 2);
+  if (!purchase(CharacterPrices, characterCounter, "character", character_key(characterCounter))) {
+    show_refusal(MessageToDisplay, CharacterLockImage, "disappearMessage1");
     return;
   }
-  // Same frame, same transaction as the ownership key (see buyVehicle).
-  prefs.set_int(character_key(characterCounter), 1);
-  prefs.set_int(keys::kCash, prefs.get_int(keys::kCash) - price);
   updateCashOptions1(characterCounter);
 }
 
 void Menumanager::disappearMessage1() {
-  show(MessageToDisplay, false);
-  show(CharacterLockImage, true);
-  show(planemodel, true);
+  hide_refusal(MessageToDisplay, CharacterLockImage);
 }
 
 void Menumanager::BackToBikeSelection() {
