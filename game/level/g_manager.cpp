@@ -293,28 +293,24 @@ void G_manager::Nextclick() {
   request_interstitial_primary_first();
 }
 
-void G_manager::open_promo(int n) {
-  runtime().open_url(GameLinks::get().promo_page(n));
-}
-
 void G_manager::Link1() {
   play_click();
-  open_promo(1);
+  open_promo_title(runtime(), 1);
 }
 void G_manager::OpenPromoTitle1() {
-  open_promo(1);
+  open_promo_title(runtime(), 1);
 }
 void G_manager::OpenPromoTitle2() {
-  open_promo(2);
+  open_promo_title(runtime(), 2);
 }
 void G_manager::OpenPromoTitle3() {
-  open_promo(3);
+  open_promo_title(runtime(), 3);
 }
 void G_manager::OpenPromoTitle4() {
-  open_promo(4);
+  open_promo_title(runtime(), 4);
 }
 void G_manager::OpenPromoTitle5() {
-  open_promo(5);
+  open_promo_title(runtime(), 5);
 }
 
 void G_manager::set_bike_camera_enabled(bool on) {

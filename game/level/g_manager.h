@@ -114,7 +114,6 @@ class G_manager : public engine::Component {
   void hide_result_panels();
   void play_click();
   void load_menu();
-  void open_promo(int n);
 
   // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
   static engine::Ref<G_manager> instance;

@@ -37,37 +37,33 @@ void Menumanager::MoreApps() {
   runtime().open_url(GameLinks::get().developer_page);
 }
 
-void Menumanager::open_promo(int title) {
-  runtime().open_url(GameLinks::get().promo_page(title));
-}
-
 void Menumanager::Link1() {
   play_click();
-  open_promo(MenuLinks::get().link1);
+  open_promo_title(runtime(), MenuLinks::get().link1);
 }
 void Menumanager::Link2() {
   play_click();
-  open_promo(MenuLinks::get().link2);
+  open_promo_title(runtime(), MenuLinks::get().link2);
 }
 void Menumanager::Link3() {
   play_click();
-  open_promo(MenuLinks::get().link3);
+  open_promo_title(runtime(), MenuLinks::get().link3);
 }
 
 void Menumanager::OpenPromoTitle1() {
-  open_promo(1);
+  open_promo_title(runtime(), 1);
 }
 void Menumanager::OpenPromoTitle2() {
-  open_promo(2);
+  open_promo_title(runtime(), 2);
 }
 void Menumanager::OpenPromoTitle3() {
-  open_promo(3);
+  open_promo_title(runtime(), 3);
 }
 void Menumanager::OpenPromoTitle4() {
-  open_promo(4);
+  open_promo_title(runtime(), 4);
 }
 void Menumanager::OpenPromoTitle5() {
-  open_promo(5);
+  open_promo_title(runtime(), 5);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/scene/assets.h"
 
 namespace game {
@@ -43,6 +44,10 @@ GameLinks GameLinks::load(const std::filesystem::path& file) {
     return GameLinks{};
   }
   return links;
+}
+
+void open_promo_title(engine::Runtime& runtime, int n) {
+  runtime.open_url(GameLinks::get().promo_page(n));
 }
 
 const GameLinks& GameLinks::get() {

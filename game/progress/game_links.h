@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Runtime;
+}  // namespace engine
+
 namespace game {
 
 struct PromoTitle {
@@ -31,5 +35,9 @@ struct GameLinks {
   static const GameLinks& get();
   static GameLinks load(const std::filesystem::path& file);
 };
+
+// Opens the store page of promoted title n (1-based), the same from the menu and the level; an
+// n out of range asks for an empty address, which the open-address service refuses and logs.
+void open_promo_title(engine::Runtime& runtime, int n);
 
 }  // namespace game
