@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -81,7 +82,40 @@ inline std::map<std::string, int> committed(const std::filesystem::path& file) {
   return out;
 }
 
-class MenuFixture : public ::testing::Test {
+// A runtime on a store in a temporary folder, started and ended as the app is.
+class AppRun : public ::testing::Test {
+ protected:
+  ~AppRun() override { quit_app(); }
+
+  // A runtime on the store file in dir_ with a scene module over `scenes` (no scene loaded).
+  void open_app(std::vector<std::filesystem::path> scenes) {
+    prefs_ = std::make_unique<engine::Prefs>(store_file());
+    engine::RuntimeOptions options;
+    options.data_dir = dir_.path();
+    options.prefs = prefs_.get();
+    rt_ = std::make_unique<engine::Runtime>(options);
+    scenes_ = std::make_unique<engine::SceneSystem>(*rt_, std::move(scenes));
+  }
+  // Ends the run with every object's destroy hooks, as quitting the app does, so class-wide
+  // instance references do not outlive it.
+  void quit_app() {
+    if (rt_) {
+      auto roots = rt_->roots();
+      for (engine::GameObject* root : roots) rt_->destroy_immediate(root);
+    }
+    scenes_.reset();
+    rt_.reset();
+    prefs_.reset();
+  }
+  std::filesystem::path store_file() const { return dir_.path() / "progress.db"; }
+
+  TempDir dir_;
+  std::unique_ptr<engine::Prefs> prefs_;
+  std::unique_ptr<engine::Runtime> rt_;
+  std::unique_ptr<engine::SceneSystem> scenes_;
+};
+
+class MenuFixture : public AppRun {
  protected:
   MenuFixture() {
     register_types();
@@ -95,15 +129,8 @@ class MenuFixture : public ::testing::Test {
   // Starts the app on the store of this test: the menu scene is loaded, no frame has run.
   void launch() {
     close();
-    prefs_ = std::make_unique<engine::Prefs>(store_file());
-    engine::RuntimeOptions options;
-    options.data_dir = dir_.path();
-    options.prefs = prefs_.get();
-    rt_ = std::make_unique<engine::Runtime>(options);
-    scenes_ = std::make_unique<engine::SceneSystem>(
-        *rt_, std::vector<std::filesystem::path>{
-                  std::filesystem::path(PILLION_ASSETS_DIR) / "scenes" / "menu.json",
-                  dir_.path() / "level.json"});
+    open_app({std::filesystem::path(PILLION_ASSETS_DIR) / "scenes" / "menu.json",
+              dir_.path() / "level.json"});
     rt_->load_scene_now(0);
     menu_ = rt_->find_object_of_type<game::Menumanager>(true);
     ASSERT_NE(menu_, nullptr);
@@ -121,17 +148,9 @@ class MenuFixture : public ::testing::Test {
       std::filesystem::remove(store_file().string() + suffix);
     relaunch();
   }
-  // Ends the run with every object's destroy hooks, as quitting the app does, so class-wide
-  // instance references do not outlive it.
   void close() {
     menu_ = nullptr;
-    if (rt_) {
-      auto roots = rt_->roots();
-      for (engine::GameObject* root : roots) rt_->destroy_immediate(root);
-    }
-    scenes_.reset();
-    rt_.reset();
-    prefs_.reset();
+    quit_app();
   }
 
   void frames(int n = 1) {
@@ -147,7 +166,6 @@ class MenuFixture : public ::testing::Test {
   }
 
   engine::Prefs& prefs() { return *prefs_; }
-  std::filesystem::path store_file() const { return dir_.path() / "progress.db"; }
   engine::GameObject* object(const std::string& path) const { return rt_->find_by_path(path); }
   static bool shown(const engine::Ref<engine::GameObject>& obj) {
     return obj && obj->active_in_hierarchy();
@@ -158,10 +176,6 @@ class MenuFixture : public ::testing::Test {
     return obj ? obj->get_component<engine::Button>() : nullptr;
   }
 
-  TempDir dir_;
-  std::unique_ptr<engine::Prefs> prefs_;
-  std::unique_ptr<engine::Runtime> rt_;
-  std::unique_ptr<engine::SceneSystem> scenes_;
   game::Menumanager* menu_ = nullptr;
 };
 

@@ -15,31 +15,13 @@ std::shared_ptr<engine::AudioClip> silent_clip(float seconds = 1.0f) {
   return clip;
 }
 
-class MenuSoundPlayer : public ::testing::Test {
+class MenuSoundPlayer : public menu_test::AppRun {
  protected:
   MenuSoundPlayer() {
     menu_test::register_types();
     menu_test::reset_class_values();
   }
-  ~MenuSoundPlayer() override { stop(); }
 
-  void start() {
-    prefs_ = std::make_unique<engine::Prefs>(dir_.path() / "progress.db");
-    engine::RuntimeOptions options;
-    options.data_dir = dir_.path();
-    options.prefs = prefs_.get();
-    rt_ = std::make_unique<engine::Runtime>(options);
-    scenes_ = std::make_unique<engine::SceneSystem>(*rt_, std::vector<std::filesystem::path>{});
-  }
-  void stop() {
-    if (rt_) {
-      auto roots = rt_->roots();
-      for (engine::GameObject* root : roots) rt_->destroy_immediate(root);
-    }
-    scenes_.reset();
-    rt_.reset();
-    prefs_.reset();
-  }
   PlaySound* make_player(const std::string& name = "Sounds") {
     engine::GameObject* obj = rt_->create_object(name);
     obj->transform().set_position({1, 2, 3});
@@ -67,10 +49,6 @@ class MenuSoundPlayer : public ::testing::Test {
     for (int i = 0; i < n; ++i) rt_->frame();
   }
 
-  menu_test::TempDir dir_;
-  std::unique_ptr<engine::Prefs> prefs_;
-  std::unique_ptr<engine::Runtime> rt_;
-  std::unique_ptr<engine::SceneSystem> scenes_;
   std::shared_ptr<engine::AudioClip> explosion_ = silent_clip(1.5f);
 };
 
@@ -90,9 +68,9 @@ TEST_F(MenuSoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    stop();
+    quit_app();
     menu_test::reset_class_values();
-    start();
+    open_app({});
     if (c.store_sfx_off) prefs_->set_int("SFX", 0);
     PlaySound* player = make_player();
     c.reload(*player);
@@ -114,7 +92,7 @@ TEST_F(MenuSoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
 }
 
 TEST_F(MenuSoundPlayer, MissingClipsAreSkipped) {
-  start();
+  open_app({});
   PlaySound* player = make_player();
   player->PlaysplashSound();
   player->PlayClipAtPoint(nullptr, {0, 0, 0}, 1);
@@ -145,8 +123,8 @@ TEST_F(MenuSoundPlayer, TogglesStoreAndFlushTheFlippedSettingButKeepTheValueUnti
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    stop();
-    start();
+    quit_app();
+    open_app({});
     *c.setting = c.before;
     EXPECT_EQ(c.toggle(), c.stored);
     EXPECT_EQ(*c.setting, c.before);
@@ -159,7 +137,7 @@ TEST_F(MenuSoundPlayer, TogglesStoreAndFlushTheFlippedSettingButKeepTheValueUnti
 }
 
 TEST_F(MenuSoundPlayer, PlayEffectIsGatedAndFallsBackToTheSourcesClip) {
-  start();
+  open_app({});
   engine::AudioSource* source = make_source("Engine");
   // loop: start the source's own clip, even with no clip given
   PlaySound::PlayEffect(source, nullptr, 0.5f, true);
@@ -183,7 +161,7 @@ TEST_F(MenuSoundPlayer, PlayEffectIsGatedAndFallsBackToTheSourcesClip) {
 }
 
 TEST_F(MenuSoundPlayer, StartDelayStartsOrPausesTheSourceListsAndRestoresTheVolume) {
-  start();
+  open_app({});
   MyAudioSettings::soundEffects = 0;
   PlaySound* player = make_player();
   engine::AudioSource* music = make_source("Music");
@@ -203,7 +181,7 @@ TEST_F(MenuSoundPlayer, StartDelayStartsOrPausesTheSourceListsAndRestoresTheVolu
 }
 
 TEST_F(MenuSoundPlayer, TheLastPlayerCreatedIsTheSharedInstance) {
-  start();
+  open_app({});
   PlaySound* first = make_player("First");
   EXPECT_EQ(PlaySound::instance.get(), first);
   PlaySound* second = make_player("Second");
@@ -213,7 +191,7 @@ TEST_F(MenuSoundPlayer, TheLastPlayerCreatedIsTheSharedInstance) {
 }
 
 TEST_F(MenuSoundPlayer, CreationLoadsTheStoredBackgroundSetting) {
-  start();
+  open_app({});
   prefs_->set_int("BackgroundSound", 0);
   make_player();
   EXPECT_EQ(MyAudioSettings::background, 0);
