@@ -123,11 +123,6 @@ void G_manager::update() {
 
 void G_manager::LevelFailed() {
   if (!islevelfailed_OneTimeCheck) return;
-  if (completion_started_) {
-    // The level is already won: one result per play, and the player keeps the one shown.
-    isLevelFailed = false;
-    return;
-  }
   set_bike_camera_enabled(false);
   isgame = false;
   islevel_failed = true;
@@ -143,6 +138,13 @@ void G_manager::LevelFailed() {
 void G_manager::destroyvehicle() {
   set_active(timebar, false);
   set_active(gamePlay, false);
+  // A failure after the results (the clock at 0 after a last-second finish, water after the
+  // finish line) still ends on the failure panel; it replaces the completion panel and the
+  // rate prompt rather than being drawn over them, and neither comes back later.
+  set_active(levelcomplete_panel, false);
+  set_active(rateuspanel, false);
+  cancel_invoke("rateus");
+  cancel_invoke("DisappearRateus");
   set_active(levelfailed_panel, true);
 }
 

@@ -133,29 +133,32 @@ TEST_F(GManagerTest, UsedTimeIsStartMinusRemaining) {
   EXPECT_EQ(level.besttime->text(), "01:16");
 }
 
-TEST_F(GManagerTest, OneResultAndOneInterstitialPerPlay) {
+TEST_F(GManagerTest, OneInterstitialPerPlayAndTheFailurePanelEndsAFailedPlay) {
   struct Case {
     const char* name;
     std::function<void(GManagerTest&, LevelRig&)> play;
-    bool completed;
+    bool paid;    // the completion's reward
+    bool failed;  // ends on the failure panel (which then replaces the completion panel)
   };
   const Case cases[] = {
-      {"time runs out", [](GManagerTest& t, LevelRig& l) { t.run_until_clock_out(l); }, false},
-      {"objective reached", [](GManagerTest&, LevelRig& l) { l.gm->isComplete = true; }, true},
+      {"time runs out", [](GManagerTest& t, LevelRig& l) { t.run_until_clock_out(l); }, false,
+       true},
+      {"objective reached", [](GManagerTest&, LevelRig& l) { l.gm->isComplete = true; }, true,
+       false},
       {"failure requested, then the objective",
        [](GManagerTest& t, LevelRig& l) {
          l.gm->isLevelFailed = true;
          t.frames(1);
          l.gm->isComplete = true;
        },
-       false},
+       false, true},
       {"objective, then a failure request while completing",
        [](GManagerTest& t, LevelRig& l) {
          l.gm->isComplete = true;
          t.frames(2);
          l.gm->isLevelFailed = true;
        },
-       true},
+       true, true},
       {"objective, then a failure request after the results",
        [](GManagerTest& t, LevelRig& l) {
          l.gm->isComplete = true;
@@ -163,13 +166,16 @@ TEST_F(GManagerTest, OneResultAndOneInterstitialPerPlay) {
          ASSERT_TRUE(l.complete->active_self());
          l.gm->isLevelFailed = true;
        },
-       true},
+       true, true},
       {"objective in the frame the clock reached 0",
        [](GManagerTest& t, LevelRig& l) {
          t.run_until_clock_out(l);
          l.gm->isComplete = true;
+         t.seconds(0.55);
+         ASSERT_TRUE(l.complete->active_self());  // completed, paid, results shown first
+         ASSERT_FALSE(l.failed->active_self());
        },
-       true},
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,14 +189,28 @@ TEST_F(GManagerTest, OneResultAndOneInterstitialPerPlay) {
     seconds(3);
     EXPECT_EQ(vidnet_requests(), 1);
     EXPECT_EQ(log_count("AdManager: Interstitial_Vidnet_First requested"), 1);
-    EXPECT_EQ(level.complete->active_self(), c.completed);
-    EXPECT_EQ(level.failed->active_self(), !c.completed);
-    EXPECT_EQ(store().get_int("Cash"), c.completed ? 200 : 0);
+    EXPECT_EQ(level.failed->active_self(), c.failed);
+    EXPECT_EQ(level.complete->active_self(), !c.failed);  // never both on screen
+    EXPECT_EQ(store().get_int("Cash"), c.paid ? 200 : 0);
     // Either way the follow camera stops following.
     EXPECT_FALSE(level.vkit_cam->get_component<kits::BikeCamera>()->enabled());
     for (engine::GameObject* r : std::vector<engine::GameObject*>(rt->roots()))
       rt->destroy_immediate(r);
   }
+}
+
+TEST_F(GManagerTest, AFailureAfterAnEvenCompletionReplacesTheRatePrompt) {
+  G_manager::levelcount = 1;  // the next completion is the second of the run
+  store().set_int("NoDisplay", 0);
+  LevelRig level = build_level(*rt, 5.0f);
+  frames(1);
+  level.gm->isComplete = true;
+  frames(2);
+  level.gm->isLevelFailed = true;  // while completing: the failure panel comes at about 1 s
+  seconds(3);
+  EXPECT_TRUE(level.failed->active_self());
+  EXPECT_FALSE(level.rate->active_self());
+  EXPECT_FALSE(level.complete->active_self());
 }
 
 TEST_F(GManagerTest, RatePromptOnEverySecondCompletionUntilRated) {
