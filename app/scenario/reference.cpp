@@ -55,18 +55,17 @@ void set_thing(Target& t, engine::Object* o) {
   t.value = t.object ? Json{{"path", t.object->path()}} : Json(nullptr);
 }
 
+void parse_steps(Reference& r, std::string_view rest, const TypeInfo* known, bool can_step,
+                 std::string so_far, const engine::Registry& registry);
+Reference parse_path(Reference& r, std::string_view text, const engine::Registry& registry);
+
 }  // namespace
 
 Reference parse_reference(std::string_view text, const engine::Registry& registry) {
   Reference r;
   r.text = std::string(text);
   if (text.empty()) throw ScriptError("empty reference");
-  if (text[0] == '/') {
-    if (text.size() == 1) throw ScriptError("empty object path '/'");
-    r.kind = Reference::Kind::Path;
-    r.name = r.text;
-    return r;
-  }
+  if (text[0] == '/') return parse_path(r, text, registry);
   size_t i = name_end(text, 0);
   r.type = std::string(text.substr(0, i));
   if (r.type.empty())
@@ -118,6 +117,16 @@ Reference parse_reference(std::string_view text, const engine::Registry& registr
   std::string so_far = r.kind == Reference::Kind::Static ? r.type + "::" + r.static_name : r.type;
   if (r.kind == Reference::Kind::Static && !info->find_static(r.static_name)->target)
     can_step = false;
+  parse_steps(r, rest, known, can_step, so_far, registry);
+  return r;
+}
+
+namespace {
+
+// The .FIELD and .FIELD[I] steps after the start of a reference. `known` is the type the first
+// step reads from when the registry tells it (null: checked when the script runs).
+void parse_steps(Reference& r, std::string_view rest, const TypeInfo* known, bool can_step,
+                 std::string so_far, const engine::Registry& registry) {
   while (!rest.empty()) {
     if (rest[0] != '.')
       throw ScriptError("bad reference '" + r.text + "': unexpected '" + std::string(rest) + "'");
@@ -154,8 +163,31 @@ Reference parse_reference(std::string_view text, const engine::Registry& registr
     known = nullptr;  // a reference may hold any type
     r.steps.push_back(std::move(step));
   }
+}
+
+// /A/B/C, then any steps: `/Canvas/Title.text` reads the field of the first component of the
+// object that has it. The path ends at the first '.' after its last '/' that starts a field
+// some type has, so object names with dots ("v1.2") stay whole.
+Reference parse_path(Reference& r, std::string_view text, const engine::Registry& registry) {
+  r.kind = Reference::Kind::Path;
+  size_t cut = std::string_view::npos;
+  for (size_t p = text.find('.', text.rfind('/')); p != std::string_view::npos;
+       p = text.find('.', p + 1)) {
+    size_t e = name_end(text, p + 1);
+    bool step_end = e == text.size() || text[e] == '.' || text[e] == '[';
+    if (e > p + 1 && step_end && any_type_has_field(registry, text.substr(p + 1, e - p - 1))) {
+      cut = p;
+      break;
+    }
+  }
+  r.name = std::string(text.substr(0, cut));
+  if (r.name == "/") throw ScriptError("empty object path '/'");
+  if (cut != std::string_view::npos)
+    parse_steps(r, text.substr(cut), nullptr, true, r.name, registry);
   return r;
 }
+
+}  // namespace
 
 std::optional<std::string> static_value_type(const Reference& ref,
                                              const engine::Registry& registry) {

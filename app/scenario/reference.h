@@ -5,7 +5,8 @@
 //   TYPE::FIELD    a class-wide value
 //   /A/B/C         an object by its path of names from a scene root
 // followed by any number of .FIELD or .FIELD[I] steps; a step through a field that holds an
-// object or component reference continues on that object or component.
+// object or component reference continues on that object or component, and a step from an
+// object reads the first of its components that has the field.
 //
 // Parsing checks everything the registry can tell before the run (types, fields, statics);
 // what needs the live scene (a missing object, the type behind a reference) is found when the

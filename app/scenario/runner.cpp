@@ -158,6 +158,7 @@ void Runner::execute(const Command& c) {
   switch (c.op) {
     case Op::PrefsClear:
       prefs.clear();
+      prefs.flush();
       break;
     case Op::PrefsSet:
       prefs.set_int(c.text, static_cast<int32_t>(c.number));
@@ -197,6 +198,8 @@ void Runner::execute(const Command& c) {
       click(c);
       break;
     case Op::KeyState:
+      // The last word on a key holds: `key X down` after `tap X` keeps it down.
+      std::erase(tapped_, c.key);
       rt.input().set_key(c.key, c.flag);
       break;
     case Op::Tap:
@@ -438,8 +441,9 @@ Runner::Check Runner::check(const Command& c) {
       try {
         expected = c.value ? *c.value : value_from_text(t->type, c.value_text);
       } catch (const std::exception& e) {
-        r.got = std::string("a ") + t->type + " field, which cannot equal " +
-                quote_if_needed(c.value_text) + " (" + e.what() + ")";
+        r.got = std::string(t->type == "int" ? "an " : "a ") + t->type +
+                " field, which cannot equal " + quote_if_needed(c.value_text) + " (" + e.what() +
+                ")";
         break;
       }
       r.expected = c.ref->text + " = " + describe_value(expected);

@@ -56,16 +56,24 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     for (const std::string& e : parsed.errors) err << e << std::endl;
     return 2;
   }
+  // A data folder that cannot be used (or no temporary one) is a run that cannot start:
+  // nothing of the script has run, so no expectation failed.
+  std::optional<TempDir> temp;
+  std::optional<EngineHost> host;
   try {
-    std::optional<TempDir> temp;
     if (!run.data_dir) temp.emplace();
     HostOptions options;
     options.headless = true;
     options.data_dir = run.data_dir ? *run.data_dir : temp->path();
     options.assets_dir = assets;
     options.log_to_stderr = run.log_to_stderr;
-    EngineHost host(options);
-    Runner runner(host, parsed.script, out, err);
+    host.emplace(options);
+  } catch (const std::exception& e) {
+    err << label << ": cannot run: " << e.what() << std::endl;
+    return 2;
+  }
+  try {
+    Runner runner(*host, parsed.script, out, err);
     return runner.run();
   } catch (const std::exception& e) {
     err << label << ": the game could not run: " << e.what() << std::endl;

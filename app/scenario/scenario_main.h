@@ -14,8 +14,8 @@ struct ScenarioRun {
   bool log_to_stderr = true;
 };
 
-// 0: every expectation held; 1: some failed (or the game could not run); 2: the script
-// cannot run.
+// 0: every expectation held; 1: some failed (or the game stopped); 2: the script cannot run
+// (a bad line, or a data folder that cannot be used).
 int run_scenario_file(const ScenarioRun& run, std::istream& in, std::ostream& out,
                       std::ostream& err);
 // The same for a script given as text (tests).

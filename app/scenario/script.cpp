@@ -100,9 +100,13 @@ const engine::TypeInfo* direct_type(const Reference& r, const engine::Registry& 
 
 Reference field_ref(const std::string& text, const engine::Registry& registry) {
   Reference r = parse_reference(text, registry);
-  if (!r.ends_in_field())
-    throw ScriptError("'" + text + "' names no field (expected REF.FIELD or TYPE::FIELD)");
-  return r;
+  if (r.ends_in_field()) return r;
+  // A path keeps a '.' that starts no known field as part of an object name.
+  size_t dot =
+      r.kind == Reference::Kind::Path ? text.find('.', text.rfind('/')) : std::string::npos;
+  if (dot != std::string::npos)
+    throw ScriptError("unknown field '" + text.substr(dot + 1) + "' (no type has it)");
+  throw ScriptError("'" + text + "' names no field (expected REF.FIELD or TYPE::FIELD)");
 }
 
 // VALUE checked against the field's type when the registry tells it; otherwise at run time.
@@ -117,6 +121,11 @@ void field_value(Command& c, const ParseContext& ctx, bool assigning) {
   } catch (const ScriptError& e) {
     throw ScriptError("bad value for " + c.ref->text + " (" + *type + "): " + e.what());
   }
+  // The registry assigns class-wide values without a scene to look objects up in.
+  const Reference& r = *c.ref;
+  if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() && !c.value->is_null() &&
+      ctx.registry.find(r.type)->find_static(r.static_name)->target)
+    throw ScriptError("set-field sets the class-wide reference " + r.text + " only to null");
 }
 
 Command parse_command(const Args& a, const ParseContext& ctx) {
@@ -259,7 +268,7 @@ Command parse_command(const Args& a, const ParseContext& ctx) {
     case Op::ExpectEnabled:
       need(a, 2, 2, "expect-enabled REF true|false");
       c.ref = parse_reference(a[1], reg);
-      if (c.ref->kind == Reference::Kind::Path)
+      if (c.ref->kind == Reference::Kind::Path && c.ref->steps.empty())
         throw ScriptError("expect-enabled needs a component (TYPE, TYPE@NAME), not an object path");
       c.flag = bool_arg(a[2], "true", "false");
       break;
@@ -316,6 +325,7 @@ ParseResult parse_script(std::string_view text, const std::string& label,
   ParseResult result;
   result.script.label = label;
   bool launched = false;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
   int line_no = 0;
   size_t pos = 0;
   while (pos <= text.size()) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/scenario/reference.h"
@@ -62,6 +63,8 @@ Json value_from_text(const std::string& type, const std::string& text) {
   if (type == "int") {
     long long v = 0;
     if (!parse_int(text, v)) throw ScriptError("expected an int, got '" + text + "'");
+    // Fields hold 32-bit ints; a larger number would wrap when assigned.
+    if (v < INT32_MIN || v > INT32_MAX) throw ScriptError("int " + text + " is out of range");
     return v;
   }
   if (type == "float") {

@@ -128,6 +128,11 @@ set-field Probe::level 3
 expect-field Probe::level 3
 expect-field Probe::instance /Persist
 expect-field Probe::instance.count 42
+# An object path reads the field of the first of its components that has it.
+expect-field /Game/Other.count 5
+expect-field /Game.partner.count 5
+expect-enabled /Game.partner false
+expect-field /Game.targets[0].count 7
 # Assigning through references and paths.
 set-field Probe.partner.count 9
 expect-field Probe@Other.count 9
@@ -137,6 +142,10 @@ set-field Probe.partner null
 expect-field Probe.partner null
 set-field Probe.partner /Persist
 expect-field Probe.partner.count 42
+set-field /Game/Hidden.count 8
+expect-field Probe@Hidden.count 8
+set-field Probe::instance null
+expect-field Probe::instance null
 expect-count Probe 4
 expect-count Button 5
 expect-text /UI/Label Ready
@@ -198,6 +207,12 @@ expect-field Probe.axis -0.25
 button Jump up
 frames 1
 expect-field Probe.jump false
+# A key held down after a tap in the same pause stays down.
+tap Space
+key Space down
+frames 3
+expect-field Probe.space_downs 3
+expect-field Probe.space_held 8
 )");
 }
 
@@ -330,6 +345,10 @@ TEST_F(RunnerTest, ProgressLivesInTheDataFolder) {
   // A second run on the same folder starts from what the first one saved.
   EXPECT_EQ(run("launch\nexpect-pref Cash 5\nexpect-pref Gift 1\n", data).code, 0);
   EXPECT_EQ(run("prefs-clear\nlaunch\nexpect-no-pref Cash\n", data).code, 0);
+  // A data folder that cannot be used stops the run before it starts: nothing failed.
+  Output o = run("launch\n", data / "prefs.db");
+  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(o.err.rfind("t.scenario: cannot run: ", 0), 0u) << o.err;
 }
 
 TEST_F(RunnerTest, TemporaryDataFolderIsRemoved) {

@@ -111,6 +111,9 @@ TEST_F(ScriptTest, ReportsEachBadLineWithItsReason) {
       {"set-field Probe.numbers[0] 1", "not a list element"},
       {"set-field Probe 1", "names no field"},
       {"set-field Probe.partner Game", "expected an object path (/A/B) or null"},
+      {"set-field Probe.count 99999999999", "int 99999999999 is out of range"},
+      {"set-field Probe::instance /Persist", "sets the class-wide reference Probe::instance only"},
+      {"expect-field /Game.nothing 1", "unknown field 'nothing' (no type has it)"},
       {"expect-field Probe.jump yes", "expected true or false"},
       {"expect-field Probe.axis fast", "expected a number"},
       {"expect-field Probe.nothing 1", "unknown field 'Probe.nothing'"},
@@ -147,7 +150,9 @@ TEST_F(ScriptTest, OnlyPrefsCommandsComeBeforeLaunch) {
 }
 
 TEST_F(ScriptTest, EveryBadLineIsReportedInOrder) {
-  ParseResult r = parse("launch\nwobble\nframes 1\n\n# fine\nexpect-count Nope 1\r\nframes x\n");
+  // A byte order mark before the first line is not part of it.
+  ParseResult r =
+      parse("\xEF\xBB\xBFlaunch\nwobble\nframes 1\n\n# fine\nexpect-count Nope 1\r\nframes x\n");
   ASSERT_EQ(r.errors.size(), 3u);
   EXPECT_EQ(r.errors[0].rfind("s.scenario:2:", 0), 0u);
   EXPECT_EQ(r.errors[1].rfind("s.scenario:6:", 0), 0u);
@@ -155,16 +160,21 @@ TEST_F(ScriptTest, EveryBadLineIsReportedInOrder) {
 }
 
 TEST_F(ScriptTest, NamesWithDotsStayWhole) {
-  ParseResult r =
-      parse("launch\nexpect-field Probe@Level.1.count 3\nexpect-active Probe@A.b true\n");
+  ParseResult r = parse(
+      "launch\nexpect-field Probe@Level.1.count 3\nexpect-active Probe@A.b true\n"
+      "expect-field /UI/v1.2.count 3\n");
   for (const auto& e : r.errors) ADD_FAILURE() << e;
-  ASSERT_EQ(r.script.commands.size(), 3u);
+  ASSERT_EQ(r.script.commands.size(), 4u);
   const Reference& a = *r.script.commands[1].ref;
   EXPECT_EQ(a.name, "Level.1");
   ASSERT_EQ(a.steps.size(), 1u);
   EXPECT_EQ(a.steps[0].field, "count");
   EXPECT_EQ(r.script.commands[2].ref->name, "A.b");
   EXPECT_TRUE(r.script.commands[2].ref->steps.empty());
+  const Reference& path = *r.script.commands[3].ref;
+  EXPECT_EQ(path.name, "/UI/v1.2");
+  ASSERT_EQ(path.steps.size(), 1u);
+  EXPECT_EQ(path.steps[0].field, "count");
 }
 
 }  // namespace
