@@ -121,8 +121,11 @@ void field_value(Command& c, const ParseContext& ctx, bool assigning) {
   } catch (const ScriptError& e) {
     throw ScriptError("bad value for " + c.ref->text + " (" + *type + "): " + e.what());
   }
-  // The registry assigns class-wide values without a scene to look objects up in.
   const Reference& r = *c.ref;
+  if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() &&
+      ctx.registry.find(r.type)->find_static(r.static_name)->read_only)
+    throw ScriptError("set-field cannot change " + r.text + ": it is read-only");
+  // The registry assigns class-wide values without a scene to look objects up in.
   if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() && !c.value->is_null() &&
       ctx.registry.find(r.type)->find_static(r.static_name)->target)
     throw ScriptError("set-field sets the class-wide reference " + r.text + " only to null");

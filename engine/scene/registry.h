@@ -277,6 +277,7 @@ struct StaticFieldInfo {
   std::function<Json()> get;
   std::function<void(const Json&)> set;
   std::function<Object*()> target;  // for reference values
+  bool read_only = false;            // a value behind a getter with no setter
 };
 
 struct TypeInfo {
@@ -422,6 +423,7 @@ class TypeBuilder {
       Codec::load(v, j, ctx);
       if (setter) setter(v);
     };
+    s.read_only = setter == nullptr;
     info_.statics.push_back(std::move(s));
     return *this;
   }

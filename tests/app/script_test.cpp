@@ -113,6 +113,7 @@ TEST_F(ScriptTest, ReportsEachBadLineWithItsReason) {
       {"set-field Probe.partner Game", "expected an object path (/A/B) or null"},
       {"set-field Probe.count 99999999999", "int 99999999999 is out of range"},
       {"set-field Probe::instance /Persist", "sets the class-wide reference Probe::instance only"},
+      {"set-field Time::time 5", "cannot change Time::time: it is read-only"},
       {"expect-field /Game.nothing 1", "unknown field 'nothing' (no type has it)"},
       {"expect-field Probe.jump yes", "expected true or false"},
       {"expect-field Probe.axis fast", "expected a number"},
