@@ -70,6 +70,13 @@ void Input::set_mouse_button(int b, bool held) {
   mouse_raw_[i] = held;
 }
 
+float Input::key_target(const KeyAxis& a) const {
+  auto held = [&](Key k) { return held_[idx(k)]; };
+  bool pos = std::any_of(a.positive.begin(), a.positive.end(), held);
+  bool neg = std::any_of(a.negative.begin(), a.negative.end(), held);
+  return (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+}
+
 void Input::begin_frame(float dt) {
   for (size_t i = 0; i < kKeys; ++i) {
     bool now = raw_[i] || pressed_[i];
@@ -100,9 +107,7 @@ void Input::begin_frame(float dt) {
     mouse_pressed_[b] = false;
   }
   for (KeyAxis& a : key_axes_) {
-    bool pos = std::any_of(a.positive.begin(), a.positive.end(), [&](Key k) { return held_[idx(k)]; });
-    bool neg = std::any_of(a.negative.begin(), a.negative.end(), [&](Key k) { return held_[idx(k)]; });
-    float target = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+    float target = key_target(a);
     // A key against the current direction snaps the axis through zero first.
     if ((target > 0 && a.value < 0) || (target < 0 && a.value > 0)) a.value = 0;
     float step = kAxisSpeed * dt;
@@ -130,11 +135,7 @@ float Input::axis(std::string_view name) const {
 float Input::axis_raw(std::string_view name) const {
   if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
   for (const KeyAxis& a : key_axes_)
-    if (a.name == name) {
-      bool pos = std::any_of(a.positive.begin(), a.positive.end(), [&](Key k) { return held_[idx(k)]; });
-      bool neg = std::any_of(a.negative.begin(), a.negative.end(), [&](Key k) { return held_[idx(k)]; });
-      return (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
-    }
+    if (a.name == name) return key_target(a);
   return axis(name);
 }
 

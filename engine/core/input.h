@@ -86,6 +86,8 @@ class Input {
     std::vector<Key> positive, negative;
     float value = 0;
   };
+  // -1, 0 or +1 from the axis's keys held this frame.
+  float key_target(const KeyAxis& a) const;
   static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
   std::array<bool, kKeys> raw_{}, held_{}, down_{}, up_{};
   // Pressed since the last frame: a press and release that both fall between two frames

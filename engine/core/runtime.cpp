@@ -84,27 +84,24 @@ void Runtime::detach_root(GameObject& obj) {
 }
 
 GameObject* Runtime::instantiate(const GameObject& original, Transform* parent) {
-  if (!scene_backend_) throw std::logic_error("copying objects needs the scene module");
-  begin_building();
-  GameObject* copy = nullptr;
-  try {
-    copy = scene_backend_->clone(original, parent);
-  } catch (...) {
-    --building_;
-    throw;
-  }
-  end_building({copy});
-  return copy;
+  return copy_object(original, parent, nullptr);
 }
 
 GameObject* Runtime::instantiate(const GameObject& original, Vec3 position, Quat rotation,
                                  Transform* parent) {
+  const std::pair<Vec3, Quat> pose{position, rotation};
+  return copy_object(original, parent, &pose);
+}
+
+// The copy takes its pose before it wakes, so its awake and on_enable see where it stands.
+GameObject* Runtime::copy_object(const GameObject& original, Transform* parent,
+                                 const std::pair<Vec3, Quat>* pose) {
   if (!scene_backend_) throw std::logic_error("copying objects needs the scene module");
   begin_building();
   GameObject* copy = nullptr;
   try {
     copy = scene_backend_->clone(original, parent);
-    copy->transform().set_position_and_rotation(position, rotation);
+    if (pose) copy->transform().set_position_and_rotation(pose->first, pose->second);
   } catch (...) {
     --building_;
     throw;

@@ -243,7 +243,10 @@ class Runtime {
   void swap_scene(PreparedScene& prepared);
   void start_pending();
   void fixed_steps();
+  GameObject* copy_object(const GameObject& original, Transform* parent,
+                          const std::pair<Vec3, Quat>* pose);
   void run_routines(WaitKind kind);
+  void resume_routine(RoutineEntry& e);
   void run_invokes();
   void end_of_frame();
   void activate_tree(GameObject& obj);

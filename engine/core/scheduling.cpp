@@ -76,6 +76,26 @@ uint64_t fixed_steps_done(const TimeState& t) {
 }
 }  // namespace
 
+// Runs a routine to its next wait and notes when that wait began and ends; a routine that
+// throws is logged and ended.
+void Runtime::resume_routine(RoutineEntry& e) {
+  try {
+    if (!e.routine.step()) {
+      e.finished = true;
+      return;
+    }
+  } catch (const std::exception& ex) {
+    log::errorf("routine on {} failed: {}", e.owner->owner_->path(), ex.what());
+    e.finished = true;
+    return;
+  }
+  const WaitRequest& w = e.routine.wait();
+  e.wait_frame = time_.frame_count;
+  e.wait_fixed = fixed_steps_done(time_);
+  if (w.kind == WaitKind::Seconds) e.due = time_.time + w.seconds;
+  if (w.kind == WaitKind::Realtime) e.due = time_.unscaled_time + w.seconds;
+}
+
 RoutineHandle Runtime::start_routine(Component& c, Routine r) {
   if (c.destroyed_ || !r.valid()) return {};
   auto entry = std::make_unique<RoutineEntry>();
@@ -84,22 +104,7 @@ RoutineHandle Runtime::start_routine(Component& c, Routine r) {
   entry->routine = std::move(r);
   RoutineEntry* raw = entry.get();
   routines_.push_back(std::move(entry));
-  auto arm = [this](RoutineEntry& e) {
-    const WaitRequest& w = e.routine.wait();
-    e.wait_frame = time_.frame_count;
-    e.wait_fixed = fixed_steps_done(time_);
-    if (w.kind == WaitKind::Seconds) e.due = time_.time + w.seconds;
-    if (w.kind == WaitKind::Realtime) e.due = time_.unscaled_time + w.seconds;
-  };
-  try {
-    if (!raw->routine.step())
-      raw->finished = true;
-    else
-      arm(*raw);
-  } catch (const std::exception& e) {
-    log::errorf("routine on {} failed: {}", c.game_object().path(), e.what());
-    raw->finished = true;
-  }
+  resume_routine(*raw);
   return {raw->id};
 }
 
@@ -144,21 +149,7 @@ void Runtime::run_routines(WaitKind phase) {
         case WaitKind::FixedStep: break;
       }
     }
-    if (!resume) continue;
-    try {
-      if (!e->routine.step()) {
-        e->finished = true;
-      } else {
-        const WaitRequest& nw = e->routine.wait();
-        e->wait_frame = time_.frame_count;
-        e->wait_fixed = fixed_steps_done(time_);
-        if (nw.kind == WaitKind::Seconds) e->due = time_.time + nw.seconds;
-        if (nw.kind == WaitKind::Realtime) e->due = time_.unscaled_time + nw.seconds;
-      }
-    } catch (const std::exception& ex) {
-      log::errorf("routine on {} failed: {}", e->owner->owner_->path(), ex.what());
-      e->finished = true;
-    }
+    if (resume) resume_routine(*e);
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                  [](const std::unique_ptr<RoutineEntry>& r) { return r->finished; }),
