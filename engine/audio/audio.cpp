@@ -14,18 +14,6 @@ float AudioListener::volume = 1.0f;
 bool AudioListener::pause = false;
 
 namespace {
-std::vector<AudioSource*>& source_list() {
-  static std::vector<AudioSource*> list;
-  return list;
-}
-std::vector<AudioListener*>& listener_list() {
-  static std::vector<AudioListener*> list;
-  return list;
-}
-template <class T>
-void remove_from(std::vector<T*>& list, T* item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
 // The clip's length, loading it if needed; 0 for a clip that cannot be played.
 float playable_length(const std::shared_ptr<AudioClip>& c) {
   if (!c) return 0.0f;
@@ -35,14 +23,6 @@ float playable_length(const std::shared_ptr<AudioClip>& c) {
 }  // namespace
 
 // --- the source clock ----------------------------------------------------------------------
-
-AudioSource::~AudioSource() {
-  remove_from(source_list(), this);
-}
-
-const std::vector<AudioSource*>& AudioSource::all() {
-  return source_list();
-}
 
 bool AudioSource::running() const {
   return !paused_ && !AudioListener::pause;
@@ -178,7 +158,6 @@ AudioSource* AudioSource::play_clip_at_point(std::shared_ptr<AudioClip> c, Vec3 
 void AudioSource::awake() {
   awoken_ = true;
   anchor_time_ = now();
-  source_list().push_back(this);
 }
 
 void AudioSource::on_enable() {
@@ -209,21 +188,11 @@ void AudioListener::set_pause(bool p) {
   if (p == pause) return;
   // Every clock is anchored at the moment of the change, so paused sources resume where they
   // were.
-  for (AudioSource* s : source_list()) s->settle();
+  if (Runtime::has_current())
+    for (AudioSource* s : Runtime::current().all_components<AudioSource>()) s->settle();
   pause = p;
 }
 
-AudioListener::~AudioListener() {
-  remove_from(listener_list(), this);
-}
-
-void AudioListener::awake() {
-  listener_list().push_back(this);
-}
-
-const std::vector<AudioListener*>& AudioListener::all() {
-  return listener_list();
-}
 
 // --- registry ------------------------------------------------------------------------------
 

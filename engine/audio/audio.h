@@ -18,7 +18,6 @@ class AudioSystem;  // engine/audio/audio_system.h: plays this state through Ope
 // sound card: a clip plays for its length divided by the pitch, a looping one until stopped.
 class AudioSource : public Component {
  public:
-  ~AudioSource() override;
   std::shared_ptr<AudioClip> clip;
   float volume = 1.0f;
   float pitch = 1.0f;
@@ -48,9 +47,6 @@ class AudioSource : public Component {
   // that removes itself when the clip ends. Null when the clip cannot be played.
   static AudioSource* play_clip_at_point(std::shared_ptr<AudioClip> c, Vec3 position,
                                          float volume = 1.0f);
-  // Every source that has been awake (the audio system walks these, not the scene).
-  static const std::vector<AudioSource*>& all();
-
   void awake() override;
   void on_enable() override;
   void on_disable() override;
@@ -103,11 +99,6 @@ class AudioListener : public Component {
   static bool get_pause() { return pause; }
   static void set_pause(bool p);
   static void reflect(TypeBuilder<AudioListener>& t);
-
-  ~AudioListener() override;
-  void awake() override;
-  // Every listener that has been awake; the first active one places the ears.
-  static const std::vector<AudioListener*>& all();
 };
 
 void register_audio_types(Registry& registry);

@@ -141,7 +141,7 @@ AudioSystem::~AudioSystem() {
   if (!device_) return;
   device_->make_current();
   // Voices first (they use the buffers), then the buffers, then the device.
-  for (AudioSource* s : AudioSource::all()) {
+  for (AudioSource* s : runtime_.all_components<AudioSource>()) {
     if (voice_of(s->voice, device_.get())) s->voice.reset();
     for (auto& shot : s->one_shots_)
       if (voice_of(shot.voice, device_.get())) shot.voice.reset();
@@ -191,16 +191,13 @@ void AudioSystem::render() {
   if (!device_) return;
   device_->make_current();
   place_listener();
-  // A copy: settling a one-shot source can schedule its object's removal.
-  const std::vector<AudioSource*> sources = AudioSource::all();
-  for (AudioSource* s : sources)
-    if (&s->game_object().runtime() == &runtime_) sync(*s);
+  // A snapshot: settling a one-shot source can schedule its object's removal.
+  for (AudioSource* s : runtime_.all_components<AudioSource>()) sync(*s);
 }
 
 void AudioSystem::place_listener() {
   alListenerf(AL_GAIN, AudioListener::volume);
-  for (AudioListener* l : AudioListener::all()) {
-    if (&l->game_object().runtime() != &runtime_ || !l->is_active_and_enabled()) continue;
+  for (AudioListener* l : runtime_.components<AudioListener>()) {
     const Transform& t = l->transform();
     const Vec3 p = t.position(), f = t.forward(), u = t.up();
     alListener3f(AL_POSITION, p.x, p.y, -p.z);
@@ -268,8 +265,8 @@ void AudioSystem::scene_loaded(int) {
   // Decode and upload the new scene's clips now rather than at their first play.
   if (!device_) return;
   device_->make_current();
-  for (AudioSource* s : AudioSource::all())
-    if (s->clip && &s->game_object().runtime() == &runtime_) buffer_for(*s->clip);
+  for (AudioSource* s : runtime_.all_components<AudioSource>())
+    if (s->clip) buffer_for(*s->clip);
 }
 
 AudioSystem::VoiceState AudioSystem::voice_state(const AudioSource& source) const {

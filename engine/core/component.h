@@ -52,6 +52,10 @@ class Component : public Object {
   // Enabled and on an object active in the hierarchy.
   bool is_active_and_enabled() const;
   bool destroyed() const { return destroyed_; }
+  // When this component last got awake / on_enable, on its runtime's one running count: the
+  // kits pick "the bike enabled last" and "the camera created last" with these.
+  uint64_t awake_order() const { return awake_seq_; }
+  uint64_t enable_order() const { return enable_seq_; }
 
   template <class T>
   T* get_component() const {
@@ -86,6 +90,8 @@ class Component : public Object {
   bool enable_called_ = false;  // on_enable delivered and not yet matched by on_disable
   bool destroyed_ = false;
   bool start_pending_ = false;
+  uint64_t awake_seq_ = 0;
+  uint64_t enable_seq_ = 0;
 };
 
 }  // namespace engine

@@ -97,7 +97,7 @@ class GameObject : public Object {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string t) { tag_ = std::move(t); }
+  void set_tag(std::string t);
   bool compare_tag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
   void set_layer(int l) { layer_ = l; }

@@ -155,6 +155,12 @@ GameObject::GameObject(Runtime& runtime, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::set_tag(std::string t) {
+  if (t == tag_) return;
+  tag_ = std::move(t);
+  runtime_.mark_order_dirty();  // the tag index
+}
+
 bool GameObject::active_in_hierarchy() const {
   if (destroyed_) return false;
   for (const Transform* t = &transform_; t; t = t->parent())

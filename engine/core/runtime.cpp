@@ -215,25 +215,20 @@ void Runtime::for_each_object(const std::function<void(GameObject&)>& fn,
 }
 
 GameObject* Runtime::find_with_tag(std::string_view tag) const {
-  GameObject* found = nullptr;
-  std::function<bool(GameObject&)> walk = [&](GameObject& o) {
-    if (o.destroyed_ || !o.active_self_) return false;
-    if (o.tag_ == tag) {
-      found = &o;
-      return true;
-    }
-    for (Transform* ch : o.transform_.children_)
-      if (walk(ch->game_object())) return true;
-    return false;
-  };
-  for (GameObject* r : roots_)
-    if (walk(*r)) break;
-  return found;
+  const auto& tagged = index().tagged;
+  auto it = tagged.find(std::string(tag));
+  if (it == tagged.end()) return nullptr;
+  for (GameObject* o : it->second)
+    if (!o->destroyed_) return o;
+  return nullptr;
 }
 
 std::vector<GameObject*> Runtime::find_objects_with_tag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  for_each_object([&](GameObject& o) { if (o.tag_ == tag) out.push_back(&o); }, false);
+  const auto& tagged = index().tagged;
+  if (auto it = tagged.find(std::string(tag)); it != tagged.end())
+    for (GameObject* o : it->second)
+      if (!o->destroyed_) out.push_back(o);
   return out;
 }
 
@@ -269,6 +264,7 @@ void Runtime::call_hook(Component& c, const char* what, void (Component::*hook)(
 void Runtime::enable_component(Component& c) {
   if (c.destroyed_ || c.enable_called_) return;
   c.enable_called_ = true;
+  c.enable_seq_ = ++activation_seq_;
   call_hook(c, "on_enable", &Component::on_enable);
   if (!c.started_ && !c.start_pending_) {
     c.start_pending_ = true;
@@ -290,6 +286,7 @@ void Runtime::activate_tree(GameObject& obj) {
     if (c->destroyed_) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
+      c->awake_seq_ = ++activation_seq_;
       call_hook(*c, "awake", &Component::awake);
       if (obj.destroyed_ || !obj.active_in_hierarchy()) return;
     }
@@ -329,6 +326,7 @@ void Runtime::on_component_added(Component& c) {
   order_dirty_ = true;
   if (building_ > 0 || !c.owner_->active_in_hierarchy()) return;
   c.awoken_ = true;
+  c.awake_seq_ = ++activation_seq_;
   call_hook(c, "awake", &Component::awake);
   if (c.enabled_ && !c.destroyed_ && c.owner_->active_in_hierarchy()) enable_component(c);
 }
@@ -342,17 +340,40 @@ void Runtime::on_component_enabled_changed(Component& c) {
     disable_component(c);
 }
 
-const std::vector<Component*>& Runtime::ordered_components() {
-  if (!order_dirty_) return ordered_;
-  ordered_.clear();
-  std::function<void(GameObject&)> walk = [&](GameObject& o) {
-    if (o.destroyed_ || !o.active_self_) return;
-    for (auto& c : o.components_) ordered_.push_back(c.get());
-    for (Transform* ch : o.transform_.children_) walk(ch->game_object());
+const ComponentIndex& Runtime::index() const {
+  if (order_dirty_) rebuild_index();
+  return index_;
+}
+
+void Runtime::rebuild_index() const {
+  index_.active.clear();
+  index_.all.clear();
+  index_.tagged.clear();
+  // An explicit stack: scene files may nest deeply, and this runs often.
+  struct Item {
+    GameObject* obj;
+    bool active;
   };
-  for (GameObject* r : roots_) walk(*r);
+  std::vector<Item> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
+  while (!stack.empty()) {
+    Item item = stack.back();
+    stack.pop_back();
+    GameObject& o = *item.obj;
+    if (o.destroyed_) continue;
+    const bool active = item.active && o.active_self_;
+    for (auto& c : o.components_) {
+      if (c->destroyed_) continue;
+      index_.all.push_back(c.get());
+      if (active) index_.active.push_back(c.get());
+    }
+    if (active) index_.tagged[o.tag_].push_back(&o);
+    const auto& children = o.transform_.children_;
+    for (auto ch = children.rbegin(); ch != children.rend(); ++ch)
+      stack.push_back({&(*ch)->game_object(), active});
+  }
+  ++index_.generation;
   order_dirty_ = false;
-  return ordered_;
 }
 
 // --- the frame ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/platform.h"
@@ -133,9 +134,24 @@ class Runtime {
   void destroy_immediate(GameObject* obj);
   void destroy_immediate(Component* c);
 
-  // First active object with the tag, in hierarchy order.
+  // First active object with the tag, in hierarchy order (an index lookup, not a search).
   GameObject* find_with_tag(std::string_view tag) const;
   std::vector<GameObject*> find_objects_with_tag(std::string_view tag) const;
+  std::vector<GameObject*> find_all_with_tag(std::string_view tag) const {
+    return find_objects_with_tag(tag);
+  }
+
+  // The components of type T (or derived) that are enabled on objects active in the
+  // hierarchy, in hierarchy order: the per-frame lists of systems and game code.
+  template <class T>
+  ComponentList<T> components() const {
+    return typed_list<T>(index().active, index_.enabled_of_type, true);
+  }
+  // Every live component of type T, disabled ones and inactive objects included.
+  template <class T>
+  ComponentList<T> all_components() const {
+    return typed_list<T>(index().all, index_.all_of_type, false);
+  }
   // First active object with the name; a path "/A/B" also finds inactive ones.
   GameObject* find(std::string_view name) const;
   GameObject* find_by_path(std::string_view path) const;
@@ -258,7 +274,23 @@ class Runtime {
   void purge_graveyard();
   void call_hook(Component& c, const char* what, void (Component::*hook)());
   void destroy_subtree(GameObject& obj);
-  const std::vector<Component*>& ordered_components();
+  const std::vector<Component*>& ordered_components() const { return index().active; }
+  const ComponentIndex& index() const;
+  void rebuild_index() const;
+  template <class T>
+  ComponentList<T> typed_list(const std::vector<Component*>& from,
+                              std::unordered_map<std::type_index, ComponentIndex::TypeList>& cache,
+                              bool enabled_only) const {
+    ComponentIndex::TypeList& slot = cache[std::type_index(typeid(T))];
+    if (!slot.items || slot.generation != index_.generation) {
+      auto items = std::make_shared<std::vector<T*>>();
+      for (Component* c : from)
+        if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed() && (!enabled_only || c->enabled()))
+          items->push_back(t);
+      slot = {index_.generation, std::move(items)};
+    }
+    return ComponentList<T>(std::static_pointer_cast<const std::vector<T*>>(slot.items));
+  }
 
   RuntimeOptions options_;
   Runtime* previous_current_ = nullptr;
@@ -276,8 +308,9 @@ class Runtime {
   int building_ = 0;  // while a scene or copy is built, activation hooks wait
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> component_graveyard_;
-  std::vector<Component*> ordered_;
-  bool order_dirty_ = true;
+  mutable ComponentIndex index_;
+  mutable bool order_dirty_ = true;
+  uint64_t activation_seq_ = 0;  // stamps awake and on_enable, for "the one enabled last"
   std::vector<Component*> start_queue_;
   struct DeferredDestroy {
     Ref<GameObject> obj;

@@ -130,7 +130,7 @@ void Editor::run_edit_hooks() {
       gizmos.draw_wire_sphere(p, light->range);
     }
   }
-  for (Camera* cam : runtime_.find_objects_of_type<Camera>()) {
+  for (Camera* cam : runtime_.components<Camera>()) {
     Transform& t = cam->transform();
     float d = 2.0f, half_h = d * std::tan(cam->field_of_view * kDeg2Rad * 0.5f),
           half_w = half_h * 16 / 9;

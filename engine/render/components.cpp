@@ -34,8 +34,7 @@ void Light::reflect(TypeBuilder<Light>& t) {
 Camera* Camera::main() {
   if (!Runtime::has_current()) return nullptr;
   Camera* best = nullptr;
-  for (Camera* c : Runtime::current().find_objects_of_type<Camera>()) {
-    if (!c->enabled()) continue;
+  for (Camera* c : Runtime::current().components<Camera>()) {
     if (c->compare_tag("MainCamera")) return c;
     if (!best || c->depth > best->depth) best = c;
   }

@@ -283,7 +283,7 @@ int Renderer::output_height() const {
 
 Camera* Renderer::window_camera() const {
   Camera* best = nullptr;
-  for (Camera* c : impl_->in_frame ? impl_->cameras : runtime_.find_objects_of_type<Camera>()) {
+  for (Camera* c : impl_->in_frame ? impl_->cameras : runtime_.components<Camera>().vector()) {
     if (!c->enabled() || c->target_texture) continue;
     if (!best || c->depth > best->depth ||
         (c->depth == best->depth && c->compare_tag("MainCamera") &&

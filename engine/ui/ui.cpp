@@ -8,35 +8,6 @@
 
 namespace engine {
 
-namespace {
-// Canvases are few; keeping a list saves the layout a walk over the whole city every frame.
-std::mutex& canvas_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::vector<Canvas*>& canvas_list() {
-  static std::vector<Canvas*> list;
-  return list;
-}
-}  // namespace
-
-void Canvas::awake() {
-  // Listed once its object is first active (and so attached to a scene); inactive canvases are
-  // never shown anyway.
-  std::lock_guard lock(canvas_mutex());
-  canvas_list().push_back(this);
-}
-
-Canvas::~Canvas() {
-  std::lock_guard lock(canvas_mutex());
-  auto& list = canvas_list();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
-
-std::vector<Canvas*> Canvas::all() {
-  std::lock_guard lock(canvas_mutex());
-  return canvas_list();
-}
 
 Rect RectTransform::rect_in(const Rect& parent) const {
   // The anchors pick a region of the parent; size_delta grows it, the pivot sits at the

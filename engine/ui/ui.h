@@ -24,14 +24,9 @@ struct Rect {
 // (by height, so any landscape window shows the same layout).
 class Canvas : public Component {
  public:
-  ~Canvas() override;
   Vec2 reference_resolution{1280, 720};
   int sort_order = 0;
-  void awake() override;
   static void reflect(TypeBuilder<Canvas>& t);
-  // Every canvas that has been awake, in that order; the layout picks the shown ones, so it never
-  // walks the whole scene looking for them.
-  static std::vector<Canvas*> all();
 };
 
 // Anchors in 0...1 of the parent rectangle, a pivot, and an offset/size in reference pixels.

@@ -142,7 +142,7 @@ std::vector<UiElement> layout_canvas(Canvas& canvas, Vec2 window) {
 }
 
 std::vector<UiElement> layout_screen(const Runtime& runtime, Vec2 window) {
-  return layout_canvases(Canvas::all(), runtime, window);
+  return layout_canvases(runtime.components<Canvas>().vector(), runtime, window);
 }
 
 std::vector<UiElement> layout_canvases(const std::vector<Canvas*>& canvases, const Runtime& runtime,

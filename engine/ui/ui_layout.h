@@ -40,7 +40,7 @@ float canvas_scale(const Canvas& canvas, Vec2 window);
 // or disabled.
 std::vector<UiElement> layout_canvas(Canvas& canvas, Vec2 window);
 
-// Every shown screen canvas of the runtime (the awake ones, Canvas::all()), ordered by
+// Every shown screen canvas of the runtime (the runtime's enabled ones), ordered by
 // sort_order, then by hierarchy order.
 std::vector<UiElement> layout_screen(const Runtime& runtime, Vec2 window);
 // The same for canvases found another way: the editor's scene is never awake, so it passes

@@ -2,28 +2,20 @@
 
 #include <cmath>
 
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "kits/bike_kit/bike_control.h"
 
 namespace kits {
 
-namespace {
-engine::Ref<BikeCamera>& last_camera() {
-  static engine::Ref<BikeCamera> camera;
-  return camera;
-}
-}  // namespace
-
 BikeCamera* BikeCamera::current() {
-  return last_camera().get();
-}
-
-void BikeCamera::awake() {
-  last_camera() = this;
-}
-
-void BikeCamera::on_destroy() {
-  if (last_camera() == this) last_camera() = nullptr;
+  if (!engine::Runtime::has_current()) return nullptr;
+  // Disabled ones count (the game switches the camera off for its viewpoints and back on);
+  // ones never created in play (awake) do not.
+  BikeCamera* last = nullptr;
+  for (BikeCamera* c : engine::runtime().all_components<BikeCamera>())
+    if (c->awake_order() > 0 && (!last || c->awake_order() > last->awake_order())) last = c;
+  return last;
 }
 
 void BikeCamera::on_enable() {

@@ -21,9 +21,7 @@ class BikeCamera : public engine::Component {
   static BikeCamera* current();
   void snap();
 
-  void awake() override;
   void on_enable() override;
-  void on_destroy() override;
   void late_update() override;
   static void reflect(engine::TypeBuilder<BikeCamera>& t);
 

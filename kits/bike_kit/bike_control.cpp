@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/input.h"
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -15,22 +16,14 @@ namespace kits {
 namespace {
 constexpr float kKmh = 3.6f;
 constexpr float kGravity = 9.81f;
-
-// Refs: a runtime torn down without disabling its objects leaves no dangling entry.
-std::vector<engine::Ref<BikeControl>>& enabled_bikes() {
-  static std::vector<engine::Ref<BikeControl>> list;
-  return list;
-}
-void forget(BikeControl* bike) {
-  std::erase_if(enabled_bikes(),
-                [&](const engine::Ref<BikeControl>& r) { return !r || r.get() == bike; });
-}
 }  // namespace
 
 BikeControl* BikeControl::current() {
-  forget(nullptr);
-  auto& list = enabled_bikes();
-  return list.empty() ? nullptr : list.back().get();
+  if (!engine::Runtime::has_current()) return nullptr;
+  BikeControl* last = nullptr;
+  for (BikeControl* b : engine::runtime().components<BikeControl>())
+    if (!last || b->enable_order() > last->enable_order()) last = b;
+  return last;
 }
 
 bool BikeControl::drives() const {
@@ -64,18 +57,6 @@ void BikeControl::awake() {
   }
   if (!engine_sound->clip && engine_clip) engine_sound->clip = engine_clip;
   rpm_ = idle_rpm;
-}
-
-void BikeControl::on_enable() {
-  forget(this);
-  enabled_bikes().emplace_back(this);
-}
-
-void BikeControl::on_disable() {
-  forget(this);
-}
-void BikeControl::on_destroy() {
-  forget(this);
 }
 
 void BikeControl::start() {

@@ -66,10 +66,7 @@ class BikeControl : public engine::Component {
   static BikeControl* current();
 
   void awake() override;
-  void on_enable() override;
   void start() override;
-  void on_disable() override;
-  void on_destroy() override;
   void fixed_update() override;
   void update() override;
   static void reflect(engine::TypeBuilder<BikeControl>& t);

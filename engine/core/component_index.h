@@ -1,0 +1,60 @@
+#pragma once
+// The runtime's index of its own components and tags. Systems and game code ask the runtime
+// that owns the objects (`runtime.components<AudioSource>()`) instead of keeping process-wide
+// instance lists: two runtimes (a test beside another, the editor and its play) never see each
+// other's objects, and nothing walks the tree every frame to find a camera or a tag.
+//
+// The index is rebuilt lazily, in one walk of the tree, the first time it is asked for after a
+// change (an object or component added or removed, activated, enabled, re-parented, re-tagged),
+// so a frame with no such change costs nothing.
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class GameObject;
+
+// A snapshot of the components of one type. It stays valid while the caller iterates, even
+// when the loop body enables, adds or destroys components (the next request sees those).
+// Components destroyed meanwhile keep their memory to the end of the frame; check destroyed().
+template <class T>
+class ComponentList {
+ public:
+  ComponentList() : items_(std::make_shared<const std::vector<T*>>()) {}
+  explicit ComponentList(std::shared_ptr<const std::vector<T*>> items) : items_(std::move(items)) {}
+  auto begin() const { return items_->begin(); }
+  auto end() const { return items_->end(); }
+  size_t size() const { return items_->size(); }
+  bool empty() const { return items_->empty(); }
+  T* operator[](size_t i) const { return (*items_)[i]; }
+  T* front() const { return items_->empty() ? nullptr : items_->front(); }
+  T* back() const { return items_->empty() ? nullptr : items_->back(); }
+  const std::vector<T*>& vector() const { return *items_; }
+
+ private:
+  std::shared_ptr<const std::vector<T*>> items_;
+};
+
+// What one walk of the tree produces; the per-type lists are filtered from it on demand.
+struct ComponentIndex {
+  uint64_t generation = 0;  // bumped by every rebuild
+  // Components of objects active in the hierarchy, in hierarchy order (enabled or not).
+  std::vector<Component*> active;
+  // Every live component, inactive objects included, in hierarchy order.
+  std::vector<Component*> all;
+  // Objects active in the hierarchy by tag, in hierarchy order.
+  std::unordered_map<std::string, std::vector<GameObject*>> tagged;
+
+  struct TypeList {
+    uint64_t generation = 0;
+    std::shared_ptr<const void> items;  // a std::vector<T*>
+  };
+  std::unordered_map<std::type_index, TypeList> enabled_of_type;
+  std::unordered_map<std::type_index, TypeList> all_of_type;
+};
+
+}  // namespace engine
