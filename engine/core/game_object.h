@@ -75,9 +75,33 @@ class Transform {
   // lets physics pass over trees of scenery that nothing has moved.
   uint64_t tree_version() const;
 
+  // Smooth frames. Systems that move objects in fixed steps (physics, navigation agents) call
+  // record_step after writing the step's world pose, with the pose the object had before it.
+  // render_pose() is what the renderer and the cameras show: the last two step poses blended
+  // by the time left over since the last step, so a 60 Hz frame over 50 Hz steps never repeats
+  // a pose. Anything else (an object at rest, moved by code since the step, or a child of such
+  // a body) shows its own pose; children of a stepped body are carried with its blended pose.
+  void record_step(Vec3 previous_position, Quat previous_rotation);
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+  };
+  Pose render_pose() const;
+  // The rigid move from the real pose to the drawn one of this object's nearest stepped
+  // ancestor (itself included, or only itself); false when the object is drawn where it is.
+  bool render_offset(Pose& from_real_to_drawn, bool include_ancestors = true) const;
+
  private:
   friend class Runtime;
   void changed();  // bumps version_ and the root's tree count
+  struct SteppedPose {
+    Vec3 previous_position;
+    Quat previous_rotation;
+    uint64_t version = 0;    // this transform's version right after the step wrote it
+    double step_time = -1;   // the fixed step that wrote it
+  };
+  bool drawn_between_steps(Pose& drawn) const;
+  std::unique_ptr<SteppedPose> stepped_;
   GameObject& owner_;
   Vec3 local_position_;
   Quat local_rotation_;

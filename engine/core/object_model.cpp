@@ -229,3 +229,49 @@ void Component::stop_routine(RoutineHandle handle) { runtime().stop_routine(hand
 void Component::stop_all_routines() { runtime().stop_routines(*this); }
 
 }  // namespace engine
+
+// --- smooth frames -------------------------------------------------------------------------
+
+namespace engine {
+
+void Transform::record_step(Vec3 previous_position, Quat previous_rotation) {
+  if (!stepped_) stepped_ = std::make_unique<SteppedPose>();
+  stepped_->previous_position = previous_position;
+  stepped_->previous_rotation = previous_rotation;
+  stepped_->version = version_;
+  stepped_->step_time = owner_.runtime().time().fixed_time;
+}
+
+bool Transform::drawn_between_steps(Pose& drawn) const {
+  if (!stepped_) return false;
+  const TimeState& time = owner_.runtime().time();
+  // Only the pose written by the latest step blends: a body that has come to rest, or one that
+  // code has moved since (a teleport), is drawn where it is.
+  if (stepped_->step_time != time.fixed_time || stepped_->version != version_) return false;
+  const double dt = time.fixed_delta_time;
+  const float alpha = dt > 0 ? static_cast<float>((time.time - time.fixed_time) / dt) : 1.0f;
+  drawn.position = lerp(stepped_->previous_position, position(), alpha);
+  drawn.rotation = slerp(stepped_->previous_rotation, rotation(), alpha);
+  return true;
+}
+
+bool Transform::render_offset(Pose& offset, bool include_ancestors) const {
+  for (const Transform* t = this; t; t = include_ancestors ? t->parent_ : nullptr) {
+    Pose drawn;
+    if (!t->drawn_between_steps(drawn)) continue;
+    // offset * real = drawn, as a rigid move: rotate about the real position, then shift.
+    const Quat real_rotation = t->rotation();
+    offset.rotation = normalize(drawn.rotation * real_rotation.inverse());
+    offset.position = drawn.position - offset.rotation * t->position();
+    return true;
+  }
+  return false;
+}
+
+Transform::Pose Transform::render_pose() const {
+  Pose offset;
+  if (!render_offset(offset)) return {position(), rotation()};
+  return {offset.position + offset.rotation * position(), normalize(offset.rotation * rotation())};
+}
+
+}  // namespace engine

@@ -365,13 +365,18 @@ void NavSystem::fixed_step(float dt) {
     if (a->index_ < 0) continue;
     const dtCrowdAgent* ag = m.crowd->getAgent(a->index_);
     Transform& t = a->transform();
+    const Vec3 from_position = t.position();
+    const Quat from_rotation = t.rotation();
     Vec3 pos = vec(ag->npos) + Vec3{0, a->base_offset, 0};
-    if (distance(pos, t.position()) > 1e-6f) t.set_position(pos);
+    bool moved = false;
+    if (distance(pos, from_position) > 1e-6f) t.set_position(pos), moved = true;
     Vec3 v{ag->vel[0], 0, ag->vel[2]};
     if (a->update_rotation && length(v) > 0.1f) {
       Quat want = Quat::look_rotation(v);
       t.set_rotation(rotate_towards(t.rotation(), want, a->angular_speed * dt));
+      moved = true;
     }
+    if (moved) t.record_step(from_position, from_rotation);
     a->chain_version_ = chain_version(t);
   }
 }

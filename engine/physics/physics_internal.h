@@ -144,6 +144,9 @@ struct PhysicsBody {
   Vec3 move_position;
   Quat move_rotation;
   bool moved_by_code = false;  // kinematic pose to write back after the step
+  // The object's pose before this step, for drawing it between steps.
+  Vec3 step_from_position;
+  Quat step_from_rotation;
   Collider* primary() const;
 };
 

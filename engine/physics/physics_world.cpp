@@ -520,6 +520,16 @@ void PhysicsWorld::Impl::sync(float dt) {
     if (!b.body || b.dirty) continue;
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
+    // Where the step starts, as drawn: a kinematic body is carried from where Bullet has it to
+    // where code put it; a dynamic one starts where its object is (a teleport snaps).
+    if (b.kinematic) {
+      const btTransform& f = body.getWorldTransform();
+      b.step_from_rotation = normalize(from_bt(f.getRotation()));
+      b.step_from_position = from_bt(f.getOrigin()) - b.step_from_rotation * rb.center_of_mass;
+    } else {
+      b.step_from_position = rb.transform().position();
+      b.step_from_rotation = rb.transform().rotation();
+    }
     uint64_t cv = chain_version(rb.transform());
     bool teleport = false;
     btTransform pose;
@@ -624,6 +634,7 @@ void PhysicsWorld::Impl::write_back(float dt) {
       Quat r = normalize(from_bt(f.getRotation()));
       Vec3 p = from_bt(f.getOrigin()) - r * rb.center_of_mass;
       rb.transform().set_position_and_rotation(p, r);
+      if (dt > 0) rb.transform().record_step(b.step_from_position, b.step_from_rotation);
       b.chain_version = chain_version(rb.transform());
       b.moved_by_code = false;
     }

@@ -14,8 +14,10 @@ namespace engine {
 
 View View::of(const Camera& camera) {
   View v;
-  v.position = camera.transform().position();
-  v.rotation = camera.transform().rotation();
+  // A camera carried by a moving body is drawn from where that body is drawn.
+  const Transform::Pose pose = camera.transform().render_pose();
+  v.position = pose.position;
+  v.rotation = pose.rotation;
   v.field_of_view = camera.field_of_view;
   v.near_clip = camera.near_clip;
   v.far_clip = camera.far_clip;
@@ -200,9 +202,19 @@ void Renderer::Impl::collect() {
   canvases.clear();
   struct Walker {
     Impl& impl;
-    void visit(GameObject& obj, const glm::mat4& parent) {
+    void visit(GameObject& obj, const glm::mat4& parent, bool carried = false) {
       if (!obj.active_self() || obj.destroyed()) return;
       glm::mat4 world = parent * local_matrix(obj.transform());
+      // A body moved by the last fixed step is drawn between its last two step poses (its
+      // children ride along through the parent matrix).
+      Transform::Pose offset;
+      if (!carried && obj.transform().render_offset(offset, false)) {
+        const Quat& q = offset.rotation;
+        glm::mat4 move = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+        move[3] = glm::vec4(offset.position.x, offset.position.y, offset.position.z, 1.0f);
+        world = move * world;
+        carried = true;
+      }
       for (const auto& c : obj.components()) {
         if (c->destroyed() || !c->enabled()) continue;
         // Exact type checks: one pointer compare each, where dynamic_cast walks the hierarchy
@@ -217,7 +229,8 @@ void Renderer::Impl::collect() {
         else if (type == typeid(Canvas))
           impl.canvases.push_back(static_cast<Canvas*>(c.get()));
       }
-      for (Transform* child : obj.transform().children()) visit(child->game_object(), world);
+      for (Transform* child : obj.transform().children())
+        visit(child->game_object(), world, carried);
     }
     void add_renderer(MeshRenderer& mr, const glm::mat4& world) {
       const MeshEntry& entry = impl.mesh(mr.mesh);

@@ -39,15 +39,17 @@ void BikeCamera::late_update() {
 void BikeCamera::follow(float pos_blend, float rot_blend) {
   engine::GameObject* t = find_target();
   if (!t) return;
-  const engine::Transform& bike = t->transform();
-  engine::Vec3 ahead = bike.forward();
+  // Where the bike is drawn, not where the last physics step left it: following the step pose
+  // would shake the bike on screen at every frame that has no step.
+  const engine::Transform::Pose bike = t->transform().render_pose();
+  engine::Vec3 ahead = bike.rotation * engine::Vec3::forward();
   ahead.y = 0;
   ahead = engine::normalize(ahead);
   if (ahead == engine::Vec3{}) ahead = engine::Vec3::forward();
-  engine::Vec3 want = bike.position() - ahead * distance + engine::Vec3::up() * height;
+  engine::Vec3 want = bike.position - ahead * distance + engine::Vec3::up() * height;
   engine::Transform& me = transform();
   me.set_position(engine::lerp(me.position(), want, pos_blend));
-  engine::Vec3 focus = bike.position() + ahead * look_ahead + engine::Vec3::up() * look_height;
+  engine::Vec3 focus = bike.position + ahead * look_ahead + engine::Vec3::up() * look_height;
   engine::Vec3 look = focus - me.position();
   if (engine::length(look) < 1e-3f) return;
   me.set_rotation(engine::slerp(me.rotation(), engine::Quat::look_rotation(look), rot_blend));

@@ -40,15 +40,16 @@ void CarCamera::place(float blend) {
   int n = view_count();
   if (!t || n == 0) return;
   int v = std::clamp(view, 0, n - 1);
-  const engine::Transform& tt = t->transform();
-  // Behind the target along its heading on the ground, whatever its pitch or roll.
-  engine::Vec3 ahead = tt.forward();
+  // Behind where the target is drawn (see BikeCamera), along its heading on the ground,
+  // whatever its pitch or roll.
+  const engine::Transform::Pose tt = t->transform().render_pose();
+  engine::Vec3 ahead = tt.rotation * engine::Vec3::forward();
   ahead.y = 0;
   ahead = engine::normalize(ahead);
   if (ahead == engine::Vec3{}) ahead = engine::Vec3::forward();
-  engine::Vec3 focus = tt.position() + engine::Vec3::up() * look_height;
+  engine::Vec3 focus = tt.position + engine::Vec3::up() * look_height;
   engine::Vec3 want =
-      tt.position() - ahead * view_distances[v] + engine::Vec3::up() * view_heights[v];
+      tt.position - ahead * view_distances[v] + engine::Vec3::up() * view_heights[v];
   engine::Transform& me = transform();
   me.set_position(engine::lerp(me.position(), want, blend));
   engine::Vec3 look = focus - me.position();
