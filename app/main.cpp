@@ -7,17 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "app/autopilot/autopilot.h"
 #include "app/play.h"
 #include "app/prefs_tool.h"
 #include "app/scenario/scenario_main.h"
 #include "engine/core/platform.h"
+#include "engine/render/window.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: pillion [--level N] [--headless] [--data-dir DIR]\n"
     "       pillion scenario FILE|- [--data-dir DIR]\n"
-    "       pillion autopilot --level N [--data-dir DIR] [--headless]\n"
+    "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless]\n"
     "       pillion editor SCENE [--data-dir DIR]\n"
     "       pillion prefs get KEY | prefs set KEY INT | prefs list [--data-dir DIR]\n"
     "       pillion --help\n";
@@ -52,11 +54,16 @@ int main(int argc, char** argv) {
   scenario->add_option("FILE", scenario_file, "the script, or - for standard input")->required();
 
   int autopilot_level = 0;
-  auto* autopilot = cli.add_subcommand("autopilot", "let the autopilot play a level");
+  float autopilot_speed = 40.0f;
+  auto* autopilot = cli.add_subcommand(
+      "autopilot", "let the autopilot play a level (exit 0: completed, 1: failed)");
   autopilot->add_option("--level", autopilot_level, "level 1-10")
       ->type_name("N")
       ->required()
       ->check(CLI::Range(1, 10));
+  autopilot->add_option("--speed", autopilot_speed, "cruising speed in km/h (default 40)")
+      ->type_name("X")
+      ->check(CLI::Range(5.0f, 120.0f));
 
   std::string editor_scene;
   auto* editor = cli.add_subcommand("editor", "open a scene file in the level editor");
@@ -97,8 +104,13 @@ int main(int argc, char** argv) {
     return app::scenario::run_scenario_file(run, std::cin, std::cout, std::cerr);
   }
   if (*autopilot) {
-    std::cout << "autopilot: not built yet" << std::endl;
-    return 0;
+    app::autopilot::Run run;
+    run.level = autopilot_level;
+    run.settings.cruise_kmh = autopilot_speed;
+    if (!data_dir.empty()) run.data_dir = data_dir;
+    run.headless = headless || !engine::Window::display_available();
+    if (run.headless) return app::autopilot::run_headless(run, std::cout, std::cerr);
+    return app::play_autopilot(run, dir);
   }
   if (*editor) return app::edit(dir, editor_scene);
   if (*prefs_get) return app::prefs_get(dir, key, std::cout, std::cerr);

@@ -1,51 +1,90 @@
 #include "app/play.h"
 
+#include <functional>
 #include <iostream>
+#include <optional>
 
+#include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
+#include "app/temp_dir.h"
 #include "engine/editor/editor.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 
 namespace app {
 
-int play(const PlayOptions& options) {
-  if (options.headless) {
-    std::cout << "headless demo: not built yet" << std::endl;
-    return 0;
+namespace {
+
+// The windowed game loop; `before_frame` (if any) feeds the next frame's input.
+int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
+               const std::function<void(engine::Runtime&, bool&)>& before_frame) {
+  HostOptions host_options;
+  host_options.headless = false;
+  host_options.data_dir = data_dir;
+  EngineHost host(host_options);
+  engine::Runtime& rt = host.runtime();
+  engine::Window window(rt, engine::Window::Options{});
+  rt.add_system(&window.renderer());
+  if (level) {
+    // As the menu does when a level button is pressed.
+    host.prefs().set_int("LevelLoad", *level);
+    host.prefs().flush();
   }
-  if (!engine::Window::display_available()) {
-    std::cout << "no display found: pillion plays in a window on a desktop; try "
-                 "`pillion scenario FILE` to run the game headless"
-              << std::endl;
-    return 0;
+  host.launch(level ? 1 : 0);
+  bool going = true;
+  while (going && window.pump_events() && !rt.quit_requested()) {
+    // Touches and clicks are laid out against the window as it is now.
+    if (auto* ui = rt.system<engine::UiSystem>())
+      ui->set_screen_size({static_cast<float>(window.width()), static_cast<float>(window.height())});
+    if (before_frame) before_frame(rt, going);
+    rt.frame();
+    window.present();
+  }
+  rt.remove_system(&window.renderer());
+  return 0;
+}
+
+}  // namespace
+
+int play(const PlayOptions& options) {
+  if (options.headless || !engine::Window::display_available()) {
+    std::cout << "no display: playing the demo, level " << options.level.value_or(1)
+              << " by the autopilot, headless" << std::endl;
+    autopilot::Run demo;
+    demo.level = options.level.value_or(1);
+    return autopilot::run_headless(demo, std::cout, std::cerr);
   }
   try {
-    HostOptions host_options;
-    host_options.headless = false;
-    host_options.data_dir = options.data_dir;
-    EngineHost host(host_options);
-    engine::Runtime& rt = host.runtime();
-    engine::Window window(rt, engine::Window::Options{});
-    rt.add_system(&window.renderer());
-    if (options.level) {
-      // As the menu does when a level button is pressed.
-      host.prefs().set_int("LevelLoad", *options.level);
-      host.prefs().flush();
-    }
-    host.launch(options.level ? 1 : 0);
-    while (window.pump_events() && !rt.quit_requested()) {
-      // Touches and clicks are laid out against the window as it is now.
-      if (auto* ui = rt.system<engine::UiSystem>())
-        ui->set_screen_size({static_cast<float>(window.width()), static_cast<float>(window.height())});
-      rt.frame();
-      window.present();
-    }
-    rt.remove_system(&window.renderer());
-    return 0;
+    return run_window(options.data_dir, options.level, nullptr);
   } catch (const std::exception& e) {
     std::cerr << "pillion: cannot start the game: " << e.what() << std::endl;
     return 1;
+  }
+}
+
+int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_dir) {
+  try {
+    std::optional<TempDir> temp;
+    if (!run.data_dir) temp.emplace("pillion-autopilot");
+    std::optional<autopilot::Pilot> pilot;
+    int status = 1;
+    double used = 0;
+    run_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level,
+               [&](engine::Runtime& rt, bool& going) {
+                 if (!pilot) pilot.emplace(rt, run.settings);
+                 pilot->before_frame();
+                 used = pilot->play_time();
+                 if (pilot->outcome() != autopilot::Outcome::Playing) {
+                   status = pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
+                   going = false;
+                 }
+               });
+    std::cout << (status == 0 ? "autopilot: completed in " : "autopilot: stopped after ") << used
+              << " s" << std::endl;
+    return status;
+  } catch (const std::exception& e) {
+    std::cerr << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
+    return 2;
   }
 }
 

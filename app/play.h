@@ -12,7 +12,14 @@ struct PlayOptions {
   std::optional<int> level;  // 1...10: straight into that level, as the menu would start it
 };
 
+// With no display (or --headless) it plays the demo: level 1 by the autopilot, headless.
 int play(const PlayOptions& options);
+
+namespace autopilot {
+struct Run;
+}
+// `pillion autopilot` in a window: the autopilot plays while the player watches.
+int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_dir);
 
 // 0 when the editor was closed; 1 with a message when the scene or the window cannot be opened.
 int edit(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file);

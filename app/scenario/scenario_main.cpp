@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/engine_host.h"
+#include "app/temp_dir.h"
 #include "app/register_all.h"
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
@@ -16,26 +17,6 @@ namespace app::scenario {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder for a run without --data-dir, removed when the run ends.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "pillion-scenario-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      throw std::runtime_error(std::string("cannot make a temporary folder: ") +
-                               std::strerror(errno));
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 }  // namespace
 
@@ -61,7 +42,7 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;
   try {
-    if (!run.data_dir) temp.emplace();
+    if (!run.data_dir) temp.emplace("pillion-scenario");
     HostOptions options;
     options.headless = true;
     options.data_dir = run.data_dir ? *run.data_dir : temp->path();

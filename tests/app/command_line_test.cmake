@@ -52,14 +52,20 @@ run(0 "" --data-dir "${data}" prefs set "Vehicle 1" -1)
 run(0 "200" prefs get Cash --data-dir "${data}")
 run(0 "Cash = 200\nVehicle 1 = -1\n" prefs list --data-dir "${data}")
 
-# No display here: play says so and exits 0, writing nothing.
-run(0 "no display found" --data-dir "${data}/play")
-run(0 "no display found" --level 4 --data-dir "${data}/play")
+# No display here: play runs the demo (the autopilot, headless, on a folder of its own) and
+# exits 0 when it completes the level, writing nothing to the player's data folder.
+run(0 "playing the demo, level 1" --data-dir "${data}/play")
+string(FIND "${last_output}" "autopilot: level 1 completed in" at)
+if(at EQUAL -1)
+  string(APPEND problems "the demo did not complete level 1:\n${last_output}\n")
+endif()
+run(0 "autopilot: level 4 completed" --level 4 --data-dir "${data}/play")
 if(EXISTS "${data}/play")
   string(APPEND problems "play without a display wrote to its data folder\n")
 endif()
 run(1 "no display" editor scene.json --data-dir "${data}")
-run(0 "not built yet" autopilot --level 2 --data-dir "${data}")
+run(0 "autopilot: level 2 completed" autopilot --level 2 --data-dir "${data}/autopilot")
+run(2 "pillion: --speed: Value 500 not in range" autopilot --level 2 --speed 500)
 
 file(REMOVE_RECURSE "${data}")
 if(NOT problems STREQUAL "")

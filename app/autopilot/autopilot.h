@@ -1,0 +1,70 @@
+#pragma once
+// The autopilot: plays a level the way a player does. Before each frame it looks at the level
+// (where the vehicle is, which objective is next), plans a route over the navigation mesh and
+// sets the same inputs a player has — the "Vertical" and "Horizontal" axes and the "Jump"
+// handbrake. It never moves the vehicle by hand, so a completed level proves a player can do it.
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/runtime.h"
+
+namespace app::autopilot {
+
+struct Settings {
+  float cruise_kmh = 40.0f;  // a fair city speed; slower in corners and when parking
+};
+
+// What the level asks for next.
+struct Objective {
+  engine::Vec3 position;
+  bool park = false;  // stop in it (a parking zone) rather than drive through (a finish zone)
+  std::string name;   // "the finish", "the pickup", "the drop-off"
+};
+
+enum class Outcome { Playing, Completed, Failed };
+
+class Pilot {
+ public:
+  Pilot(engine::Runtime& runtime, Settings settings);
+  // Reads the level and sets the inputs of the coming frame.
+  void before_frame();
+  Outcome outcome() const;
+  std::optional<Objective> objective() const;
+  // Seconds of play since the level's start (scaled time, as the level's clock runs).
+  double play_time() const;
+  std::string progress_line() const;
+
+ private:
+  engine::GameObject* vehicle() const;
+  void plan(engine::Vec3 from, const Objective& goal);
+  engine::Vec3 look_ahead_point(engine::Vec3 at, float distance) const;
+  float corner_speed_limit(engine::Vec3 at, float speed) const;
+  bool obstacle_ahead(engine::GameObject& car, float speed) const;
+  void drive(float steer, float throttle, bool handbrake);
+
+  engine::Runtime& runtime_;
+  Settings settings_;
+  std::vector<engine::Vec3> route_;
+  engine::Vec3 planned_for_;
+  double planned_at_ = -1;
+  double start_time_ = -1;
+  double stuck_since_ = -1;
+  double reverse_until_ = -1;
+  float reverse_steer_ = 0;
+};
+
+struct Run {
+  int level = 1;
+  bool headless = true;
+  std::optional<std::string> data_dir;  // none: a fresh temporary folder
+  Settings settings;
+};
+
+// The `pillion autopilot` command: prints progress and the result; 0 completed, 1 failed,
+// 2 when the game cannot start.
+int run_headless(const Run& run, std::ostream& out, std::ostream& err);
+
+}  // namespace app::autopilot

@@ -1,0 +1,68 @@
+// `pillion autopilot --level N --headless`: the autopilot plays one level of the real game, with
+// a fixed frame time, and reports how it went.
+#include <fmt/format.h>
+
+#include <optional>
+#include <ostream>
+
+#include "app/autopilot/autopilot.h"
+#include "app/engine_host.h"
+#include "app/register_all.h"
+#include "app/temp_dir.h"
+#include "game/level/g_manager.h"
+
+namespace app::autopilot {
+
+namespace {
+constexpr double kProgressEvery = 5.0;  // game seconds between progress lines
+constexpr double kGrace = 30.0;         // past the level's limit, something is stuck
+}  // namespace
+
+int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
+  register_all(engine::Registry::global());
+  std::optional<TempDir> temp;
+  std::optional<EngineHost> host;
+  try {
+    if (!run.data_dir) temp.emplace("pillion-autopilot");
+    HostOptions options;
+    options.headless = true;
+    options.data_dir = run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path();
+    options.log_to_stderr = false;
+    host.emplace(options);
+    // As the menu does when the level's button is pressed.
+    host->prefs().set_int("LevelLoad", run.level);
+    host->prefs().flush();
+    host->launch(1);
+  } catch (const std::exception& e) {
+    err << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
+    return 2;
+  }
+
+  engine::Runtime& rt = host->runtime();
+  Pilot pilot(rt, run.settings);
+  const float limit = game::G_manager::time_limit(run.level - 1).value_or(120.0f);
+  out << fmt::format("autopilot: level {}, {:.0f} s on the clock", run.level, limit) << std::endl;
+  double next_progress = 0;
+  while (pilot.outcome() == Outcome::Playing) {
+    pilot.before_frame();
+    rt.frame();
+    if (pilot.play_time() >= next_progress) {
+      out << pilot.progress_line() << std::endl;
+      next_progress += kProgressEvery;
+    }
+    if (rt.time().time > limit + kGrace) break;
+  }
+  const double used = pilot.play_time();
+  if (pilot.outcome() == Outcome::Completed) {
+    out << fmt::format("autopilot: level {} completed in {:.1f} s of {:.0f} s", run.level, used,
+                       limit)
+        << std::endl;
+    return 0;
+  }
+  out << fmt::format("autopilot: level {} failed after {:.1f} s of {:.0f} s", run.level, used,
+                     limit)
+      << std::endl;
+  return 1;
+}
+
+}  // namespace app::autopilot
