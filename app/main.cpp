@@ -1,5 +1,5 @@
 // The pillion command line: play, play one level, run a scenario script, the autopilot, the
-// editor, and the saved progress tool. A bad argument gets a one-line reason, the usage, and
+// editor, the saved progress tool, and the list of registered types. A bad argument gets a one-line reason, the usage, and
 // exit status 2.
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "app/autopilot/autopilot.h"
 #include "app/play.h"
 #include "app/prefs_tool.h"
+#include "app/register_all.h"
 #include "app/scenario/scenario_main.h"
 #include "engine/core/platform.h"
 #include "engine/render/window.h"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless]\n"
     "       pillion editor SCENE [--data-dir DIR]\n"
     "       pillion prefs get KEY | prefs set KEY INT | prefs list [--data-dir DIR]\n"
+    "       pillion types\n"
     "       pillion --help\n";
 
 int bad_argument(const std::string& reason) {
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
   prefs_set->add_option("INT", value)->required();
   auto* prefs_list = prefs->add_subcommand("list", "print every key and value");
 
+  auto* types = cli.add_subcommand(
+      "types", "print the registered types as JSON: fields with their kinds and enum value names, "
+               "class-wide values, handlers (the scene generators read enum names from it)");
+
   cli.require_subcommand(0, 1);
 
   try {
@@ -116,6 +122,11 @@ int main(int argc, char** argv) {
   if (*prefs_get) return app::prefs_get(dir, key, std::cout, std::cerr);
   if (*prefs_set) return app::prefs_set(dir, key, value, std::cout, std::cerr);
   if (*prefs_list) return app::prefs_list(dir, std::cout, std::cerr);
+  if (*types) {
+    app::register_all(engine::Registry::global());
+    std::cout << engine::Registry::global().describe_types().dump(1) << std::endl;
+    return 0;
+  }
 
   app::PlayOptions play;
   play.data_dir = dir;

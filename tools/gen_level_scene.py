@@ -3,8 +3,9 @@
 textures it shares with the menu to assets/textures/riders/ (its sounds are the game's shared
 ones). The building blocks are in tools/scene_kit.py.
 
-Run from anywhere: python3 tools/gen_level_scene.py [--assets DIR]. The output is
-deterministic, so a re-run only changes what this script changes.
+Run from anywhere after a build: python3 tools/gen_level_scene.py [--assets DIR] [--pillion
+PROGRAM] (enum names are checked against `pillion types`). The output is deterministic, so a
+re-run only changes what this script changes.
 
 The scene: the level controller G_manager (with Gm, the drop-off step) and its HUD, the pause,
 failure, completion and rate panels with buttons bound to its handlers by name; the four player

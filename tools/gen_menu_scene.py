@@ -4,8 +4,9 @@ assets/scenes/menu.json, and the rider textures it shares with the level to
 assets/textures/riders/. Its sounds are the game's shared ones (tools/make_sounds.py). The
 building blocks are in tools/scene_kit.py.
 
-Run from anywhere: python3 tools/gen_menu_scene.py [--assets DIR]. The output is
-deterministic, so a re-run only changes what this script changes.
+Run from anywhere after a build: python3 tools/gen_menu_scene.py [--assets DIR] [--pillion
+PROGRAM] (enum names are checked against `pillion types`). The output is deterministic, so a
+re-run only changes what this script changes.
 
 The scene: a camera over the showroom stage with the four vehicle models (each with its rider
 model), one screen canvas with the panels (main menu, gift, settings, quit dialog, vehicle

@@ -10,6 +10,8 @@ import argparse
 import json
 import os
 import struct
+import subprocess
+import sys
 import zlib
 
 # --- colours (r, g, b, a) ---
@@ -19,10 +21,12 @@ BUTTON_DARK = [0.22, 0.27, 0.36, 1]
 WHITE = [1, 1, 1, 1]
 BAR_BACK = [0.2, 0.2, 0.25, 1]
 
-HORIZONTAL_FILL = 1  # engine::FillMethod::Horizontal
-RADIAL_FILL = 3  # engine::FillMethod::Radial360
-MIDDLE_CENTER = 4  # engine::TextAlign::MiddleCenter
-DIRECTIONAL = 0  # engine::LightType::Directional
+# Enum fields are written by value name; write_scene checks every name against the names the
+# engine registers (`pillion types`).
+HORIZONTAL_FILL = "Horizontal"  # Image.fill_method
+RADIAL_FILL = "Radial360"
+MIDDLE_CENTER = "MiddleCenter"  # Text.alignment
+DIRECTIONAL = "Directional"  # Light.type
 
 # The riders' jacket textures, one set for the garage and the level.
 RIDER_TEXTURES = ["textures/riders/rider_0.png", "textures/riders/rider_1.png",
@@ -189,15 +193,54 @@ def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 
 
 # --- output -------------------------------------------------------------------------------
 
+_pillion = None  # the built game, which lists the registered types
+
+
 def assets_dir(description):
-    """The assets folder named by --assets (by default the repo's own)."""
+    """The assets folder named by --assets (by default the repo's own). --pillion names the
+    built game the enum value names come from (by default build/release/app/pillion)."""
+    global _pillion
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
-    return os.path.abspath(parser.parse_args().assets)
+    parser.add_argument("--pillion", default=os.environ.get(
+        "PILLION", os.path.join(here, "..", "build", "release", "app", "pillion")))
+    args = parser.parse_args()
+    _pillion = os.path.abspath(args.pillion)
+    return os.path.abspath(args.assets)
+
+
+def registered_types():
+    """What `pillion types` prints: every type's fields with their kinds and enum names."""
+    try:
+        out = subprocess.run([_pillion, "types"], check=True, capture_output=True, text=True)
+    except (OSError, subprocess.CalledProcessError) as e:
+        sys.exit(f"cannot list the registered types with {_pillion} ({e}); "
+                 "build the game first (make build) or name it with --pillion")
+    return json.loads(out.stdout)
+
+
+def check_enum_names(doc, types):
+    """Stops at the first enum field whose value is not one of its registered names."""
+    def walk(objects, path):
+        for o in objects:
+            here = f"{path}/{o['name']}"
+            for c in o["components"]:
+                fields = types.get(c["type"], {}).get("fields", {})
+                for name, value in c["fields"].items():
+                    names = fields.get(name, {}).get("values")
+                    if names is None:
+                        continue
+                    for v in value if isinstance(value, list) else [value]:
+                        if v not in names:
+                            sys.exit(f"{here}: {c['type']}: field '{name}': unknown value "
+                                     f"{v!r} (one of {', '.join(names)})")
+            walk(o["children"], here)
+    walk(doc["objects"], "")
 
 
 def write_scene(assets, file_name, doc):
+    check_enum_names(doc, registered_types())
     path = os.path.join(assets, "scenes", file_name)
     with open(path, "w") as f:
         json.dump(doc, f, indent=1)

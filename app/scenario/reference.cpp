@@ -195,10 +195,15 @@ std::optional<std::string> static_value_type(const Reference& ref,
   if (!info) return std::nullopt;
   if (ref.kind == Reference::Kind::Static && ref.steps.empty())
     return info->find_static(ref.static_name)->type;
-  if (ref.kind == Reference::Kind::Static || ref.steps.size() != 1) return std::nullopt;
-  const FieldInfo* f = info->find_field(ref.steps[0].field);
+  const FieldInfo* f = known_field(ref, registry);
   if (!f) return std::nullopt;
   return ref.steps[0].index ? element_type(f->type) : f->type;
+}
+
+const engine::FieldInfo* known_field(const Reference& ref, const engine::Registry& registry) {
+  const TypeInfo* info = ref.kind == Reference::Kind::Path ? nullptr : registry.find(ref.type);
+  if (!info || ref.kind == Reference::Kind::Static || ref.steps.size() != 1) return nullptr;
+  return info->find_field(ref.steps[0].field);
 }
 
 std::optional<Target> Resolver::resolve(const Reference& ref, std::string& error) const {

@@ -50,6 +50,8 @@ Reference parse_reference(std::string_view text, const engine::Registry& registr
 // ("float", "int", "bool", "string", "Vec3", "GameObject", "list<int>", ...).
 std::optional<std::string> static_value_type(const Reference& ref,
                                              const engine::Registry& registry);
+// The component field a reference ends in, when the registry alone tells it (TYPE.FIELD).
+const engine::FieldInfo* known_field(const Reference& ref, const engine::Registry& registry);
 
 // What a reference names at one moment of the run.
 struct Target {

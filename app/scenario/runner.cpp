@@ -286,6 +286,11 @@ void Runner::set_field(const Command& c) {
     fail(c, "expected a field at " + c.ref->text + ", got " + error);
     return;
   }
+  // A field found only now (an object path): refused the same as one the parser knew.
+  if (t->field && t->field->read_only) {
+    fail(c, "set-field cannot change " + c.ref->text + ": it is read-only");
+    return;
+  }
   Json value;
   try {
     value = c.value ? *c.value : value_from_text(t->type, c.value_text);

@@ -125,6 +125,8 @@ void field_value(Command& c, const ParseContext& ctx, bool assigning) {
   if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() &&
       ctx.registry.find(r.type)->find_static(r.static_name)->read_only)
     throw ScriptError("set-field cannot change " + r.text + ": it is read-only");
+  if (const engine::FieldInfo* f = known_field(r, ctx.registry); assigning && f && f->read_only)
+    throw ScriptError("set-field cannot change " + r.text + ": it is read-only");
   // The registry assigns class-wide values without a scene to look objects up in.
   if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() && !c.value->is_null() &&
       ctx.registry.find(r.type)->find_static(r.static_name)->target)

@@ -73,6 +73,11 @@ Json value_from_text(const std::string& type, const std::string& text) {
     return v;
   }
   if (type == "string") return text;
+  // An enum value by name, or by number as older scene files have it; the field checks it.
+  if (type == "enum") {
+    long long v = 0;
+    return parse_int(text, v) ? Json(v) : Json(text);
+  }
   if (type == "Texture" || type == "AudioClip" || type == "Material")
     return text == "null" ? Json(nullptr) : Json(text);
   if (type == "GameObject" || type == "Component") {

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
+#include "engine/core/runtime_hooks.h"
 
 namespace engine {
 namespace {
@@ -25,6 +26,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_
     launcher = own_launcher_.get();
   }
   addresses_ = std::make_unique<AddressOpener>(*launcher, options_.data_dir);
+  run_runtime_hooks();  // class-wide values start afresh with each runtime
 }
 
 Runtime::~Runtime() {

@@ -351,7 +351,9 @@ void Editor::Ui::draw_component(Component& c) {
       }
       ImGui::PushID(f.name.c_str());
       range_ = f.editor_range;
-      if (edit_value(f.name.c_str(), f.type, value)) ed_.set_field(c, f.name, value);
+      ImGui::BeginDisabled(f.read_only);  // shown greyed: nothing sets it from outside
+      if (edit_value(f.name.c_str(), f, f.kind, value)) ed_.set_field(c, f.name, value);
+      ImGui::EndDisabled();
       range_.reset();
       ImGui::PopID();
     }
@@ -444,18 +446,22 @@ float num(const Json& j, size_t i, float fallback) {
 }
 
 // A new list element of the given type.
-Json default_value(const std::string& type) {
-  if (type == "bool") return false;
-  if (type == "int") return 0;
-  if (type == "float") return 0.0;
-  if (type == "string") return "";
-  if (type == "Vec2") return Json::array({0, 0});
-  if (type == "Vec3") return Json::array({0, 0, 0});
-  if (type == "Quat") return Json::array({0, 0, 0, 1});
-  if (type == "Color") return Json::array({1, 1, 1, 1});
-  if (type == "MethodBinding") return Json{{"target", nullptr}, {"method", ""}};
-  if (type.rfind("list<", 0) == 0) return Json::array();
-  return nullptr;
+Json default_value(FieldKind kind, const EnumValues* names) {
+  switch (kind) {
+    case FieldKind::Bool: return false;
+    case FieldKind::Int: return 0;
+    case FieldKind::Float: return 0.0;
+    case FieldKind::String: return "";
+    case FieldKind::Vec2: return Json::array({0, 0});
+    case FieldKind::Vec3: return Json::array({0, 0, 0});
+    case FieldKind::Quat: return Json::array({0, 0, 0, 1});
+    case FieldKind::Color: return Json::array({1, 1, 1, 1});
+    case FieldKind::Binding: return Json{{"target", nullptr}, {"method", ""}};
+    case FieldKind::List: return Json::array();
+    case FieldKind::Enum:
+      return names && !names->values.empty() ? Json(names->values.front().first) : Json(0);
+    default: return nullptr;
+  }
 }
 
 GameObject* object_by_ref(const Runtime& rt, const Json& v) {
@@ -502,159 +508,193 @@ bool Editor::Ui::object_combo(const char* label, Json& value) {
   return changed;
 }
 
-bool Editor::Ui::edit_value(const char* label, const std::string& type, Json& v) {
-  if (type == "bool") {
-    bool b = v.is_boolean() && v.get<bool>();
-    if (!ImGui::Checkbox(label, &b)) return false;
-    v = b;
-    return true;
+bool Editor::Ui::edit_value(const char* label, const FieldInfo& field, FieldKind kind, Json& v) {
+  switch (kind) {
+    case FieldKind::Bool: {
+      bool b = v.is_boolean() && v.get<bool>();
+      if (!ImGui::Checkbox(label, &b)) return false;
+      v = b;
+      return true;
+    }
+    case FieldKind::Int: {
+      int i = v.is_number_integer() ? v.get<int>() : 0;
+      if (range_ ? !ImGui::SliderInt(label, &i, static_cast<int>(range_->first),
+                                     static_cast<int>(range_->second))
+                 : !ImGui::InputInt(label, &i))
+        return false;
+      v = i;
+      return true;
+    }
+    case FieldKind::Float: {
+      float f = v.is_number() ? v.get<float>() : 0.0f;
+      if (range_ ? !ImGui::SliderFloat(label, &f, range_->first, range_->second)
+                 : !ImGui::DragFloat(label, &f, 0.05f))
+        return false;
+      v = f;
+      return true;
+    }
+    case FieldKind::String: {
+      std::string s = v.is_string() ? v.get<std::string>() : "";
+      if (!ImGui::InputText(label, &s)) return false;
+      v = s;
+      return true;
+    }
+    case FieldKind::Vec2: {
+      float a[2] = {num(v, 0, 0), num(v, 1, 0)};
+      if (!ImGui::DragFloat2(label, a, 0.05f)) return false;
+      v = Json::array({a[0], a[1]});
+      return true;
+    }
+    case FieldKind::Vec3: {
+      float a[3] = {num(v, 0, 0), num(v, 1, 0), num(v, 2, 0)};
+      if (!ImGui::DragFloat3(label, a, 0.05f)) return false;
+      v = Json::array({a[0], a[1], a[2]});
+      return true;
+    }
+    case FieldKind::Quat: {  // shown as Euler degrees
+      Quat q{num(v, 0, 0), num(v, 1, 0), num(v, 2, 0), num(v, 3, 1)};
+      Vec3 e = q.euler_angles();
+      if (!ImGui::DragFloat3(label, &e.x, 0.5f)) return false;
+      Quat n = Quat::euler(e);
+      v = Json::array({n.x, n.y, n.z, n.w});
+      return true;
+    }
+    case FieldKind::Color: {
+      float c[4] = {num(v, 0, 1), num(v, 1, 1), num(v, 2, 1), num(v, 3, 1)};
+      if (!ImGui::ColorEdit4(label, c)) return false;
+      v = Json::array({c[0], c[1], c[2], c[3]});
+      return true;
+    }
+    case FieldKind::Object:
+    case FieldKind::Component: return object_combo(label, v);
+    case FieldKind::Texture:
+    case FieldKind::Clip: {
+      std::string path = v.is_string() ? v.get<std::string>() : "";
+      if (!ImGui::InputTextWithHint(label, "path under assets/", &path,
+                                    ImGuiInputTextFlags_EnterReturnsTrue))
+        return false;
+      v = path.empty() ? Json(nullptr) : Json(path);
+      return true;
+    }
+    case FieldKind::Material: return material_combo(label, v);
+    case FieldKind::Enum: return enum_combo(label, field.enum_values, v);
+    case FieldKind::Binding: return edit_binding(label, v);
+    case FieldKind::List: return edit_list(label, field, v);
+    default: return edit_as_json(label, v);
   }
-  if (type == "int") {
-    int i = v.is_number_integer() ? v.get<int>() : 0;
-    if (range_ ? !ImGui::SliderInt(label, &i, static_cast<int>(range_->first),
-                                   static_cast<int>(range_->second))
-               : !ImGui::InputInt(label, &i))
-      return false;
-    v = i;
-    return true;
-  }
-  if (type == "float") {
-    float f = v.is_number() ? v.get<float>() : 0.0f;
-    if (range_ ? !ImGui::SliderFloat(label, &f, range_->first, range_->second)
-               : !ImGui::DragFloat(label, &f, 0.05f))
-      return false;
-    v = f;
-    return true;
-  }
-  if (type == "string") {
-    std::string s = v.is_string() ? v.get<std::string>() : "";
-    if (!ImGui::InputText(label, &s)) return false;
-    v = s;
-    return true;
-  }
-  if (type == "Vec2") {
-    float a[2] = {num(v, 0, 0), num(v, 1, 0)};
-    if (!ImGui::DragFloat2(label, a, 0.05f)) return false;
-    v = Json::array({a[0], a[1]});
-    return true;
-  }
-  if (type == "Vec3") {
-    float a[3] = {num(v, 0, 0), num(v, 1, 0), num(v, 2, 0)};
-    if (!ImGui::DragFloat3(label, a, 0.05f)) return false;
-    v = Json::array({a[0], a[1], a[2]});
-    return true;
-  }
-  if (type == "Quat") {  // shown as Euler degrees
-    Quat q{num(v, 0, 0), num(v, 1, 0), num(v, 2, 0), num(v, 3, 1)};
-    Vec3 e = q.euler_angles();
-    if (!ImGui::DragFloat3(label, &e.x, 0.5f)) return false;
-    Quat n = Quat::euler(e);
-    v = Json::array({n.x, n.y, n.z, n.w});
-    return true;
-  }
-  if (type == "Color") {
-    float c[4] = {num(v, 0, 1), num(v, 1, 1), num(v, 2, 1), num(v, 3, 1)};
-    if (!ImGui::ColorEdit4(label, c)) return false;
-    v = Json::array({c[0], c[1], c[2], c[3]});
-    return true;
-  }
-  if (type == "GameObject" || type == "Component") return object_combo(label, v);
-  if (type == "Texture" || type == "AudioClip") {
-    std::string path = v.is_string() ? v.get<std::string>() : "";
-    if (!ImGui::InputTextWithHint(label, "path under assets/", &path,
-                                  ImGuiInputTextFlags_EnterReturnsTrue))
-      return false;
-    v = path.empty() ? Json(nullptr) : Json(path);
-    return true;
-  }
-  if (type == "Material") {
-    std::string current = v.is_string() ? v.get<std::string>() : "";
-    bool changed = false;
-    if (ImGui::BeginCombo(label, current.empty() ? "None" : current.c_str())) {
-      if (ImGui::Selectable("None", current.empty())) {
-        v = nullptr;
-        changed = true;
-      }
-      for (const auto& [name, m] : ed_.materials())
+}
+
+bool Editor::Ui::enum_combo(const char* label, const EnumValues* names, Json& v) {
+  std::string current = v.is_string() ? v.get<std::string>() : v.dump();
+  if (names && v.is_number_integer())
+    if (const std::string* n = names->name_of(v.get<long long>())) current = *n;
+  bool changed = false;
+  if (ImGui::BeginCombo(label, current.c_str())) {
+    if (names)
+      for (const auto& [name, value] : names->values)
         if (ImGui::Selectable(name.c_str(), name == current)) {
           v = name;
           changed = true;
         }
-      ImGui::EndCombo();
-    }
-    return changed;
+    ImGui::EndCombo();
   }
-  if (type == "MethodBinding") {
-    if (!v.is_object()) v = default_value(type);
-    bool changed = false;
-    if (ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_DefaultOpen, "%s: %s", label,
-                          v.value("method", std::string()).c_str())) {
-      Json target = v.value("target", Json());
-      if (object_combo("target", target)) {
-        v["target"] = target;
+  return changed;
+}
+
+bool Editor::Ui::material_combo(const char* label, Json& v) {
+  std::string current = v.is_string() ? v.get<std::string>() : "";
+  bool changed = false;
+  if (ImGui::BeginCombo(label, current.empty() ? "None" : current.c_str())) {
+    if (ImGui::Selectable("None", current.empty())) {
+      v = nullptr;
+      changed = true;
+    }
+    for (const auto& [name, m] : ed_.materials())
+      if (ImGui::Selectable(name.c_str(), name == current)) {
+        v = name;
         changed = true;
       }
-      // The component and handler to call, from what the target object carries.
-      if (GameObject* obj = object_by_ref(ed_.runtime(), target)) {
-        std::string type_name = target.value("type", std::string());
-        std::string method = v.value("method", std::string());
-        if (ImGui::BeginCombo("method",
-                              method.empty() ? "(choose)" : (type_name + "." + method).c_str())) {
-          for (const auto& c : obj->components()) {
-            const TypeInfo* info = ed_.registry().type_of(*c);
-            if (!info) continue;
-            for (const MethodInfo& m : info->methods) {
-              std::string item = info->name + "." + m.name;
-              if (ImGui::Selectable(item.c_str(), m.name == method && info->name == type_name)) {
-                v["target"]["type"] = info->name;
-                v["method"] = m.name;
-                if (m.takes_int && !v.contains("arg")) v["arg"] = 0;
-                if (!m.takes_int) v.erase("arg");
-                changed = true;
-              }
+    ImGui::EndCombo();
+  }
+  return changed;
+}
+
+bool Editor::Ui::edit_binding(const char* label, Json& v) {
+  if (!v.is_object()) v = default_value(FieldKind::Binding, nullptr);
+  bool changed = false;
+  if (ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_DefaultOpen, "%s: %s", label,
+                        v.value("method", std::string()).c_str())) {
+    Json target = v.value("target", Json());
+    if (object_combo("target", target)) {
+      v["target"] = target;
+      changed = true;
+    }
+    // The component and handler to call, from what the target object carries.
+    if (GameObject* obj = object_by_ref(ed_.runtime(), target)) {
+      std::string type_name = target.value("type", std::string());
+      std::string method = v.value("method", std::string());
+      if (ImGui::BeginCombo("method",
+                            method.empty() ? "(choose)" : (type_name + "." + method).c_str())) {
+        for (const auto& c : obj->components()) {
+          const TypeInfo* info = ed_.registry().type_of(*c);
+          if (!info) continue;
+          for (const MethodInfo& m : info->methods) {
+            std::string item = info->name + "." + m.name;
+            if (ImGui::Selectable(item.c_str(), m.name == method && info->name == type_name)) {
+              v["target"]["type"] = info->name;
+              v["method"] = m.name;
+              if (m.takes_int && !v.contains("arg")) v["arg"] = 0;
+              if (!m.takes_int) v.erase("arg");
+              changed = true;
             }
           }
-          ImGui::EndCombo();
         }
+        ImGui::EndCombo();
       }
-      if (v.contains("arg")) {
-        int arg = v["arg"].is_number_integer() ? v["arg"].get<int>() : 0;
-        if (ImGui::InputInt("arg", &arg)) {
-          v["arg"] = arg;
-          changed = true;
-        }
-      }
-      ImGui::TreePop();
     }
-    return changed;
-  }
-  if (type.rfind("list<", 0) == 0 && type.size() > 6) {
-    std::string inner = type.substr(5, type.size() - 6);
-    if (!v.is_array()) v = Json::array();
-    bool changed = false;
-    if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
-      std::optional<size_t> erase;
-      for (size_t i = 0; i < v.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        if (ImGui::SmallButton("-")) erase = i;
-        ImGui::SameLine();
-        std::string item = std::to_string(i);
-        changed |= edit_value(item.c_str(), inner, v[i]);
-        ImGui::PopID();
-      }
-      if (erase) {
-        v.erase(*erase);
+    if (v.contains("arg")) {
+      int arg = v["arg"].is_number_integer() ? v["arg"].get<int>() : 0;
+      if (ImGui::InputInt("arg", &arg)) {
+        v["arg"] = arg;
         changed = true;
       }
-      if (ImGui::SmallButton("+")) {
-        v.push_back(v.empty() ? default_value(inner) : v.back());
-        changed = true;
-      }
-      ImGui::TreePop();
     }
-    return changed;
+    ImGui::TreePop();
   }
-  // Anything else (records of the game's own types): edited as JSON text, applied on Enter.
+  return changed;
+}
+
+bool Editor::Ui::edit_list(const char* label, const FieldInfo& field, Json& v) {
+  if (!v.is_array()) v = Json::array();
+  bool changed = false;
+  if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
+    std::optional<size_t> erase;
+    for (size_t i = 0; i < v.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::SmallButton("-")) erase = i;
+      ImGui::SameLine();
+      std::string item = std::to_string(i);
+      // A list inside a list is edited as JSON text.
+      FieldKind element = field.element_kind == FieldKind::List ? FieldKind::Record
+                                                                : field.element_kind;
+      changed |= edit_value(item.c_str(), field, element, v[i]);
+      ImGui::PopID();
+    }
+    if (erase) {
+      v.erase(*erase);
+      changed = true;
+    }
+    if (ImGui::SmallButton("+")) {
+      v.push_back(v.empty() ? default_value(field.element_kind, field.enum_values) : v.back());
+      changed = true;
+    }
+    ImGui::TreePop();
+  }
+  return changed;
+}
+
+// Anything else (records of the game's own types): edited as JSON text, applied on Enter.
+bool Editor::Ui::edit_as_json(const char* label, Json& v) {
   std::string& text = text_buffers_[ImGui::GetID(label)];
   if (!ImGui::IsItemActive() && text.empty()) text = v.dump();
   if (ImGui::InputText(label, &text, ImGuiInputTextFlags_EnterReturnsTrue)) {

@@ -36,8 +36,14 @@ struct Editor::Ui {
   void draw_materials();
   void draw_status();
   void draw_close_prompt();
-  bool edit_value(const char* label, const std::string& type, Json& value);
+  // One value of `field` (or of one element of it, for lists), by kind.
+  bool edit_value(const char* label, const FieldInfo& field, FieldKind kind, Json& value);
   bool object_combo(const char* label, Json& value);
+  bool enum_combo(const char* label, const EnumValues* names, Json& value);
+  bool material_combo(const char* label, Json& value);
+  bool edit_binding(const char* label, Json& value);
+  bool edit_list(const char* label, const FieldInfo& field, Json& value);
+  bool edit_as_json(const char* label, Json& value);
 
   Editor& ed_;
   Window& window_;

@@ -48,7 +48,7 @@ void WheelCollider::reflect(TypeBuilder<WheelCollider>& t) {
       .field("motor_torque", &WheelCollider::motor_torque)
       .field("brake_torque", &WheelCollider::brake_torque)
       .field("steer_angle", &WheelCollider::steer_angle)
-      .property("rpm", &WheelCollider::rpm, &WheelCollider::set_rpm_ignored);
+      .property("rpm", &WheelCollider::rpm);
 }
 
 }  // namespace engine

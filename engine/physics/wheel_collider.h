@@ -46,7 +46,6 @@ class WheelCollider : public Component {
 
  private:
   friend class PhysicsWorld;
-  void set_rpm_ignored(float) {}
   PhysicsWorld* world_ = nullptr;
   PhysicsBody* body_ = nullptr;
   int index_ = -1;  // wheel index in the vehicle

@@ -24,6 +24,9 @@ void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
 
 void Light::reflect(TypeBuilder<Light>& t) {
   t.field("type", &Light::type)
+      .enum_values<LightType>({{"Directional", LightType::Directional},
+                               {"Point", LightType::Point},
+                               {"Spot", LightType::Spot}})
       .field("color", &Light::color)
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)

@@ -17,6 +17,7 @@ void register_scene_types(Registry& registry) {
   struct TimeTag : Component {};
   TypeBuilder<TimeTag> t(time);
   t.static_property<float>("timeScale", &get_time_scale, &set_time_scale)
+      .per_runtime("timeScale")  // each Runtime has its own clock (TimeState)
       .static_property<float>("time", &get_time, nullptr)
       .static_property<float>("unscaledTime", &get_unscaled_time, nullptr)
       .static_property<float>("deltaTime", &get_delta_time, nullptr)

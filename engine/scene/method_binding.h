@@ -21,6 +21,7 @@ struct MethodBinding {
 // {"target": {"ref": ID, "type": "Menumanager"}, "method": "levelselection", "arg": 4}
 template <>
 struct FieldCodec<MethodBinding> {
+  static constexpr FieldKind kind = FieldKind::Binding;
   static const char* type() { return "MethodBinding"; }
   static Json save(const MethodBinding& b, SaveContext& s);
   static void load(MethodBinding& b, const Json& j, LoadContext& l);

@@ -10,9 +10,19 @@
 //   }
 //   ... registry.add<G_manager>("G_manager");
 //
+// Also: `t.property("speed", &T::speed)` (read-only: no setter), `t.enum_values<Mode>({{"Once",
+// Mode::Once}, ...})` (enum fields are stored and shown by name), `t.method("Open3", [](T& c) {
+// ... })` (a handler that is a callable, for numbered handlers made in a loop).
+//
 // It serves the scene loader, object copies, button bindings, timed calls by name, the editor's
 // property panel and the scenario runner. Field values cross it as JSON.
+//
+// Class-wide values remember the value they had when first registered in the process; every
+// new Runtime puts them back to it (a new game, a test fixture), while scene loads within one
+// runtime keep them.
+#include <concepts>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,12 +76,57 @@ struct TypeInfo;
 const TypeInfo* registered_type_of(const Component& c);
 std::string type_name_of(const Component* c);
 
+// --- field kinds -------------------------------------------------------------------------
+// What a field holds, for the editor's property panel, the scenario runner and the type list.
+enum class FieldKind {
+  None,  // the element kind of a field that is not a list
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Quat,
+  Color,
+  Object,     // a scene object reference
+  Component,  // a component reference
+  Texture,
+  Material,
+  Clip,
+  Enum,     // stored and shown by value name
+  Binding,  // a handler bound by name (MethodBinding)
+  List,     // std::vector; see FieldInfo::element_kind
+  Record,   // anything else with a codec (edited as JSON)
+};
+// "bool", "int", ..., "list", "record": the names the type list (`pillion --list-types`) uses.
+const char* field_kind_name(FieldKind k);
+
+// The value names of one enum type, registered once through TypeBuilder::enum_values.
+struct EnumValues {
+  std::vector<std::pair<std::string, long long>> values;  // in registration order
+
+  const std::string* name_of(long long v) const;
+  std::optional<long long> value_of(std::string_view name) const;
+  std::string names() const;  // "A, B, C" for messages
+};
+// One table per enum type for the whole program (filled when a type registers the names).
+template <class E>
+EnumValues& enum_values_of() {
+  static EnumValues table;
+  return table;
+}
+Json save_enum(long long v, const EnumValues& names);
+long long load_enum(const Json& j, const EnumValues& names);  // throws FieldError
+
 // --- codecs: how one C++ field type reads and writes JSON ---------------------------------
+// A codec has type() (the name messages and scripts use) and `kind`; a codec written without
+// a kind counts as a record.
 template <class V, class Enable = void>
 struct FieldCodec;  // no codec: a compile error names the field type
 
 template <>
 struct FieldCodec<bool> {
+  static constexpr FieldKind kind = FieldKind::Bool;
   static const char* type() { return "bool"; }
   static Json save(bool v, SaveContext&) { return v; }
   static void load(bool& v, const Json& j, LoadContext&) {
@@ -81,6 +136,7 @@ struct FieldCodec<bool> {
 };
 template <class I>
 struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+  static constexpr FieldKind kind = FieldKind::Int;
   static const char* type() { return "int"; }
   static Json save(I v, SaveContext&) { return v; }
   static void load(I& v, const Json& j, LoadContext&) {
@@ -89,18 +145,20 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
     v = j.get<I>();
   }
 };
+// Enums: the value's name ("MiddleCenter"); a plain int is read as well (older scene files).
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static const char* type() { return "int"; }
-  static Json save(E v, SaveContext&) { return static_cast<int>(v); }
+  static constexpr FieldKind kind = FieldKind::Enum;
+  static const char* type() { return "enum"; }
+  static const EnumValues& values() { return enum_values_of<E>(); }
+  static Json save(E v, SaveContext&) { return save_enum(static_cast<long long>(v), values()); }
   static void load(E& v, const Json& j, LoadContext&) {
-    if (!j.is_number_integer())
-      throw FieldError("expected int, got " + std::string(j.type_name()));
-    v = static_cast<E>(j.get<int>());
+    v = static_cast<E>(load_enum(j, values()));
   }
 };
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
+  static constexpr FieldKind kind = FieldKind::Float;
   static const char* type() { return "float"; }
   static Json save(F v, SaveContext&) { return v; }
   static void load(F& v, const Json& j, LoadContext&) {
@@ -110,6 +168,7 @@ struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
 };
 template <>
 struct FieldCodec<std::string> {
+  static constexpr FieldKind kind = FieldKind::String;
   static const char* type() { return "string"; }
   static Json save(const std::string& v, SaveContext&) { return v; }
   static void load(std::string& v, const Json& j, LoadContext&) {
@@ -119,18 +178,21 @@ struct FieldCodec<std::string> {
 };
 template <>
 struct FieldCodec<Vec3> {
+  static constexpr FieldKind kind = FieldKind::Vec3;
   static const char* type() { return "Vec3"; }
   static Json save(Vec3 v, SaveContext&) { return Json::array({v.x, v.y, v.z}); }
   static void load(Vec3& v, const Json& j, LoadContext&);
 };
 template <>
 struct FieldCodec<Vec2> {
+  static constexpr FieldKind kind = FieldKind::Vec2;
   static const char* type() { return "Vec2"; }
   static Json save(Vec2 v, SaveContext&) { return Json::array({v.x, v.y}); }
   static void load(Vec2& v, const Json& j, LoadContext&);
 };
 template <>
 struct FieldCodec<Quat> {
+  static constexpr FieldKind kind = FieldKind::Quat;
   static const char* type() { return "Quat"; }
   static Json save(Quat v, SaveContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
   // [x, y, z, w], or [x, y, z] Euler degrees.
@@ -138,6 +200,7 @@ struct FieldCodec<Quat> {
 };
 template <>
 struct FieldCodec<Color> {
+  static constexpr FieldKind kind = FieldKind::Color;
   static const char* type() { return "Color"; }
   static Json save(Color v, SaveContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
   static void load(Color& v, const Json& j, LoadContext&);  // [r, g, b] or [r, g, b, a]
@@ -146,6 +209,7 @@ struct FieldCodec<Color> {
 // Object references: {"ref": ID} or null.
 template <>
 struct FieldCodec<GameObject*> {
+  static constexpr FieldKind kind = FieldKind::Object;
   static const char* type() { return "GameObject"; }
   static Json save(const GameObject* v, SaveContext& s) { return s.object_id(v); }
   static void load(GameObject*& v, const Json& j, LoadContext& l);
@@ -153,6 +217,7 @@ struct FieldCodec<GameObject*> {
 };
 template <>
 struct FieldCodec<Ref<GameObject>> {
+  static constexpr FieldKind kind = FieldKind::Object;
   static const char* type() { return "GameObject"; }
   static Json save(const Ref<GameObject>& v, SaveContext& s) { return s.object_id(v.get()); }
   static void load(Ref<GameObject>& v, const Json& j, LoadContext& l) {
@@ -168,6 +233,7 @@ struct FieldCodec<Ref<GameObject>> {
 GameObject* load_component_owner(const Json& j, LoadContext& l);
 template <class C>
 struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static constexpr FieldKind kind = FieldKind::Component;
   static const char* type() { return "Component"; }
   static Json save(const C* v, SaveContext& s) {
     return v ? s.object_id(&v->game_object()) : Json(nullptr);
@@ -181,6 +247,7 @@ struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 };
 template <class C>
 struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static constexpr FieldKind kind = FieldKind::Component;
   static const char* type() { return "Component"; }
   static Json save(const Ref<C>& v, SaveContext& s) { return FieldCodec<C*>::save(v.get(), s); }
   static void load(Ref<C>& v, const Json& j, LoadContext& l) {
@@ -194,6 +261,7 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
 // Assets: a texture or clip by path, a material by its name in the scene file.
 template <>
 struct FieldCodec<std::shared_ptr<Texture>> {
+  static constexpr FieldKind kind = FieldKind::Texture;
   static const char* type() { return "Texture"; }
   static Json save(const std::shared_ptr<Texture>& v, SaveContext&) {
     return v ? Json(v->path) : Json(nullptr);
@@ -202,6 +270,7 @@ struct FieldCodec<std::shared_ptr<Texture>> {
 };
 template <>
 struct FieldCodec<std::shared_ptr<AudioClip>> {
+  static constexpr FieldKind kind = FieldKind::Clip;
   static const char* type() { return "AudioClip"; }
   static Json save(const std::shared_ptr<AudioClip>& v, SaveContext&) {
     return v ? Json(v->path) : Json(nullptr);
@@ -210,6 +279,7 @@ struct FieldCodec<std::shared_ptr<AudioClip>> {
 };
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
+  static constexpr FieldKind kind = FieldKind::Material;
   static const char* type() { return "Material"; }
   static Json save(const std::shared_ptr<Material>& v, SaveContext& s) {
     return v ? Json(s.material_name(v)) : Json(nullptr);
@@ -219,6 +289,7 @@ struct FieldCodec<std::shared_ptr<Material>> {
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
+  static constexpr FieldKind kind = FieldKind::List;
   static std::string type_name() { return std::string("list<") + FieldCodec<E>::type() + ">"; }
   static const char* type() { return "list"; }
   static Json save(const std::vector<E>& v, SaveContext& s) {
@@ -240,6 +311,19 @@ struct FieldCodec<std::vector<E>> {
   }
 };
 
+template <class V>
+constexpr FieldKind field_kind_of() {
+  if constexpr (requires { FieldCodec<V>::kind; })
+    return FieldCodec<V>::kind;
+  else
+    return FieldKind::Record;
+}
+template <class V>
+const EnumValues* enum_values_for() {
+  if constexpr (std::is_enum_v<V>) return &enum_values_of<V>();
+  return nullptr;
+}
+
 template <class V, class = void>
 struct has_target : std::false_type {};
 template <class V>
@@ -250,7 +334,13 @@ struct has_target<V, std::void_t<decltype(FieldCodec<V>::target(std::declval<V>(
 struct FieldInfo {
   std::string name;
   std::string type;  // "bool", "int", "float", "string", "Vec3", "Quat", "Color", "GameObject",
-                     // "Component", "Texture", "AudioClip", "Material", "list<...>"
+                     // "Component", "Texture", "AudioClip", "Material", "enum", "list<...>"
+  FieldKind kind = FieldKind::Record;
+  FieldKind element_kind = FieldKind::None;  // lists only
+  const EnumValues* enum_values = nullptr;   // enums and lists of enums
+  // A value behind a getter only: saved scenes leave it out, and setting it (a scene file, a
+  // script, the editor) is refused with "read-only".
+  bool read_only = false;
   std::function<Json(const Component&, SaveContext&)> save;
   std::function<void(Component&, const Json&, LoadContext&)> load;
   // For reference fields and lists of references: the object or component referred to.
@@ -274,11 +364,20 @@ struct MethodInfo {
 struct StaticFieldInfo {
   std::string name;
   std::string type;
+  FieldKind kind = FieldKind::Record;
   std::function<Json()> get;
   std::function<void(const Json&)> set;
   std::function<Object*()> target;  // for reference values
   bool read_only = false;            // a value behind a getter with no setter
+  // Puts the value back to what it was when first registered in this process; null for
+  // read-only values and values each Runtime owns itself (Time's).
+  std::function<void()> reset;
 };
+
+// The launch value of one class-wide value, remembered once per process under `key` (the
+// variable's or the getter's address), so registering again does not take a changed value.
+std::function<void()> remember_launch_value(
+    const void* key, const std::function<std::function<void()>()>& capture);
 
 struct TypeInfo {
   std::string name;
@@ -305,12 +404,7 @@ class TypeBuilder {
   template <class M>
   TypeBuilder& field(std::string name, M T::*member) {
     using Codec = FieldCodec<M>;
-    FieldInfo f;
-    f.name = std::move(name);
-    if constexpr (requires { Codec::type_name(); })
-      f.type = Codec::type_name();
-    else
-      f.type = Codec::type();
+    FieldInfo f = describe<M>(std::move(name));
     f.save = [member](const Component& c, SaveContext& s) {
       return Codec::save(static_cast<const T&>(c).*member, s);
     };
@@ -323,9 +417,8 @@ class TypeBuilder {
         return Codec::target(static_cast<const T&>(c).*member);
       };
     }
-    if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+    if constexpr (field_kind_of<M>() == FieldKind::List) {
       using E = typename M::value_type;
-      f.is_list = true;
       f.size = [member](const Component& c) { return (static_cast<const T&>(c).*member).size(); };
       f.target = [member](const Component& c, std::optional<size_t> i) -> Object* {
         if constexpr (has_target<E>::value) {
@@ -347,18 +440,27 @@ class TypeBuilder {
   template <class V>
   TypeBuilder& property(std::string name, V (T::*getter)() const, void (T::*setter)(V)) {
     using Plain = std::remove_cvref_t<V>;
+    property(std::move(name), getter);
+    FieldInfo& f = info_.fields.back();
+    f.read_only = false;
+    f.load = [setter](Component& c, const Json& j, LoadContext& l) {
+      Plain v{};
+      FieldCodec<Plain>::load(v, j, l);
+      (static_cast<T&>(c).*setter)(v);
+    };
+    return *this;
+  }
+  // A read-only value (a speed, an rpm): shown and dumped, never set from outside.
+  template <class V>
+  TypeBuilder& property(std::string name, V (T::*getter)() const) {
+    using Plain = std::remove_cvref_t<V>;
     using Codec = FieldCodec<Plain>;
-    FieldInfo f;
-    f.name = std::move(name);
-    f.type = Codec::type();
+    FieldInfo f = describe<Plain>(std::move(name));
+    f.read_only = true;
     f.save = [getter](const Component& c, SaveContext& s) {
       return Codec::save((static_cast<const T&>(c).*getter)(), s);
     };
-    f.load = [setter](Component& c, const Json& j, LoadContext& l) {
-      Plain v{};
-      Codec::load(v, j, l);
-      (static_cast<T&>(c).*setter)(v);
-    };
+    f.load = [](Component&, const Json&, LoadContext&) { throw FieldError("read-only"); };
     if constexpr (has_target<Plain>::value) {
       f.is_reference = true;
       f.target = [getter](const Component& c, std::optional<size_t>) -> Object* {
@@ -366,6 +468,17 @@ class TypeBuilder {
       };
     }
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // The value names of an enum, registered once; every field of that enum type (in any
+  // registered type) is then stored and shown by name.
+  template <class E>
+    requires std::is_enum_v<E>
+  TypeBuilder& enum_values(std::initializer_list<std::pair<const char*, E>> names) {
+    EnumValues& table = enum_values_of<E>();
+    table.values.clear();
+    for (const auto& [n, v] : names) table.values.emplace_back(n, static_cast<long long>(v));
     return *this;
   }
 
@@ -386,6 +499,27 @@ class TypeBuilder {
         {std::move(name), false, [fn](Component& c, int) { (void)(static_cast<T&>(c).*fn)(); }});
     return *this;
   }
+  // A handler that is a callable taking the component (and the int argument, when it takes
+  // one): numbered handlers registered in a loop, each capturing its number.
+  template <class F>
+    requires(!std::is_member_pointer_v<F> && std::invocable<F&, T&>)
+  TypeBuilder& method(std::string name, F fn) {
+    info_.methods.push_back({std::move(name), false,
+                             [fn = std::move(fn)](Component& c, int) mutable {
+                               (void)fn(static_cast<T&>(c));
+                             }});
+    return *this;
+  }
+  template <class F>
+    requires(!std::is_member_pointer_v<F> && !std::invocable<F&, T&> &&
+             std::invocable<F&, T&, int>)
+  TypeBuilder& method(std::string name, F fn) {
+    info_.methods.push_back({std::move(name), true,
+                             [fn = std::move(fn)](Component& c, int a) mutable {
+                               (void)fn(static_cast<T&>(c), a);
+                             }});
+    return *this;
+  }
 
   template <class V>
   TypeBuilder& static_field(std::string name, V* ptr) {
@@ -393,6 +527,7 @@ class TypeBuilder {
     StaticFieldInfo s;
     s.name = std::move(name);
     s.type = Codec::type();
+    s.kind = field_kind_of<V>();
     s.get = [ptr]() {
       NullSave ctx;
       return Codec::save(*ptr, ctx);
@@ -402,6 +537,9 @@ class TypeBuilder {
       Codec::load(*ptr, j, ctx);
     };
     if constexpr (has_target<V>::value) s.target = [ptr]() { return Codec::target(*ptr); };
+    s.reset = remember_launch_value(ptr, [ptr]() -> std::function<void()> {
+      return [ptr, launch = *ptr]() { *ptr = launch; };
+    });
     info_.statics.push_back(std::move(s));
     return *this;
   }
@@ -409,22 +547,37 @@ class TypeBuilder {
   template <class V>
   TypeBuilder& static_property(std::string name, V (*getter)(),
                                std::type_identity_t<void (*)(V)> setter) {
-    using Codec = FieldCodec<std::remove_cvref_t<V>>;
+    using Plain = std::remove_cvref_t<V>;
+    using Codec = FieldCodec<Plain>;
     StaticFieldInfo s;
     s.name = std::move(name);
     s.type = Codec::type();
+    s.kind = field_kind_of<Plain>();
     s.get = [getter]() {
       NullSave ctx;
       return Codec::save(getter(), ctx);
     };
     s.set = [setter](const Json& j) {
-      std::remove_cvref_t<V> v{};
+      Plain v{};
       NullLoad ctx;
       Codec::load(v, j, ctx);
       if (setter) setter(v);
     };
     s.read_only = setter == nullptr;
+    if (setter)
+      s.reset = remember_launch_value(reinterpret_cast<const void*>(getter),
+                                      [getter, setter]() -> std::function<void()> {
+                                        return [setter, launch = Plain(getter())]() {
+                                          setter(launch);
+                                        };
+                                      });
     info_.statics.push_back(std::move(s));
+    return *this;
+  }
+  // A class-wide value that each Runtime already owns (Time's clock): not reset for a new one.
+  TypeBuilder& per_runtime(std::string_view static_name) {
+    for (StaticFieldInfo& s : info_.statics)
+      if (s.name == static_name) s.reset = nullptr;
     return *this;
   }
 
@@ -465,6 +618,26 @@ class TypeBuilder {
       throw FieldError("no materials here");
     }
   };
+  // Name, type and kinds of a field holding a V.
+  template <class V>
+  static FieldInfo describe(std::string name) {
+    using Codec = FieldCodec<V>;
+    FieldInfo f;
+    f.name = std::move(name);
+    if constexpr (requires { Codec::type_name(); })
+      f.type = Codec::type_name();
+    else
+      f.type = Codec::type();
+    f.kind = field_kind_of<V>();
+    f.enum_values = enum_values_for<V>();
+    if constexpr (field_kind_of<V>() == FieldKind::List) {
+      using E = typename V::value_type;
+      f.is_list = true;
+      f.element_kind = field_kind_of<E>();
+      f.enum_values = enum_values_for<E>();
+    }
+    return f;
+  }
   FieldInfo* last_field(std::string_view name) {
     for (auto it = info_.fields.rbegin(); it != info_.fields.rend(); ++it)
       if (it->name == name) return &*it;
@@ -480,6 +653,13 @@ Json TypeBuilder<T>::NullSave::object_id(const GameObject* o) {
 
 class Registry {
  public:
+  // A registry puts its class-wide values back to their launch values whenever a Runtime is
+  // created (see reset_class_values).
+  Registry();
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
   static Registry& global();
 
   // Registers a component type; T::reflect(TypeBuilder<T>&) describes it when present.
@@ -517,8 +697,17 @@ class Registry {
   std::vector<const TypeInfo*> types() const;
   std::unique_ptr<Component> create(std::string_view name) const;
 
+  // Every class-wide value back to the value it had when first registered in this process.
+  // Runs at the creation of each Runtime; scene loads within one runtime keep the values.
+  void reset_class_values() const;
+
+  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values as
+  // JSON: what `pillion --list-types` prints and the scene generators read enum names from.
+  Json describe_types() const;
+
  private:
   TypeInfo& entry(std::string name);
+  int runtime_hook_ = 0;
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
   std::map<std::type_index, TypeInfo*> by_class_;
 };

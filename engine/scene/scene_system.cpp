@@ -301,7 +301,8 @@ Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry
     cj["type"] = info->name;
     if (!c->enabled()) cj["enabled"] = false;
     Json fields = Json::object();
-    for (const FieldInfo& f : info->fields) fields[f.name] = f.save(*c, saver);
+    for (const FieldInfo& f : info->fields)
+      if (!f.read_only) fields[f.name] = f.save(*c, saver);  // a loader refuses read-only ones
     cj["fields"] = fields;
     comps.push_back(cj);
   }

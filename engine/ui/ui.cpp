@@ -108,13 +108,26 @@ void Text::reflect(TypeBuilder<Text>& t) {
   t.inherit(graphic_fields())
       .property("text", &Text::get_text, &Text::set_text)
       .field("font_size", &Text::font_size)
-      .field("alignment", &Text::alignment);
+      .field("alignment", &Text::alignment)
+      .enum_values<TextAlign>({{"UpperLeft", TextAlign::UpperLeft},
+                               {"UpperCenter", TextAlign::UpperCenter},
+                               {"UpperRight", TextAlign::UpperRight},
+                               {"MiddleLeft", TextAlign::MiddleLeft},
+                               {"MiddleCenter", TextAlign::MiddleCenter},
+                               {"MiddleRight", TextAlign::MiddleRight},
+                               {"LowerLeft", TextAlign::LowerLeft},
+                               {"LowerCenter", TextAlign::LowerCenter},
+                               {"LowerRight", TextAlign::LowerRight}});
 }
 
 void Image::reflect(TypeBuilder<Image>& t) {
   t.inherit(graphic_fields())
       .field("sprite", &Image::sprite)
       .field("fill_method", &Image::fill_method)
+      .enum_values<FillMethod>({{"None", FillMethod::None},
+                                {"Horizontal", FillMethod::Horizontal},
+                                {"Vertical", FillMethod::Vertical},
+                                {"Radial360", FillMethod::Radial360}})
       .field("fill_amount", &Image::fill_amount);
 }
 

@@ -17,6 +17,7 @@
 #include "game/menu/menumanager.h"
 #include "game/progress/game_links.h"
 #include "game/progress/progress_keys.h"
+#include "game/progress/promo_handlers.h"
 
 namespace game {
 
@@ -299,21 +300,6 @@ void G_manager::Link1() {
   play_click();
   open_promo_title(runtime(), 1);
 }
-void G_manager::OpenPromoTitle1() {
-  open_promo_title(runtime(), 1);
-}
-void G_manager::OpenPromoTitle2() {
-  open_promo_title(runtime(), 2);
-}
-void G_manager::OpenPromoTitle3() {
-  open_promo_title(runtime(), 3);
-}
-void G_manager::OpenPromoTitle4() {
-  open_promo_title(runtime(), 4);
-}
-void G_manager::OpenPromoTitle5() {
-  open_promo_title(runtime(), 5);
-}
 
 void G_manager::set_bike_camera_enabled(bool on) {
   if (vkit_cam) kit::set_bike_camera_enabled(*vkit_cam, on);
@@ -382,12 +368,8 @@ void G_manager::reflect(engine::TypeBuilder<G_manager>& t) {
       .method("GamePlay_Restart", &G_manager::GamePlay_Restart)
       .method("Mainmenu", &G_manager::Mainmenu)
       .method("Nextclick", &G_manager::Nextclick)
-      .method("Link1", &G_manager::Link1)
-      .method("OpenPromoTitle1", &G_manager::OpenPromoTitle1)
-      .method("OpenPromoTitle2", &G_manager::OpenPromoTitle2)
-      .method("OpenPromoTitle3", &G_manager::OpenPromoTitle3)
-      .method("OpenPromoTitle4", &G_manager::OpenPromoTitle4)
-      .method("OpenPromoTitle5", &G_manager::OpenPromoTitle5);
+      .method("Link1", &G_manager::Link1);
+  add_promo_title_handlers(t);
 }
 
 }  // namespace game

@@ -92,11 +92,7 @@ class G_manager : public engine::Component {
   void Mainmenu();
   void Nextclick();
   void Link1();
-  void OpenPromoTitle1();
-  void OpenPromoTitle2();
-  void OpenPromoTitle3();
-  void OpenPromoTitle4();
-  void OpenPromoTitle5();
+  // OpenPromoTitle1 ... OpenPromoTitle22 are registered handlers (promo_handlers.h).
 
   // True once the objective is reached: the flag is up or the completion has begun. The
   // energy bar reads this so that an emptied bar cannot fail a finished level.

@@ -14,6 +14,7 @@
 #include "game/menu/menu_util.h"
 #include "game/menu/play_sound.h"
 #include "game/progress/progress_keys.h"
+#include "game/progress/promo_handlers.h"
 
 namespace game {
 
@@ -252,11 +253,6 @@ void Menumanager::reflect(engine::TypeBuilder<Menumanager>& t) {
       .method("Link1", &M::Link1)
       .method("Link2", &M::Link2)
       .method("Link3", &M::Link3)
-      .method("OpenPromoTitle1", &M::OpenPromoTitle1)
-      .method("OpenPromoTitle2", &M::OpenPromoTitle2)
-      .method("OpenPromoTitle3", &M::OpenPromoTitle3)
-      .method("OpenPromoTitle4", &M::OpenPromoTitle4)
-      .method("OpenPromoTitle5", &M::OpenPromoTitle5)
       // Switches.
       .method("switchSoundStatus", &M::switchSoundStatus)
       .method("switchMusicStatus", &M::switchMusicStatus)
@@ -273,6 +269,7 @@ void Menumanager::reflect(engine::TypeBuilder<Menumanager>& t) {
       .method("updateVehicleStats", &M::updateVehicleStats)
       .method("updateCashOptions", &M::updateCashOptions)
       .method("updateCashOptions1", &M::updateCashOptions1);
+  add_promo_title_handlers(t);
 }
 
 }  // namespace game

@@ -113,11 +113,7 @@ class Menumanager : public engine::Component {
   void Link1();
   void Link2();
   void Link3();
-  void OpenPromoTitle1();
-  void OpenPromoTitle2();
-  void OpenPromoTitle3();
-  void OpenPromoTitle4();
-  void OpenPromoTitle5();
+  // OpenPromoTitle1 ... OpenPromoTitle22 are registered handlers (promo_handlers.h).
 
   // Music and sound switches.
   void switchSoundStatus();

@@ -50,20 +50,4 @@ void Menumanager::Link3() {
   open_promo_title(runtime(), MenuLinks::get().link3);
 }
 
-void Menumanager::OpenPromoTitle1() {
-  open_promo_title(runtime(), 1);
-}
-void Menumanager::OpenPromoTitle2() {
-  open_promo_title(runtime(), 2);
-}
-void Menumanager::OpenPromoTitle3() {
-  open_promo_title(runtime(), 3);
-}
-void Menumanager::OpenPromoTitle4() {
-  open_promo_title(runtime(), 4);
-}
-void Menumanager::OpenPromoTitle5() {
-  open_promo_title(runtime(), 5);
-}
-
 }  // namespace game

@@ -12,6 +12,9 @@ class Runtime;
 
 namespace game {
 
+// The catalogue's size: the handlers OpenPromoTitle1 ... OpenPromoTitle22 are made from it.
+inline constexpr int kPromoTitleCount = 22;
+
 struct PromoTitle {
   std::string name;
   std::string bundle_id;
@@ -23,7 +26,7 @@ struct GameLinks {
   std::string share_address;
   std::string privacy_address;
   std::string developer_page;
-  std::vector<PromoTitle> promo_titles;  // 22 titles, index 0 = title 1
+  std::vector<PromoTitle> promo_titles;  // kPromoTitleCount titles, index 0 = title 1
 
   std::string rating_page() const { return store_page(bundle_id); }
   std::string store_page(const std::string& bundle) const;

@@ -206,10 +206,10 @@ void BikeControl::reflect(engine::TypeBuilder<BikeControl>& t) {
       .field("self_balance", &BikeControl::self_balance)
       .field("balance_rate", &BikeControl::balance_rate)
       .field("max_lean", &BikeControl::max_lean)
-      .property("current_gear", &BikeControl::current_gear, &BikeControl::ignore)
-      .property("speed", &BikeControl::speed, &BikeControl::ignore_f)
-      .property("engine_rpm", &BikeControl::engine_rpm, &BikeControl::ignore_f)
-      .property("shift_power", &BikeControl::shift_power, &BikeControl::ignore_f);
+      .property("current_gear", &BikeControl::current_gear)
+      .property("speed", &BikeControl::speed)
+      .property("engine_rpm", &BikeControl::engine_rpm)
+      .property("shift_power", &BikeControl::shift_power);
 }
 
 }  // namespace kits

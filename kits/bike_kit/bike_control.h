@@ -86,9 +86,6 @@ class BikeControl : public engine::Component {
   // The gearbox's read of the driver's throttle (-1...1), from whoever drives.
   float throttle_ = 0;
   float model_lean_applied_ = 0;
-  // The dashboard state as a field set for the registry (read only).
-  void ignore(int) {}
-  void ignore_f(float) {}
 };
 
 }  // namespace kits

@@ -25,7 +25,7 @@ function(run expect_rc expect_text)
 endfunction()
 
 run(0 "scenario" --help)
-foreach(cmd autopilot editor prefs --data-dir --headless --level)
+foreach(cmd autopilot editor prefs types --data-dir --headless --level)
   string(FIND "${last_output}" "${cmd}" at)
   if(at EQUAL -1)
     string(APPEND problems "--help does not list ${cmd}\n")
@@ -51,6 +51,10 @@ run(0 "" prefs set Cash 200 --data-dir "${data}")
 run(0 "" --data-dir "${data}" prefs set "Vehicle 1" -1)
 run(0 "200" prefs get Cash --data-dir "${data}")
 run(0 "Cash = 200\nVehicle 1 = -1\n" prefs list --data-dir "${data}")
+
+# The type list: enum fields with their value names, read-only fields marked.
+run(0 "\"Radial360\"" types)
+run(0 "\"read_only\": true" types)
 
 # No display here: play runs the demo (the autopilot, headless, on a folder of its own) and
 # exits 0 when it completes the level, writing nothing to the player's data folder.
