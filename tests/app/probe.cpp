@@ -64,8 +64,6 @@ void Probe::reflect(engine::TypeBuilder<Probe>& t) {
 void register_probe() {
   app::register_all(engine::Registry::global());
   engine::Registry::global().add<Probe>("Probe");
-  Probe::level = 0;
-  Probe::instance = nullptr;
 }
 
 }  // namespace app_test

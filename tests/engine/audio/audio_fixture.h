@@ -123,13 +123,7 @@ class AudioFixture : public ::testing::Test {
     setenv("ALSOFT_DRIVERS", "null", 0);  // a device with no output, where none is set
     engine::register_audio_types(engine::Registry::global());
     engine::Assets::global().set_root(clip_dir());
-    engine::AudioListener::volume = 1.0f;
-    engine::AudioListener::pause = false;
     engine::log::clear_captured();
-  }
-  ~AudioFixture() override {
-    engine::AudioListener::volume = 1.0f;
-    engine::AudioListener::pause = false;
   }
 
   std::shared_ptr<engine::AudioClip> clip(const std::string& name) {

@@ -60,13 +60,7 @@ LevelFixture::LevelFixture() {
   physics = std::make_unique<engine::PhysicsWorld>(*rt);
   rt->add_system(physics.get());
 
-  // Class-wide values live for the whole test program, as they do for a run of the game.
-  game::G_manager::levelcount = 0;
-  game::G_manager::car = nullptr;
-  game::Menumanager::next = false;
-  game::Menumanager::main = false;
-  engine::AudioListener::set_volume(1);
-  engine::AudioListener::set_pause(false);
+  // Class-wide values start at their launch values: the new runtime has reset them.
   engine::log::clear_captured();
 }
 

@@ -193,7 +193,6 @@ class EnergyBarTest : public ObjectiveTriggers {
     bar->full_bar_seconds = 2;
     rt->end_building({obj});
   }
-  ~EnergyBarTest() override { game::Energy_Bar::energybartimer = 60; }
   bool failed_shown() const {
     return level.failed->active_self() && engine::Time::time_scale() == 0.0f;
   }

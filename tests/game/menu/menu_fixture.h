@@ -39,16 +39,6 @@ inline void register_types() {
   game::register_menu_types(r);
 }
 
-// What a fresh process starts with: class-wide values at their launch values.
-inline void reset_class_values() {
-  game::Menumanager::next = false;
-  game::Menumanager::main = false;
-  game::MyAudioSettings::background = 1;
-  game::MyAudioSettings::soundEffects = 1;
-  engine::AudioListener::set_volume(1);
-  engine::AudioListener::set_pause(false);
-  engine::log::clear_captured();
-}
 
 // A temporary folder for one test's store and scenes.
 class TempDir {
@@ -120,7 +110,7 @@ class MenuFixture : public AppRun {
   MenuFixture() {
     register_types();
     engine::Assets::global().set_root(PILLION_ASSETS_DIR);
-    reset_class_values();
+    engine::log::clear_captured();
     std::ofstream(dir_.path() / "level.json")
         << R"({"name": "level", "objects": [{"id": 1, "name": "LevelStandIn"}]})";
   }
@@ -138,7 +128,7 @@ class MenuFixture : public AppRun {
   // Quits and starts the app again as a new process on the same store.
   void relaunch() {
     close();
-    reset_class_values();
+    engine::log::clear_captured();
     launch();
   }
   // Quits and starts the app again as a fresh install (an empty store).

@@ -19,7 +19,7 @@ class MenuSoundPlayer : public menu_test::AppRun {
  protected:
   MenuSoundPlayer() {
     menu_test::register_types();
-    menu_test::reset_class_values();
+    engine::log::clear_captured();
   }
 
   PlaySound* make_player(const std::string& name = "Sounds") {
@@ -69,7 +69,7 @@ TEST_F(MenuSoundPlayer, FixedEffectsPlayAtThePlayerOnlyWhileSoundEffectsAreOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     quit_app();
-    menu_test::reset_class_values();
+    engine::log::clear_captured();
     open_app({});
     if (c.store_sfx_off) prefs_->set_int("SFX", 0);
     PlaySound* player = make_player();

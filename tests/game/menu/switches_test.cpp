@@ -33,7 +33,7 @@ TEST_F(Switches, PressesFlipTheStoredValueIndicatorsVolumeAndMenuMusic) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     close();
-    menu_test::reset_class_values();
+    engine::log::clear_captured();
     {
       engine::Prefs store(store_file());
       store.set_int("FirstTime", 1);
