@@ -116,16 +116,20 @@ void field_value(Command& c, const ParseContext& ctx, bool assigning) {
   if (!type) return;
   if (assigning && type->rfind("list<", 0) == 0)
     throw ScriptError("set-field assigns single values, and " + c.ref->text + " is a " + *type);
+  const Reference& r = *c.ref;
+  const engine::FieldInfo* field = known_field(r, ctx.registry);
   try {
     c.value = value_from_text(*type, c.value_text);
-  } catch (const ScriptError& e) {
+    // An enum value's name is checked against the names its enum registers.
+    if (field && field->enum_values && !c.value->is_array())
+      engine::load_enum(*c.value, *field->enum_values);
+  } catch (const std::runtime_error& e) {  // ScriptError, FieldError
     throw ScriptError("bad value for " + c.ref->text + " (" + *type + "): " + e.what());
   }
-  const Reference& r = *c.ref;
   if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() &&
       ctx.registry.find(r.type)->find_static(r.static_name)->read_only)
     throw ScriptError("set-field cannot change " + r.text + ": it is read-only");
-  if (const engine::FieldInfo* f = known_field(r, ctx.registry); assigning && f && f->read_only)
+  if (assigning && field && field->read_only)
     throw ScriptError("set-field cannot change " + r.text + ": it is read-only");
   // The registry assigns class-wide values without a scene to look objects up in.
   if (assigning && r.kind == Reference::Kind::Static && r.steps.empty() && !c.value->is_null() &&

@@ -53,6 +53,7 @@ void Probe::reflect(engine::TypeBuilder<Probe>& t) {
       .field("pauses", &Probe::pauses_)
       .field("resumes", &Probe::resumes_)
       .field("roll", &Probe::roll_)
+      .property("doubled", &Probe::doubled)
       .method("Add", &Probe::Add)
       .method("Hello", &Probe::Hello)
       .method("OpenSite", &Probe::OpenSite)

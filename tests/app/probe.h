@@ -23,6 +23,7 @@ class Probe : public engine::Component {
   void update() override;
   void on_application_pause(bool paused) override;
 
+  int doubled() const { return count * 2; }  // read-only
   void Add(int n) { count += n; }
   void Hello();
   void OpenSite();
@@ -42,7 +43,8 @@ class Probe : public engine::Component {
   int roll_ = 0;
 };
 
-// Registers Probe (and everything the game registers) and resets its class-wide values.
+// Registers Probe (and everything the game registers); each run's new runtime resets its
+// class-wide values.
 void register_probe();
 
 }  // namespace app_test

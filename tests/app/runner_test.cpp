@@ -152,6 +152,25 @@ expect-text /UI/Label Ready
 )");
 }
 
+TEST_F(RunnerTest, EnumFieldsByNameAndReadOnlyFieldsRefused) {
+  passes(R"(launch
+expect-field Text.alignment MiddleCenter
+set-field Text.alignment UpperLeft
+expect-field /UI/Label.alignment UpperLeft
+set-field /UI/Label.alignment 5
+expect-field Text.alignment MiddleRight
+set-field Probe.count 3
+expect-field Probe.doubled 6
+)");
+  // Through an object path the field is found only at run time, and refused there.
+  Output o = run("launch\nset-field /Game.doubled 4\nexpect-field Probe.doubled 0\n");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.err.find("t.scenario:2: set-field cannot change /Game.doubled: it is read-only"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;  // the refusal only
+}
+
 TEST_F(RunnerTest, WhatTheSceneLacksFailsAtRunTime) {
   Output o = run(R"(launch
 expect-field Probe.numbers[5] 1

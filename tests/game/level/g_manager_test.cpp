@@ -274,16 +274,22 @@ TEST_F(GManagerTest, PromotionButtonsOpenTheirTitles) {
   engine::Assets::global().set_root(PILLION_ASSETS_DIR);
   LevelRig level = build_level(*rt);
   frames(1);
-  const std::pair<const char*, int> cases[] = {{"Link1", 1},           {"OpenPromoTitle1", 1},
-                                               {"OpenPromoTitle2", 2}, {"OpenPromoTitle3", 3},
-                                               {"OpenPromoTitle4", 4}, {"OpenPromoTitle5", 5}};
+  std::vector<std::pair<std::string, int>> cases = {{"Link1", 1}};
+  for (int n = 1; n <= game::kPromoTitleCount; ++n)
+    cases.emplace_back("OpenPromoTitle" + std::to_string(n), n);
   std::vector<std::string> expected;
-  for (auto [handler, title] : cases) {
+  for (const auto& [handler, title] : cases) {
     ASSERT_TRUE(rt->call_method(*level.gm, handler)) << handler;
     expected.push_back(game::GameLinks::get().promo_page(title));
-    EXPECT_FALSE(expected.back().empty());
+    EXPECT_FALSE(expected.back().empty()) << handler;
   }
   EXPECT_EQ(rt->addresses().opened(), expected);
+  EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(),
+            static_cast<size_t>(game::kPromoTitleCount));  // every title its own page
+  // Past the catalogue there is no handler.
+  EXPECT_FALSE(rt->call_method(*level.gm, "OpenPromoTitle23"));
+  EXPECT_FALSE(rt->call_method(*level.gm, "OpenPromoTitle0"));
+  EXPECT_EQ(rt->addresses().opened().size(), expected.size());
 }
 
 TEST_F(GManagerTest, LUnlockRecordsFirstCompletionsOnly) {

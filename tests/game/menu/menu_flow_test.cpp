@@ -288,6 +288,23 @@ TEST_F(MenuLinks, EachLinkOpensItsConfiguredAddress) {
   EXPECT_NE(opened[1], opened[2]);
 }
 
+TEST_F(MenuLinks, EveryPromotionHandlerOpensItsTitleWithoutAClick) {
+  launch();
+  frames();
+  const game::GameLinks& links = game::GameLinks::get();
+  ASSERT_EQ(links.promo_titles.size(), static_cast<size_t>(game::kPromoTitleCount));
+  for (int n = 1; n <= game::kPromoTitleCount; ++n) {
+    std::string handler = "OpenPromoTitle" + std::to_string(n);
+    SCOPED_TRACE(handler);
+    ASSERT_TRUE(rt_->call_method(*menu_, handler));
+    ASSERT_EQ(rt_->addresses().opened().size(), static_cast<size_t>(n));
+    EXPECT_EQ(rt_->addresses().opened().back(), links.promo_page(n));
+  }
+  EXPECT_FALSE(menu_->clickSource->is_playing());
+  EXPECT_FALSE(rt_->call_method(*menu_, "OpenPromoTitle23"));
+  EXPECT_EQ(rt_->addresses().opened().size(), static_cast<size_t>(game::kPromoTitleCount));
+}
+
 TEST_F(MenuLinks, RatingSuppressesTheLevelsRatePromptAndLeavesFirstLaunchAlone) {
   launch();
   frames();
