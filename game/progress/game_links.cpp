@@ -43,6 +43,10 @@ GameLinks GameLinks::load(const std::filesystem::path& file) {
                        e.what());
     return GameLinks{};
   }
+  // Handlers past the end open nothing (the empty address is refused and logged).
+  if (links.promo_titles.size() != static_cast<size_t>(kPromoTitleCount))
+    engine::log::infof("links: {} lists {} promoted titles; the handlers are for {}",
+                       file.string(), links.promo_titles.size(), kPromoTitleCount);
   return links;
 }
 

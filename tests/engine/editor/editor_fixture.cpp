@@ -25,6 +25,7 @@ void Probe::reflect(TypeBuilder<Probe>& t) {
       .field("numbers", &Probe::numbers)
       .field("nodes", &Probe::nodes)
       .field("on_done", &Probe::on_done)
+      .property("doubled", &Probe::doubled)
       .editor_range("speed", 0, 100)
       .hide_in_editor("numbers")
       .method("Nudge", &Probe::Nudge)

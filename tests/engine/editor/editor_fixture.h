@@ -51,6 +51,7 @@ struct Probe : Component {
   }
   void Nudge() { speed += 1; }
   void Add(int n) { count += n; }
+  int doubled() const { return count * 2; }  // read-only
   static void reflect(TypeBuilder<Probe>& t);
 };
 

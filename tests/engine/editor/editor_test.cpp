@@ -103,6 +103,7 @@ TEST_F(EditorCommands, FieldEditsApplyThroughTheRegistryAndValidate) {
       {"mat", "glass"},
       {"numbers", {9}},
       {"nodes", {{{"ref", node->id()}}}},
+      {"kind", "Point"},
       {"on_done",
        {{"target", {{"ref", obj("/Root")->id()}, {"type", "Probe"}}}, {"method", "Nudge"}}},
   };
@@ -117,12 +118,14 @@ TEST_F(EditorCommands, FieldEditsApplyThroughTheRegistryAndValidate) {
   EXPECT_EQ(p->mat->name, "glass");
   EXPECT_EQ(p->nodes, std::vector<GameObject*>{node});
   EXPECT_EQ(p->on_done.method, "Nudge");
+  EXPECT_EQ(p->kind, LightType::Point);
   EXPECT_EQ(ed.field_value(*p, "target"), (Json{{"ref", node->id()}}));
 
   const Edit bad[] = {{"count", "many"},
                       {"target", {{"ref", 999999}}},
                       {"mat", "no such"},
                       {"v3", {1, 2}},
+                      {"kind", "Sideways"},
                       {"nope", 1}};
   for (const Edit& e : bad) {
     SCOPED_TRACE(e.field);
@@ -131,6 +134,10 @@ TEST_F(EditorCommands, FieldEditsApplyThroughTheRegistryAndValidate) {
         << ed.status();
   }
   EXPECT_EQ(p->count, 42);
+  EXPECT_EQ(p->kind, LightType::Point);
+  // A read-only value (greyed in the panel) is refused if anything tries.
+  EXPECT_FALSE(ed.set_field(*p, "doubled", 84));
+  EXPECT_EQ(ed.status(), "/Root: Probe.doubled: read-only");
   EXPECT_EQ(p->validates, static_cast<int>(std::size(good)));
 
   // Saved and loaded again, the edits stay.
