@@ -1,6 +1,6 @@
 // The pillion command line: play, play one level, run a scenario script, the autopilot, the
-// editor, the saved progress tool, and the list of registered types. A bad argument gets a one-line reason, the usage, and
-// exit status 2.
+// editor, the saved progress tool, and the list of registered types. A bad argument gets a
+// one-line reason, the usage, and exit status 2.
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <iostream>

@@ -12,8 +12,7 @@ namespace game {
 template <class T>
 void add_promo_title_handlers(engine::TypeBuilder<T>& t) {
   for (int n = 1; n <= kPromoTitleCount; ++n)
-    t.method("OpenPromoTitle" + std::to_string(n),
-             [n](T& c) { open_promo_title(c.runtime(), n); });
+    t.method("OpenPromoTitle" + std::to_string(n), [n](T& c) { open_promo_title(c.runtime(), n); });
 }
 
 }  // namespace game

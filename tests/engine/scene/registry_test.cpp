@@ -33,9 +33,15 @@ struct engine::FieldCodec<Note> {
 namespace {
 
 float g_volume = 1.0f;  // behind accessors, as the audio listener's volume is
-float get_volume() { return g_volume; }
-void set_volume(float v) { g_volume = v; }
-int get_build() { return 7; }
+float get_volume() {
+  return g_volume;
+}
+void set_volume(float v) {
+  g_volume = v;
+}
+int get_build() {
+  return 7;
+}
 
 class Gadget : public engine::Component {
  public:
@@ -84,13 +90,15 @@ class Gadget : public engine::Component {
         .field("modes", &Gadget::modes)
         .field("items", &Gadget::items)
         .property("rpm", &Gadget::rpm)
-        .enum_values<Mode>({{"Once", Mode::Once}, {"Loop", Mode::Loop}, {"PingPong", Mode::PingPong}})
+        .enum_values<Mode>(
+            {{"Once", Mode::Once}, {"Loop", Mode::Loop}, {"PingPong", Mode::PingPong}})
         .method("Add", [](Gadget& g, int n) { g.count += n; })
         .static_field("launches", &Gadget::launches)
         .static_field("start_mode", &Gadget::start_mode)
         .static_property<float>("volume", &get_volume, &set_volume)
         .static_property<int>("build", &get_build, nullptr);
-    for (int n = 1; n <= 3; ++n) t.method("Set" + std::to_string(n), [n](Gadget& g) { g.count = n; });
+    for (int n = 1; n <= 3; ++n)
+      t.method("Set" + std::to_string(n), [n](Gadget& g) { g.count = n; });
   }
 };
 int Gadget::launches = 5;
@@ -101,10 +109,11 @@ class Registry : public test::RuntimeFixture {
   Registry() { engine::Registry::global().add<Gadget>("Gadget"); }
   const engine::TypeInfo& gadget() const { return *engine::Registry::global().find("Gadget"); }
   Gadget* load(const Json& fields, const std::string& source = "gadget.json") {
-    Json doc = {{"objects", Json::array({{{"id", 1},
-                                          {"name", "A"},
-                                          {"components", Json::array({{{"type", "Gadget"},
-                                                                       {"fields", fields}}})}}})}};
+    Json doc = {
+        {"objects",
+         Json::array({{{"id", 1},
+                       {"name", "A"},
+                       {"components", Json::array({{{"type", "Gadget"}, {"fields", fields}}})}}})}};
     auto roots = scenes.load_json(doc, source);
     return roots.at(0)->get_component<Gadget>();
   }
@@ -191,8 +200,10 @@ TEST_F(Registry, BadEnumValuesAreRefusedWithTheNames) {
   };
   const Case cases[] = {
       {{{"mode", "Sideways"}},
-       "bad.json: /A: Gadget: field 'mode': unknown value 'Sideways' (one of Once, Loop, PingPong)"},
-      {{{"mode", 7}}, "bad.json: /A: Gadget: field 'mode': no value 7 (one of Once, Loop, PingPong)"},
+       "bad.json: /A: Gadget: field 'mode': unknown value 'Sideways' (one of Once, Loop, "
+       "PingPong)"},
+      {{{"mode", 7}},
+       "bad.json: /A: Gadget: field 'mode': no value 7 (one of Once, Loop, PingPong)"},
       {{{"mode", true}}, "bad.json: /A: Gadget: field 'mode': expected a value name, got boolean"},
       {{{"modes", {"Once", "loop"}}},
        "bad.json: /A: Gadget: field 'modes': element 1: unknown value 'loop'"},
@@ -205,7 +216,8 @@ TEST_F(Registry, BadEnumValuesAreRefusedWithTheNames) {
 }
 
 TEST_F(Registry, ReadOnlyPropertiesAreShownButNeverSet) {
-  EXPECT_EQ(load_error({{"count", 1}, {"rpm", 3.0}}), "bad.json: /A: Gadget: field 'rpm': read-only");
+  EXPECT_EQ(load_error({{"count", 1}, {"rpm", 3.0}}),
+            "bad.json: /A: Gadget: field 'rpm': read-only");
   EXPECT_TRUE(rt.roots().empty());
   Gadget* g = load({{"count", 2}});
   EXPECT_FLOAT_EQ(g->rpm(), 20);
