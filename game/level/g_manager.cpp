@@ -369,7 +369,7 @@ void G_manager::reflect(engine::TypeBuilder<G_manager>& t) {
       .method("Mainmenu", &G_manager::Mainmenu)
       .method("Nextclick", &G_manager::Nextclick)
       .method("Link1", &G_manager::Link1);
-  add_promo_title_handlers(t);
+  add_promo_title_handlers(t, kControllerPromoTitles);
 }
 
 }  // namespace game

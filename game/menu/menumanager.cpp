@@ -269,7 +269,7 @@ void Menumanager::reflect(engine::TypeBuilder<Menumanager>& t) {
       .method("updateVehicleStats", &M::updateVehicleStats)
       .method("updateCashOptions", &M::updateCashOptions)
       .method("updateCashOptions1", &M::updateCashOptions1);
-  add_promo_title_handlers(t);
+  add_promo_title_handlers(t, kControllerPromoTitles);
 }
 
 }  // namespace game

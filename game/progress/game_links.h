@@ -12,8 +12,10 @@ class Runtime;
 
 namespace game {
 
-// The catalogue's size: the handlers OpenPromoTitle1 ... OpenPromoTitle22 are made from it.
+// The catalogue's size: the cross-promotion panel's handlers OpenPromoTitle1 ... 22 are made
+// from it. The level controller and the menu offer its first five titles.
 inline constexpr int kPromoTitleCount = 22;
+inline constexpr int kControllerPromoTitles = 5;
 
 struct PromoTitle {
   std::string name;

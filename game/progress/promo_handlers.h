@@ -1,7 +1,7 @@
 #pragma once
-// The numbered promotion handlers `OpenPromoTitle1` ... `OpenPromoTitle22`, one per title of
-// the catalogue: handler n opens the store page of title n, with no sound and nothing else.
-// The level controller and the menu register them with this one loop.
+// The numbered promotion handlers `OpenPromoTitle1` ... `OpenPromoTitleN`: handler n opens the
+// store page of title n of the catalogue, with no sound and nothing else. The level controller
+// and the menu register the first five with this one loop, the cross-promotion panel all 22.
 #include <string>
 
 #include "engine/scene/registry.h"
@@ -10,8 +10,8 @@
 namespace game {
 
 template <class T>
-void add_promo_title_handlers(engine::TypeBuilder<T>& t) {
-  for (int n = 1; n <= kPromoTitleCount; ++n)
+void add_promo_title_handlers(engine::TypeBuilder<T>& t, int count) {
+  for (int n = 1; n <= count; ++n)
     t.method("OpenPromoTitle" + std::to_string(n), [n](T& c) { open_promo_title(c.runtime(), n); });
 }
 

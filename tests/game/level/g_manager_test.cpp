@@ -275,7 +275,7 @@ TEST_F(GManagerTest, PromotionButtonsOpenTheirTitles) {
   LevelRig level = build_level(*rt);
   frames(1);
   std::vector<std::pair<std::string, int>> cases = {{"Link1", 1}};
-  for (int n = 1; n <= game::kPromoTitleCount; ++n)
+  for (int n = 1; n <= game::kControllerPromoTitles; ++n)
     cases.emplace_back("OpenPromoTitle" + std::to_string(n), n);
   std::vector<std::string> expected;
   for (const auto& [handler, title] : cases) {
@@ -285,9 +285,9 @@ TEST_F(GManagerTest, PromotionButtonsOpenTheirTitles) {
   }
   EXPECT_EQ(rt->addresses().opened(), expected);
   EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(),
-            static_cast<size_t>(game::kPromoTitleCount));  // every title its own page
-  // Past the catalogue there is no handler.
-  EXPECT_FALSE(rt->call_method(*level.gm, "OpenPromoTitle23"));
+            static_cast<size_t>(game::kControllerPromoTitles));  // every title its own page
+  // The level offers the first five titles only (the cross-promotion panel has them all).
+  EXPECT_FALSE(rt->call_method(*level.gm, "OpenPromoTitle6"));
   EXPECT_FALSE(rt->call_method(*level.gm, "OpenPromoTitle0"));
   EXPECT_EQ(rt->addresses().opened().size(), expected.size());
 }

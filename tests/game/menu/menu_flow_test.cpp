@@ -293,7 +293,7 @@ TEST_F(MenuLinks, EveryPromotionHandlerOpensItsTitleWithoutAClick) {
   frames();
   const game::GameLinks& links = game::GameLinks::get();
   ASSERT_EQ(links.promo_titles.size(), static_cast<size_t>(game::kPromoTitleCount));
-  for (int n = 1; n <= game::kPromoTitleCount; ++n) {
+  for (int n = 1; n <= game::kControllerPromoTitles; ++n) {
     std::string handler = "OpenPromoTitle" + std::to_string(n);
     SCOPED_TRACE(handler);
     ASSERT_TRUE(rt_->call_method(*menu_, handler));
@@ -301,8 +301,8 @@ TEST_F(MenuLinks, EveryPromotionHandlerOpensItsTitleWithoutAClick) {
     EXPECT_EQ(rt_->addresses().opened().back(), links.promo_page(n));
   }
   EXPECT_FALSE(menu_->clickSource->is_playing());
-  EXPECT_FALSE(rt_->call_method(*menu_, "OpenPromoTitle23"));
-  EXPECT_EQ(rt_->addresses().opened().size(), static_cast<size_t>(game::kPromoTitleCount));
+  EXPECT_FALSE(rt_->call_method(*menu_, "OpenPromoTitle6"));
+  EXPECT_EQ(rt_->addresses().opened().size(), static_cast<size_t>(game::kControllerPromoTitles));
 }
 
 TEST_F(MenuLinks, RatingSuppressesTheLevelsRatePromptAndLeavesFirstLaunchAlone) {
