@@ -11,6 +11,7 @@
 #include "game/ads/register.h"
 #include "game/level/register.h"
 #include "game/menu/register.h"
+#include "game/vehicles/register.h"
 #include "kits/bike_kit/register.h"
 #include "kits/vehicle_kit/register.h"
 
@@ -31,6 +32,7 @@ void register_all(engine::Registry& registry) {
   game::register_ads_types(registry);
   game::register_menu_types(registry);
   game::register_level_types(registry);
+  game::register_vehicles_types(registry);
 }
 
 }  // namespace app

@@ -71,6 +71,10 @@ class Input {
   bool key_up(Key k) const { return up_[idx(k)]; }
   float axis(std::string_view name) const;
   float axis_raw(std::string_view name) const;
+  // Whether a source holds this axis at a scripted value (set_axis_override).
+  bool axis_overridden(std::string_view name) const {
+    return overrides_.find(name) != overrides_.end();
+  }
   bool button(std::string_view name) const;
   bool button_down(std::string_view name) const;
   bool button_up(std::string_view name) const;

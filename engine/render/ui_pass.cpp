@@ -1,5 +1,7 @@
 // The screen canvases over a view: images (colour, sprite, horizontal / vertical / radial fill)
 // and texts, in the UI module's layout and draw order, batched while the texture stays the same.
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/ui/ui_layout.h"
@@ -15,12 +17,20 @@ struct UiQuad {
   float fill = 1;
   // The part of the element's rectangle this quad covers, for the radial fill.
   float l0 = 0, m0 = 0, l1 = 1, m1 = 1;
+  float rotation = 0;  // degrees counter-clockwise about `pivot`
+  Vec2 pivot;
 };
 
 void put_quad(std::vector<float>& v, const UiQuad& q) {
   const float x0 = q.rect.x, y0 = q.rect.y, x1 = q.rect.x + q.rect.width,
               y1 = q.rect.y + q.rect.height;
+  const float c = std::cos(q.rotation * kDeg2Rad), s = std::sin(q.rotation * kDeg2Rad);
   auto vert = [&](float x, float y, float u, float t, float lx, float ly) {
+    if (q.rotation != 0.0f) {
+      const float dx = x - q.pivot.x, dy = y - q.pivot.y;
+      x = q.pivot.x + dx * c - dy * s;
+      y = q.pivot.y + dx * s + dy * c;
+    }
     v.insert(v.end(),
              {x, y, u, t, q.color.r, q.color.g, q.color.b, q.color.a, q.mode, q.fill, lx, ly});
   };
@@ -72,6 +82,8 @@ void Renderer::Impl::draw_ui(int w, int h) {
     if (auto* img = dynamic_cast<Image*>(e.graphic)) {
       UiQuad q;
       q.rect = e.rect;
+      q.rotation = e.rotation;
+      q.pivot = e.pivot;
       q.color = img->color;
       GLuint tex = flat_tex;
       q.mode = flat_mode;
@@ -113,6 +125,8 @@ void Renderer::Impl::draw_ui(int w, int h) {
         UiQuad q;
         q.rect = g.rect;
         q.u0 = g.u0, q.v0 = g.v0, q.u1 = g.u1, q.v1 = g.v1;
+        q.rotation = e.rotation;
+        q.pivot = e.pivot;
         q.color = text->color;
         q.mode = 2;
         add(q, font_texture->id);

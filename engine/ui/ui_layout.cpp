@@ -68,6 +68,12 @@ void add_subtree(GameObject& obj, const Placed& placed, Canvas* canvas, int dept
   e.slider = obj.get_component<Slider>();
   e.rect = placed.mapping.apply(placed.local);
   e.scale = std::fabs(placed.mapping.sy);
+  if (e.rect_transform) {
+    e.pivot = {e.rect.x + e.rect.width * e.rect_transform->pivot.x,
+               e.rect.y + e.rect.height * e.rect_transform->pivot.y};
+    const Quat q = obj.transform().local_rotation();
+    if (q.z != 0.0f) e.rotation = q.euler_angles().z;
+  }
   e.depth = depth;
   e.parent = parent;
   const int index = static_cast<int>(out.size());

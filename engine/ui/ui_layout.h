@@ -27,6 +27,11 @@ struct UiElement {
   float scale = 1.0f;  // window pixels per reference pixel here (font sizes scale by this)
   int depth = 0;       // 0 for the canvas object itself
   int parent = -1;     // index of the parent element in the same list, -1 for a canvas
+  // The object's own turn about the screen axis (its local Z rotation), degrees
+  // counter-clockwise about its pivot: a dial's needle. Drawing turns the element's own
+  // graphic only; children and touches keep the unturned rectangle.
+  float rotation = 0;
+  Vec2 pivot;  // window pixels
 
   // Drawn: the Graphic is enabled (inactive objects are never in the list).
   bool drawn() const { return graphic && graphic->enabled(); }
