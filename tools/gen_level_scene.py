@@ -40,6 +40,9 @@ ENGINE = "sounds/engine_loop.wav"
 # --- colours (r, g, b, a) ---
 HUD_BACK = [0.05, 0.06, 0.1, 0.7]
 CONTROL = [1, 1, 1, 0.35]
+DIAL = [0.16, 0.18, 0.24, 1]
+NEEDLE = [0.95, 0.25, 0.15, 1]
+BAR_BACK_DARK = [0.2, 0.2, 0.25, 1]
 GAUGE = [0.3, 0.85, 0.45, 1]
 BAR_FILL = [0.95, 0.8, 0.15, 1]
 
@@ -152,6 +155,62 @@ def controls(s, ui, parent, index):
         rect(o, x, y, 120, 120, anchor)
         image(o, CONTROL, raycast=False)
     return c
+
+
+def dashboard(s, parent):
+    """The bike's dashboard at the bottom of the screen: the rev counter with its needle, the
+    speed and gear readouts and the shift-power bar. Every bike's BikeGUI draws into it (only
+    the active bike runs)."""
+    dash = s.obj("Dashboard", parent)
+    rect(dash, 0, 100, 340, 170, anchor=(0.5, 0))
+    image(dash, HUD_BACK, raycast=False)
+    dial = s.obj("Tachometer", dash)
+    rect(dial, -85, 5, 150, 150)
+    image(dial, DIAL, raycast=False, fill_method=RADIAL_FILL, fill_amount=1.0)
+    # The needle turns about its foot at the dial's centre.
+    needle = s.obj("Needle", dial)
+    comp(needle, "RectTransform", anchor_min=[0.5, 0.5], anchor_max=[0.5, 0.5],
+         pivot=[0.5, 0.0], anchored_position=[0, 0], size_delta=[6, 66])
+    image(needle, NEEDLE, raycast=False)
+    hub = s.obj("Hub", dial)
+    rect(hub, 0, 0, 14, 14)
+    image(hub, [0.1, 0.1, 0.1, 1], raycast=False)
+    speed = s.obj("Speed", dash)
+    rect(speed, 80, 35, 150, 70)
+    text(speed, "0", 52)
+    unit = s.obj("Unit", dash)
+    rect(unit, 80, -5, 150, 26)
+    text(unit, "km/h", 20)
+    gear = s.obj("Gear", dash)
+    rect(gear, -85, -45, 60, 40)
+    text(gear, "N", 30)
+    bar_back = s.obj("ShiftBarBack", dash)
+    rect(bar_back, 80, -50, 150, 16)
+    image(bar_back, BAR_BACK_DARK, raycast=False)
+    # The bar grows from its left edge.
+    bar = s.obj("ShiftBar", bar_back)
+    comp(bar, "RectTransform", anchor_min=[0, 0], anchor_max=[1, 1], pivot=[0.0, 0.5],
+         anchored_position=[0, 0], size_delta=[0, 0])
+    image(bar, BAR_FILL, raycast=False)
+    bar["scale"] = [0.0, 1.0, 1.0]
+    return {"needle": needle, "bar": bar, "speed": speed, "gear": gear}
+
+
+def decorations(s, layout, route):
+    """Coins spinning above the road along the way, and a marker arrow bobbing over the goal.
+    Neither has a collider: they are scenery the player drives through."""
+    start, goal = route
+    for i in range(1, 6):
+        t = i / 6.0
+        coin = mesh(s, f"Coin{i}", layout, "cylinder", "coin",
+                    (start[0] + (goal[0] - start[0]) * t, 1.3, start[2] + (goal[2] - start[2]) * t),
+                    scale=(0.8, 0.08, 0.8), shadows=False)
+        comp(coin, "Rotate_coin")
+    arrow = s.obj("MarkerArrow", layout, position=(goal[0], 2.2, goal[2]))
+    mesh(s, "Shaft", arrow, "box", "arrow", (0, 0.9, 0), scale=(0.25, 1.0, 0.25), shadows=False)
+    mesh(s, "Head", arrow, "box", "arrow", (0, 0.25, 0), rotation=(0, 0, 45),
+         scale=(0.55, 0.55, 0.25), shadows=False)
+    comp(arrow, "Arrow_Updown")
 
 
 # --- level layouts ----------------------------------------------------------------------------
@@ -303,6 +362,15 @@ def layouts(s, parent, gauge, fade, cams, panels):
     passenger_level(s, L[9], (0, 0, 100), 0, (100, 0, 300), 90, gauge, fade, cams)
     finish_level(s, L[10], (0, 1.5, 300), finishpoint=True)
 
+    # Coins along the way to each layout's goal (the finish, or the pickup of a ride) and a
+    # marker arrow over it.
+    goals = {1: (0, 0, 90), 2: (0, 0, 45), 3: (60, 0, 100), 4: (0, 0, 80), 5: (0, 0, 120),
+             6: (0, 0, 180), 7: (0, 0, 60), 8: (-90, 0, 200), 9: (0, 0, 100), 10: (0, 0, 300)}
+    for n, goal in goals.items():
+        # Along the avenue first; a goal off the avenue gets its coins on the last stretch.
+        start = (0, 0, 10) if goal[0] == 0 else (0, 0, goal[2])
+        decorations(s, L[n], (start, goal))
+
     # Hazards beside the avenue, between the blocks: water on the left, a game-over zone on
     # the right.
     for n in range(1, 11):
@@ -340,6 +408,7 @@ def build():
         "water": {"color": [0.15, 0.35, 0.8, 0.8], "transparent": True},
         "container": {"color": [0.7, 0.3, 0.15, 1]},
         "container_door": {"color": [0.6, 0.25, 0.1, 1]},
+        "coin": {"color": [1.0, 0.8, 0.15, 1], "emission": [0.45, 0.35, 0.05, 1]},
     }
 
     manager = s.obj("G_manager")
@@ -371,6 +440,11 @@ def build():
     gameplay = s.obj("GamePlay", hud)
     stretch(gameplay)
     control_sets = [controls(s, ui, gameplay, i) for i in range(4)]
+    dash = dashboard(s, gameplay)
+    for bike in bikes:
+        comp(bike, "BikeGUI", tachometerNeedle=cref(dash["needle"], "Image"),
+             barShiftGUI=cref(dash["bar"], "Image"), speedText=cref(dash["speed"], "Text"),
+             GearText=cref(dash["gear"], "Text"))
     ui.button("PauseButton", gameplay, "II", -65, -65, "Pause", w=90, h=90, colour=BUTTON_DARK,
               anchor=(1, 1), size=40)
 
@@ -462,6 +536,8 @@ def cameras(s):
     comp(follow, "AudioListener")
     comp(follow, "BikeCamera", distance=4.5, height=1.8, look_height=1.0, look_ahead=2.0,
          position_damping=5.0, rotation_damping=8.0)
+    # K (or a button) saves a 4K picture; Space is the handbrake here, so it takes none.
+    comp(follow, "TakeSnapshot", resWidth=3840, resHeight=2160, space_captures=False)
     car = s.obj("Vkit_MainCamera", position=(0, 2.8, -6), rotation=(12, 0, 0))
     comp(car, "CarCamera", view=0)
     return {"follow": follow, "car": car}

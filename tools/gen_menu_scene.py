@@ -17,7 +17,7 @@ name. At load the main menu and the gift panel are shown and every other panel i
 
 import os
 
-from scene_kit import (BAR_BACK, BUTTON_DARK, HORIZONTAL_FILL, RIDER_TEXTURES, Scene, Ui,
+from scene_kit import (BAR_BACK, BUTTON_DARK, HORIZONTAL_FILL, POINT, RIDER_TEXTURES, Scene, Ui,
                        assets_dir, canvas, comp, cref, directional_light, filled_slider, image,
                        mesh, rect, ref, source, stretch, text, write_rider_textures,
                        write_scene)
@@ -82,6 +82,19 @@ def vehicle_model(scene, parent, index, length, height, colour_material):
     return v, rider
 
 
+def showroom_lights(s, stage):
+    """The light show over the stage: a glowing bar with two lamps under it, all drifting to
+    a new colour every 3 s."""
+    bar = mesh(s, "LightBar", stage, "box", "showroom_lights", (0, 3.4, 0.6),
+               scale=(3.0, 0.08, 0.3), shadows=False)
+    # 20 cm under the bar, 1.2 m either side of the middle (in the bar's scaled units).
+    for name, x in (("LampLeft", -1.2), ("LampRight", 1.2)):
+        lamp = s.obj(name, bar, position=(x / 3.0, -0.2 / 0.08, 0))
+        comp(lamp, "Light", type=POINT, color=[1, 1, 1, 1], intensity=1.5, range=6.0,
+             spot_angle=30.0, shadows=False)
+    comp(stage, "TCS_LightsShowroom", illuminMaterial="showroom_lights", lightsMain=ref(bar))
+
+
 def build():
     s = Scene("menu", float_vectors=False)
     s.materials = {
@@ -97,6 +110,8 @@ def build():
         "rider_skin": {"color": [0.93, 0.76, 0.62, 1]},
         "rider_body": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
         "helmet": {"color": [0.95, 0.8, 0.1, 1]},
+        # The light show's glowing bar: its colour drifts (TCS_LightsShowroom).
+        "showroom_lights": {"color": [1, 1, 1, 1], "emission": [0.3, 0.3, 0.3, 1]},
     }
 
     manager = s.obj("Menumanager")
@@ -106,6 +121,8 @@ def build():
     comp(camera, "Camera", field_of_view=50.0, near_clip=0.3, far_clip=200.0, depth=0,
          background=[0.12, 0.14, 0.2, 1])
     comp(camera, "AudioListener")
+    # Space or K (or a button) saves a 4K picture of the showroom.
+    comp(camera, "TakeSnapshot", resWidth=3840, resHeight=2160, space_captures=True)
     directional_light(s, (0, 10, 0))
 
     # Showroom stage: hidden until the vehicle panel opens.
@@ -118,6 +135,9 @@ def build():
         v, r = vehicle_model(s, stage, i, length, height, f"vehicle_{i}")
         planes.append(v)
         riders.append(r)
+    # The stage is the turntable: it spins slowly and follows a finger's drag.
+    comp(stage, "ObjectRotate", speed=20.0)
+    showroom_lights(s, stage)
 
     # Audio: the menu music, the click and the gift sound.
     audio = s.obj("Audio")
@@ -199,6 +219,11 @@ def build():
     # --- garage: vehicle panel (the showroom shows through its clear background) ---
     vehicles = ui.panel("VehiclePanel", screen, False, colour=None)
     ui.label("Title", vehicles, "CHOOSE YOUR RIDE", 0, 310, w=700, size=44)
+    # A stripe under the title that changes colour every 3 s.
+    stripe = s.obj("TitleStripe", vehicles)
+    rect(stripe, 0, 280, 360, 6)
+    image(stripe, [1, 1, 1, 1], raycast=False)
+    comp(stripe, "ColorChange", timer=0.0)
     ui.button("Previous", vehicles, "<", -560, 0, "planeselection", 0, w=100, h=100, size=50)
     ui.button("Next", vehicles, ">", 560, 0, "planeselection", 1, w=100, h=100, size=50)
     ui.button("Select", vehicles, "SELECT", 440, -300, "planeselection", 2)

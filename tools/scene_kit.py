@@ -27,6 +27,7 @@ HORIZONTAL_FILL = "Horizontal"  # Image.fill_method
 RADIAL_FILL = "Radial360"
 MIDDLE_CENTER = "MiddleCenter"  # Text.alignment
 DIRECTIONAL = "Directional"  # Light.type
+POINT = "Point"
 
 # The riders' jacket textures, one set for the garage and the level.
 RIDER_TEXTURES = ["textures/riders/rider_0.png", "textures/riders/rider_1.png",

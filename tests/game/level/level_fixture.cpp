@@ -11,6 +11,7 @@
 #include "game/level/register.h"
 #include "game/menu/menumanager.h"
 #include "game/menu/register.h"
+#include "game/vehicles/register.h"
 #include "kits/bike_kit/bike_camera.h"
 #include "kits/bike_kit/bike_control.h"
 #include "kits/bike_kit/register.h"
@@ -34,6 +35,7 @@ void register_all_types() {
   game::register_ads_types(r);
   game::register_menu_types(r);
   game::register_level_types(r);
+  game::register_vehicles_types(r);
 }
 
 std::filesystem::path make_temp_dir() {

@@ -26,6 +26,7 @@
 #include "game/menu/menumanager.h"
 #include "game/menu/play_sound.h"
 #include "game/menu/register.h"
+#include "game/vehicles/register.h"
 
 namespace menu_test {
 
@@ -37,6 +38,7 @@ inline void register_types() {
   engine::register_render_types(r);
   game::register_ads_types(r);
   game::register_menu_types(r);
+  game::register_vehicles_types(r);
 }
 
 
