@@ -4,12 +4,17 @@
 #   # expect-output: TEXT     TEXT appears in the output (standard output and error together)
 #   # expect-no-output: TEXT  TEXT does not appear
 #   # assets: DIR             run against the assets folder DIR (relative to the script)
+#   # screenshot: WxH         the run leaves exactly one screen_WxH_<yyyy-MM-dd_HH-mm-ss>.jpg in
+#                             its data folder (WORK_DIR/data, emptied first), a whole JPEG of
+#                             W x H (checked with JPEG_INFO), and the output has the line
+#                             "Took screenshot to: FILE" with its full name
 # With -DREPEAT=ON the script runs twice and both runs must print the same standard output.
 # With -DSTDIN=ON the script is read from standard input (`pillion scenario -`).
 cmake_minimum_required(VERSION 3.25)
 
 # Texts are kept in numbered variables, not lists: JSON brackets would confuse CMake's lists.
 set(expect_exit 0)
+set(screenshot "")
 set(n_output 0)
 set(n_no_output 0)
 # Lines as a list, with the characters that CMake lists treat specially ([, ], ;) masked.
@@ -35,17 +40,31 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^# *expect-no-output: (.*)$")
     math(EXPR n_no_output "${n_no_output} + 1")
     set(no_output_${n_no_output} "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^# *screenshot: *([0-9]+x[0-9]+) *$")
+    set(screenshot "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^# *assets: *(.*)$")
     set(ENV{PILLION_ASSETS} "${script_dir}/${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
+# A script that leaves a file to check runs on a data folder of its own.
+set(data_args "")
+if(NOT screenshot STREQUAL "")
+  if(NOT WORK_DIR OR NOT JPEG_INFO)
+    message(FATAL_ERROR "${SCRIPT}: the screenshot check needs -DWORK_DIR and -DJPEG_INFO")
+  endif()
+  set(data_dir "${WORK_DIR}/data")
+  file(REMOVE_RECURSE "${data_dir}")
+  file(MAKE_DIRECTORY "${data_dir}")
+  set(data_args --data-dir "${data_dir}")
+endif()
+
 function(run_once out_var err_var rc_var)
   if(STDIN)
-    execute_process(COMMAND "${PILLION}" scenario - INPUT_FILE "${SCRIPT}"
+    execute_process(COMMAND "${PILLION}" scenario - ${data_args} INPUT_FILE "${SCRIPT}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   else()
-    execute_process(COMMAND "${PILLION}" scenario "${SCRIPT}"
+    execute_process(COMMAND "${PILLION}" scenario "${SCRIPT}" ${data_args}
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   endif()
   set(${out_var} "${out}" PARENT_SCOPE)
@@ -75,6 +94,29 @@ while(NOT i GREATER n_no_output)
   endif()
   math(EXPR i "${i} + 1")
 endwhile()
+if(NOT screenshot STREQUAL "")
+  file(GLOB shots "${data_dir}/screen_*.jpg")
+  list(LENGTH shots n_shots)
+  if(NOT n_shots EQUAL 1)
+    string(APPEND problems "${n_shots} pictures in ${data_dir}, expected one\n")
+  else()
+    list(GET shots 0 shot)
+    get_filename_component(shot_name "${shot}" NAME)
+    set(date "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]_[0-9][0-9]-[0-9][0-9]-[0-9][0-9]")
+    if(NOT shot_name MATCHES "^screen_${screenshot}_${date}\\.jpg$")
+      string(APPEND problems "picture named ${shot_name}, expected screen_${screenshot}_DATE.jpg\n")
+    endif()
+    execute_process(COMMAND "${JPEG_INFO}" "${shot}" OUTPUT_VARIABLE size ERROR_VARIABLE why
+                    RESULT_VARIABLE size_rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT size_rc EQUAL 0 OR NOT size STREQUAL screenshot)
+      string(APPEND problems "${shot_name} is not a ${screenshot} JPEG: ${size}${why}\n")
+    endif()
+    string(FIND "\n${all}" "\nTook screenshot to: ${shot}\n" at)
+    if(at EQUAL -1)
+      string(APPEND problems "no line \"Took screenshot to: ${shot}\" in the output\n")
+    endif()
+  endif()
+endif()
 if(REPEAT)
   run_once(out2 err2 rc2)
   if(NOT "${out}" STREQUAL "${out2}")
