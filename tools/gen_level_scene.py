@@ -40,8 +40,10 @@ ENGINE = "sounds/engine_loop.wav"
 # --- colours (r, g, b, a) ---
 HUD_BACK = [0.05, 0.06, 0.1, 0.7]
 CONTROL = [1, 1, 1, 0.35]
+DASH_BACK = [0.06, 0.07, 0.11, 1]  # opaque: the bike's tyre sits just behind it
 DIAL = [0.16, 0.18, 0.24, 1]
 NEEDLE = [0.95, 0.25, 0.15, 1]
+MARK = [0.85, 0.85, 0.9, 1]
 BAR_BACK_DARK = [0.2, 0.2, 0.25, 1]
 GAUGE = [0.3, 0.85, 0.45, 1]
 BAR_FILL = [0.95, 0.8, 0.15, 1]
@@ -163,10 +165,18 @@ def dashboard(s, parent):
     the active bike runs)."""
     dash = s.obj("Dashboard", parent)
     rect(dash, 0, 100, 340, 170, anchor=(0.5, 0))
-    image(dash, HUD_BACK, raycast=False)
+    image(dash, DASH_BACK, raycast=False)
     dial = s.obj("Tachometer", dash)
     rect(dial, -85, 5, 150, 150)
     image(dial, DIAL, raycast=False, fill_method=RADIAL_FILL, fill_amount=1.0)
+    # Marks every 1000 rpm and a red one where the needle stops (5300 rpm), at the needle's
+    # angle for that rpm (rpm / 20 - 175, turned the other way). Each mark turns about the
+    # dial's centre: its pivot lies 54 px below it.
+    for rpm in (0, 1000, 2000, 3000, 4000, 5000, 5300):
+        mark = s.obj(f"Mark{rpm}", dial, rotation=(0, 0, -min(rpm / 20 - 175, 90)))
+        comp(mark, "RectTransform", anchor_min=[0.5, 0.5], anchor_max=[0.5, 0.5],
+             pivot=[0.5, -5.4], anchored_position=[0, 0], size_delta=[3, 10])
+        image(mark, NEEDLE if rpm == 5300 else MARK, raycast=False)
     # The needle turns about its foot at the dial's centre.
     needle = s.obj("Needle", dial)
     comp(needle, "RectTransform", anchor_min=[0.5, 0.5], anchor_max=[0.5, 0.5],
@@ -181,8 +191,9 @@ def dashboard(s, parent):
     unit = s.obj("Unit", dash)
     rect(unit, 80, -5, 150, 26)
     text(unit, "km/h", 20)
-    gear = s.obj("Gear", dash)
-    rect(gear, -85, -45, 60, 40)
+    # The gear sits in the dial's corner the needle never sweeps (below, to the right).
+    gear = s.obj("Gear", dial)
+    rect(gear, 40, -45, 50, 40)
     text(gear, "N", 30)
     bar_back = s.obj("ShiftBarBack", dash)
     rect(bar_back, 80, -50, 150, 16)
@@ -200,10 +211,14 @@ def decorations(s, layout, route):
     """Coins spinning above the road along the way, and a marker arrow bobbing over the goal.
     Neither has a collider: they are scenery the player drives through."""
     start, goal = route
+    # 2.5 m to the right of the line, where the rider does not hide them from the camera.
+    dx, dz = goal[0] - start[0], goal[2] - start[2]
+    length = math.hypot(dx, dz)
+    side = (dz / length * 2.5, -dx / length * 2.5)
     for i in range(1, 6):
         t = i / 6.0
         coin = mesh(s, f"Coin{i}", layout, "cylinder", "coin",
-                    (start[0] + (goal[0] - start[0]) * t, 1.3, start[2] + (goal[2] - start[2]) * t),
+                    (start[0] + dx * t + side[0], 1.3, start[2] + dz * t + side[1]),
                     scale=(0.8, 0.08, 0.8), shadows=False)
         comp(coin, "Rotate_coin")
     arrow = s.obj("MarkerArrow", layout, position=(goal[0], 2.2, goal[2]))
