@@ -69,6 +69,15 @@ std::optional<Pixels> capture_pixels(Runtime& runtime, const Camera& camera, int
   }
   Renderer* r = capture_renderer(runtime);
   if (!r) return std::nullopt;
+  // Captures draw one sample a pixel. A picture this size needs no edge smoothing, and 4x
+  // multisampling at 3840x2160 would hold a 265 MB target and, on the software renderer, take
+  // more than twice as long (about 500 ms against 200 ms for the whole capture).
+  struct SingleSample {
+    Renderer::Settings& s;
+    int saved = s.msaa_samples;
+    explicit SingleSample(Renderer::Settings& settings) : s(settings) { s.msaa_samples = 1; }
+    ~SingleSample() { s.msaa_samples = saved; }
+  } single_sample(r->settings());
   try {
     return r->render_pixels(camera, w, h, false);
   } catch (const std::exception& e) {
