@@ -136,6 +136,37 @@ TEST_F(OffscreenRender, UiImagesTextAndRadialFillAreDrawnOverTheScene) {
   EXPECT_GT(gone.r + gone.g, 0.2f);
 }
 
+TEST_F(OffscreenRender, UiImagesTurnAboutTheirPivotByTheirZRotation) {
+  // A dial's needle: a thin bar standing on its foot at a quarter of the screen's width.
+  GameObject* dial = rt.create_object("Dial");
+  dial->add_component<Canvas>();
+  auto* full = dial->add_component<RectTransform>();
+  full->anchor_min = {0, 0};
+  full->anchor_max = {1, 1};
+  full->size_delta = {0, 0};
+  GameObject* needle = rt.create_object("Needle", &dial->transform());
+  auto* r = needle->add_component<RectTransform>();
+  r->anchor_min = r->anchor_max = {0.25f, 0.5f};
+  r->pivot = {0.5f, 0.0f};
+  r->size_delta = {12, 200};
+  needle->add_component<Image>()->color = Color(1, 0, 1, 1);
+  const int w = 640, h = 360;
+  const float s = h / 720.0f;
+  const int foot_x = w / 4, foot_y = h / 2;  // from the top-left
+  auto magenta = [](Color c) { return c.r > 0.9f && c.b > 0.9f && c.g < 0.1f; };
+
+  Pixels upright = shot("needle_upright", w, h);
+  EXPECT_TRUE(magenta(upright.at(foot_x, foot_y - static_cast<int>(150 * s))));
+  EXPECT_FALSE(magenta(upright.at(foot_x + static_cast<int>(150 * s), foot_y)));
+
+  // -90 degrees about Z turns it clockwise: it points right.
+  needle->transform().set_local_rotation(Quat::euler(0, 0, -90));
+  Pixels right = shot("needle_right", w, h);
+  EXPECT_TRUE(magenta(right.at(foot_x + static_cast<int>(150 * s), foot_y)));
+  EXPECT_FALSE(magenta(right.at(foot_x, foot_y - static_cast<int>(150 * s))));
+  EXPECT_FALSE(magenta(right.at(foot_x - static_cast<int>(150 * s), foot_y)));
+}
+
 TEST_F(OffscreenRender, FadeImageDarkensTheFrameByItsAlpha) {
   Pixels base = shot("fade_0");
   scene.fade->game_object().set_active(true);
