@@ -1,12 +1,13 @@
 #pragma once
-// Where the camera rigs see their target. Every rig reads the target's pose through here, so
-// they can all move to the drawn (smoothed) pose of a physics body in one place.
+// Where the camera rigs see their target. Every rig reads the target's pose through here: the
+// pose it is drawn at (a physics body blended between its last two steps), so a rig on a
+// moving vehicle does not shake on frames without a step.
 #include "engine/core/game_object.h"
 
 namespace game {
 
 inline engine::Vec3 rig_target_position(const engine::GameObject& target) {
-  return target.transform().position();
+  return target.transform().render_pose().position;
 }
 
 // Behind a point at a distance: the point plus the rotation applied to (0, 0, -distance).
