@@ -83,16 +83,17 @@ def vehicle_model(scene, parent, index, length, height, colour_material):
 
 
 def showroom_lights(s, stage):
-    """The light show over the stage: a glowing bar with two lamps under it, all drifting to
-    a new colour every 3 s."""
-    bar = mesh(s, "LightBar", stage, "box", "showroom_lights", (0, 3.4, 0.6),
-               scale=(3.0, 0.08, 0.3), shadows=False)
-    # 20 cm under the bar, 1.2 m either side of the middle (in the bar's scaled units).
-    for name, x in (("LampLeft", -1.2), ("LampRight", 1.2)):
-        lamp = s.obj(name, bar, position=(x / 3.0, -0.2 / 0.08, 0))
+    """The light show over the stage: a glowing ring on the turntable's axis (so its turning
+    does not show) with two lamps under it, all drifting to a new colour every 3 s."""
+    ring_scale = (3.0, 0.06, 3.0)
+    ring = mesh(s, "LightRing", stage, "cylinder", "showroom_lights", (0, 2.7, 0),
+                scale=ring_scale, shadows=False)
+    # 30 cm under the ring, 1 m either side of the axis (in the ring's scaled units).
+    for name, x in (("LampLeft", -1.0), ("LampRight", 1.0)):
+        lamp = s.obj(name, ring, position=(x / ring_scale[0], -0.3 / ring_scale[1], 0))
         comp(lamp, "Light", type=POINT, color=[1, 1, 1, 1], intensity=1.5, range=6.0,
              spot_angle=30.0, shadows=False)
-    comp(stage, "TCS_LightsShowroom", illuminMaterial="showroom_lights", lightsMain=ref(bar))
+    comp(stage, "TCS_LightsShowroom", illuminMaterial="showroom_lights", lightsMain=ref(ring))
 
 
 def build():
@@ -111,7 +112,7 @@ def build():
         "rider_body": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
         "helmet": {"color": [0.95, 0.8, 0.1, 1]},
         # The light show's glowing bar: its colour drifts (TCS_LightsShowroom).
-        "showroom_lights": {"color": [1, 1, 1, 1], "emission": [0.3, 0.3, 0.3, 1]},
+        "showroom_lights": {"color": [1, 1, 1, 1]},
     }
 
     manager = s.obj("Menumanager")
