@@ -52,7 +52,9 @@ void BikeGUI::reflect(engine::TypeBuilder<BikeGUI>& t) {
       .field("thisAngle", &BikeGUI::thisAngle);
 }
 
-void GUIManager::start() { SetBike(curBikeNo); }
+void GUIManager::start() {
+  SetBike(curBikeNo);
+}
 
 void GUIManager::SetBike(int bikeNo) {
   for (auto& bike : bikes)

@@ -7,7 +7,9 @@
 
 namespace game {
 
-void CameraMove::on_enable() { m_transform = &transform(); }
+void CameraMove::on_enable() {
+  m_transform = &transform();
+}
 
 void CameraMove::late_update() {
   if (!target) return;
@@ -57,8 +59,7 @@ Json FieldCodec<game::OrbitSettings>::save(const game::OrbitSettings& v, SaveCon
   return j;
 }
 
-void FieldCodec<game::OrbitSettings>::load(game::OrbitSettings& v, const Json& j,
-                                           LoadContext&) {
+void FieldCodec<game::OrbitSettings>::load(game::OrbitSettings& v, const Json& j, LoadContext&) {
   if (!j.is_object()) throw FieldError("expected object, got " + std::string(j.type_name()));
   for (const auto& [key, value] : j.items()) {
     bool known = false;

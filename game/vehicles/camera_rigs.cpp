@@ -108,7 +108,9 @@ void Cam_move_zoom::reflect(engine::TypeBuilder<Cam_move_zoom>& t) {
 
 // --- followCar -----------------------------------------------------------------------------
 
-void followCar::start() { target = runtime().find_with_tag("Player"); }
+void followCar::start() {
+  target = runtime().find_with_tag("Player");
+}
 
 void followCar::late_update() {
   if (!target) return;

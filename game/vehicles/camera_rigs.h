@@ -39,7 +39,7 @@ class TCS_OrbitCamera : public engine::Component {
   engine::Ref<engine::GameObject> target;
   float distance = 10;
   float xSpeed = 5;
-  float ySpeed = 120;    // kept for the scene; the circle does not use it
+  float ySpeed = 120;     // kept for the scene; the circle does not use it
   float yMinLimit = -20;  // likewise
   float yMaxLimit = 80;   // likewise
   float x = 0;

@@ -26,6 +26,8 @@ inline float limit(float v, float lo, float hi) {
 
 // An Euler angle read back from a rotation (0...360) as -180...180, so a camera pitched 10°
 // down reads -10 and is not pushed to the top of its pitch range.
-inline float signed_angle(float degrees) { return degrees > 180.0f ? degrees - 360.0f : degrees; }
+inline float signed_angle(float degrees) {
+  return degrees > 180.0f ? degrees - 360.0f : degrees;
+}
 
 }  // namespace game

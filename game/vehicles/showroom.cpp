@@ -35,7 +35,9 @@ void ObjectRotate::update() {
   transform().set_rotation(Quat::euler(0, x, 0));
 }
 
-void ObjectRotate::rotateRight() { speed = -speed; }
+void ObjectRotate::rotateRight() {
+  speed = -speed;
+}
 
 void ObjectRotate::rotateLeft() {}
 
@@ -87,7 +89,9 @@ void TCS_LightsShowroom::reflect(engine::TypeBuilder<TCS_LightsShowroom>& t) {
 
 // --- ColorChange ---------------------------------------------------------------------------
 
-void ColorChange::start() { image_ = get_component<engine::Image>(); }
+void ColorChange::start() {
+  image_ = get_component<engine::Image>();
+}
 
 void ColorChange::update() {
   timer += engine::Time::delta_time();
@@ -104,13 +108,17 @@ void ColorChange::reflect(engine::TypeBuilder<ColorChange>& t) {
 
 // --- Rotate_coin ---------------------------------------------------------------------------
 
-void Rotate_coin::update() { transform().rotate({engine::Time::delta_time() * 100.0f, 0, 0}); }
+void Rotate_coin::update() {
+  transform().rotate({engine::Time::delta_time() * 100.0f, 0, 0});
+}
 
 void Rotate_coin::reflect(engine::TypeBuilder<Rotate_coin>&) {}
 
 // --- Arrow_Updown --------------------------------------------------------------------------
 
-void Arrow_Updown::start() { y = transform().position().y; }
+void Arrow_Updown::start() {
+  y = transform().position().y;
+}
 
 void Arrow_Updown::fixed_update() {
   if (y > 1.2f) {
@@ -122,6 +130,8 @@ void Arrow_Updown::fixed_update() {
   }
 }
 
-void Arrow_Updown::reflect(engine::TypeBuilder<Arrow_Updown>& t) { t.field("y", &Arrow_Updown::y); }
+void Arrow_Updown::reflect(engine::TypeBuilder<Arrow_Updown>& t) {
+  t.field("y", &Arrow_Updown::y);
+}
 
 }  // namespace game

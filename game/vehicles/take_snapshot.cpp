@@ -34,7 +34,9 @@ std::string TakeSnapshot::ScreenShotName(int width, int height) {
   return ScreenShotName(engine::Runtime::current().data_dir(), width, height, local);
 }
 
-void TakeSnapshot::TakeHiResShot() { takeHiResShot = true; }
+void TakeSnapshot::TakeHiResShot() {
+  takeHiResShot = true;
+}
 
 void TakeSnapshot::update() {
   if (space_captures && engine::Input::get_key_down(engine::Key::Space)) takeHiResShot = true;

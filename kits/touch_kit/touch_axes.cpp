@@ -9,7 +9,9 @@ namespace {
 using engine::Touch;
 using engine::TouchPhase;
 
-bool moved(const Touch& t) { return t.phase == TouchPhase::Moved; }
+bool moved(const Touch& t) {
+  return t.phase == TouchPhase::Moved;
+}
 
 // How much further apart the first two fingers are than they were a frame ago, in pixels.
 float pinch_pixels(const Touch& a, const Touch& b) {

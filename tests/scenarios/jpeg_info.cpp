@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
   }
   tjhandle tj = tjInitDecompress();
   int w = 0, h = 0, subsampling = 0, colourspace = 0;
-  int rc = tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &subsampling,
-                               &colourspace);
+  int rc = tjDecompressHeader3(tj, bytes.data(), bytes.size(), &w, &h, &subsampling, &colourspace);
   std::vector<unsigned char> rgb;
   if (rc == 0) {
     rgb.resize(static_cast<size_t>(w) * h * 3);

@@ -22,10 +22,10 @@ TEST(Dashboard, ReadsGearSpeedRpmAndShiftPower) {
     float bar;
   };
   const Case cases[] = {
-      {2, 0.5f, 0, 0, "0", "N", kWhite, -175, 0},        // rolling too slowly for a gear
-      {2, 30, 3500, 50, "30", "2", kGreen, 0, 0.5f},     // upright needle, half bar
-      {0, 30, 100, 100, "30", "R", kRed, -170, 1},       // no forward gear but moving
-      {-1, 30, 5300, 0, "30", "R", kRed, 90, 0},         // the needle's last mark
+      {2, 0.5f, 0, 0, "0", "N", kWhite, -175, 0},         // rolling too slowly for a gear
+      {2, 30, 3500, 50, "30", "2", kGreen, 0, 0.5f},      // upright needle, half bar
+      {0, 30, 100, 100, "30", "R", kRed, -170, 1},        // no forward gear but moving
+      {-1, 30, 5300, 0, "30", "R", kRed, 90, 0},          // the needle's last mark
       {4, 12.9f, 9000, 20, "12", "4", kGreen, 90, 0.2f},  // fraction cut off; needle held
       {1, 1, 0, 0, "1", "N", kWhite, -175, 0},            // exactly 1 is not moving
   };
@@ -89,7 +89,7 @@ TEST_F(BikeHud, ArrowKeysGoRoundTheBikes) {
   };
   const Step steps[] = {
       {true, false, "010"}, {true, false, "001"}, {true, false, "100"},  // right wraps to 0
-      {false, true, "001"},                                            // left wraps to 2
+      {false, true, "001"},                                              // left wraps to 2
       {true, true, "001"},  // both in one frame cancel out
       {false, true, "010"},
   };

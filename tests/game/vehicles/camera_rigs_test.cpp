@@ -35,9 +35,15 @@ TEST_F(CameraRigs, CameraMoveOrbitsTheTargetFromTheTouchAxes) {
   const RigCase cases[] = {
       {"no input: pitch 0, yaw 0, behind at 10", none, {}, 1, {1, 2, -7}},
       {"drag right 2 units for 3 frames: yaw 30", none, {{"Mouse X", 2}}, 3, {-4, 2, -5.6603f}},
-      {"drag down past the top: pitch stops at 80", none, {{"Mouse Y", -10}}, 4,
+      {"drag down past the top: pitch stops at 80",
+       none,
+       {{"Mouse Y", -10}},
+       4,
        {1, 11.8481f, 1.2635f}},
-      {"drag up past the bottom: pitch stops at -20", none, {{"Mouse Y", 10}}, 2,
+      {"drag up past the bottom: pitch stops at -20",
+       none,
+       {{"Mouse Y", 10}},
+       2,
        {1, -1.4202f, -6.3969f}},
       {"zoom in to 3 stops at 5", none, {{"Mouse ScrollWheel", 0.7f}}, 1, {1, 2, -2}},
       {"zoom out past 50 stops at 50", none, {{"Mouse ScrollWheel", -10}}, 1, {1, 2, -47}},
@@ -46,7 +52,10 @@ TEST_F(CameraRigs, CameraMoveOrbitsTheTargetFromTheTouchAxes) {
          s.orbitDamping = 0.25f;
          s.distanceDamping = 0.5f;
        },
-       {{"Mouse X", 6}}, 1, {-0.2941f, 2, -1.8296f}, Quat::identity()},
+       {{"Mouse X", 6}},
+       1,
+       {-0.2941f, 2, -1.8296f},
+       Quat::identity()},
   };
   for (const RigCase& c : cases) {
     fresh();
@@ -86,12 +95,22 @@ TEST_F(CameraRigs, CameraRotateCirclesTheTargetAndTakesVerticalDrag) {
   };
   const Case cases[] = {
       {"range left at 0...0 sits on the target", {10, 40, 0}, 0, 0, 0, 1, {0, 0, 0}},
-      {"range 2...10 orbits at 5, 12 degrees a frame", {10, 40, 0}, 2, 10, 0, 1,
+      {"range 2...10 orbits at 5, 12 degrees a frame",
+       {10, 40, 0},
+       2,
+       10,
+       0,
+       1,
        {-3.8802f, 0.8682f, -3.0315f}},
       {"three frames: yaw 40 + 36", {10, 40, 0}, 2, 10, 0, 3, {-4.7778f, 0.8682f, -1.1912f}},
       {"Mouse Y 5 pitches down by 12", {10, 40, 0}, 2, 10, 5, 1, {-3.9377f, -0.1745f, -3.0764f}},
       {"pitch stops at 80", {10, 40, 0}, 2, 10, -50, 1, {-0.6842f, 4.924f, -0.5345f}},
-      {"a camera pitched 10 down starts at -10", {-10, 40, 0}, 2, 10, 0, 1,
+      {"a camera pitched 10 down starts at -10",
+       {-10, 40, 0},
+       2,
+       10,
+       0,
+       1,
        {-3.8802f, -0.8682f, -3.0315f}},
   };
   for (const Case& c : cases) {
@@ -159,13 +178,12 @@ TEST_F(CameraRigs, SimpleRigsMoveAsTheyShould) {
 
   // 10 degrees a second about the target, still looking at it.
   expect_near(zoom_cam->transform().position(), {-1.7365f, 0, -9.8481f}, 1e-3f, "Cam_move_zoom");
-  Vec3 to_target = engine::normalize(target->transform().position() -
-                                     zoom_cam->transform().position());
+  Vec3 to_target =
+      engine::normalize(target->transform().position() - zoom_cam->transform().position());
   EXPECT_GT(engine::dot(zoom_cam->transform().forward(), to_target), 0.9999f);
   // Exactly 7.5 above the "Player", turned as the scene left it.
   EXPECT_EQ(follower->transform().position(), (Vec3{10, 9.5f, -3}));
-  EXPECT_LT(engine::angle_between(follower->transform().rotation(), Quat::euler(90, 0, 0)),
-            1e-3f);
+  EXPECT_LT(engine::angle_between(follower->transform().rotation(), Quat::euler(90, 0, 0)), 1e-3f);
   // 90 degrees a second in place.
   EXPECT_EQ(spinner->transform().position(), (Vec3{5, 0, 5}));
   EXPECT_LT(engine::angle_between(spinner->transform().rotation(), Quat::euler(0, 90, 0)), 0.05f);

@@ -27,7 +27,8 @@ TEST(TouchAxes, FingersDragAndPinch) {
     Reading want;
   };
   const Case cases[] = {
-      {"one finger moving right and up", {{0, 300, 200, 25, -10, TouchPhase::Moved}},
+      {"one finger moving right and up",
+       {{0, 300, 200, 25, -10, TouchPhase::Moved}},
        {2.5f, -1, 0}},
       {"one finger held still", {{0, 300, 200, 25, -10, TouchPhase::Stationary}}, {0, 0, 0}},
       {"two fingers spreading 100 px: zoom in",
