@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
-#include "engine/core/input.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
@@ -17,6 +16,23 @@ namespace {
 constexpr float kKmh = 3.6f;
 constexpr float kGravity = 9.81f;
 }  // namespace
+
+BikeControl::BikeControl() {
+  // A bike's own feel when it drives itself; the rest are the drive model's defaults.
+  acceleration = 5.0f;
+  braking = 9.0f;
+  handbrake = 6.3f;
+  coast_deceleration = 0.0f;
+  top_speed = 120.0f;
+  reverse_speed = 10.0f;
+  reverse_pull = 0.5f;
+  high_speed_steer_angle = 6.0f;
+  front_brake_share = 0.6f;  // the front wheel does most of a bike's braking
+}
+
+void BikeControl::set_driver(std::shared_ptr<VehicleDriver> driver) {
+  driver_ = driver ? std::move(driver) : PlayerDriver::shared();
+}
 
 BikeControl* BikeControl::current() {
   if (!engine::Runtime::has_current()) return nullptr;
@@ -46,6 +62,10 @@ void BikeControl::find_parts() {
     if (!front_wheel) front_wheel = ahead;
     if (!rear_wheel && behind != front_wheel) rear_wheel = behind;
   }
+  if (front_wheel && rear_wheel)
+    wheelbase_ = std::fabs(
+        transform().inverse_transform_point(front_wheel->transform().position()).z -
+        transform().inverse_transform_point(rear_wheel->transform().position()).z);
 }
 
 void BikeControl::awake() {
@@ -70,7 +90,7 @@ void BikeControl::start() {
 
 float BikeControl::throttle_input() const {
   if (const CarController* car = get_component<CarController>()) return car->throttle();
-  return std::clamp(engine::Input::get_axis("Vertical"), -1.0f, 1.0f);
+  return command_.throttle;
 }
 
 void BikeControl::fixed_update() {
@@ -90,44 +110,16 @@ void BikeControl::fixed_update() {
   lean_ = engine::move_towards(lean_, want, 90.0f * dt);
 }
 
-void BikeControl::drive(float v) {
-  const float mass = body_->mass;
-  const float vertical = std::clamp(engine::Input::get_axis("Vertical"), -1.0f, 1.0f);
-  const float horizontal = std::clamp(engine::Input::get_axis("Horizontal"), -1.0f, 1.0f);
-  const bool hand = engine::Input::get_button("Jump");
-  float motor = 0, brake = 0;
-  if (vertical > 0) {
-    if (v < -0.5f)
-      brake = vertical;
-    else
-      motor = vertical * std::clamp((top_speed - v * kKmh) / 5.0f, 0.0f, 1.0f);
-  } else if (vertical < 0) {
-    if (v > 0.5f)
-      brake = -vertical;
-    else
-      motor = vertical * std::clamp((10.0f + v * kKmh) / 3.0f, 0.0f, 1.0f) * 0.5f;
-  }
-  if (hand) motor = 0, brake = std::max(brake, 0.7f);
-  float brake_force = brake * braking * mass;
-  if (rear_wheel) {
-    rear_wheel->motor_torque = motor * acceleration * mass * rear_wheel->radius;
-    rear_wheel->brake_torque = brake_force * 0.4f * rear_wheel->radius;
-  }
-  if (front_wheel) {
-    front_wheel->motor_torque = 0;
-    front_wheel->brake_torque = brake_force * 0.6f * front_wheel->radius;
-    float t = std::clamp(std::fabs(v * kKmh) / std::max(top_speed, 1.0f), 0.0f, 1.0f);
-    float limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * t;
-    if (rear_wheel && std::fabs(v) > 1.0f) {
-      // No sharper than the tyres can take (12 m/s² sideways), as the car kit does.
-      float base =
-          distance(front_wheel->transform().position(), rear_wheel->transform().position());
-      limit = std::min(limit, std::atan(base * 12.0f / (v * v)) * engine::kRad2Deg);
-    }
-    steer_ =
-        engine::move_towards(steer_, horizontal * limit, 150.0f * engine::Time::fixed_delta_time());
-    front_wheel->steer_angle = steer_;
-  }
+void BikeControl::drive(float forward_speed) {
+  driver_->drive(input_);
+  DriveState state;
+  state.forward_speed = forward_speed;
+  state.mass = body_->mass;
+  state.wheelbase = wheelbase_;
+  state.steer = command_.steer;
+  state.dt = engine::Time::fixed_delta_time();
+  command_ = drive_model(input_, state, *this);
+  apply_drive(command_, {front_wheel}, {rear_wheel}, *this);
 }
 
 void BikeControl::balance() {
@@ -198,15 +190,11 @@ void BikeControl::reflect(engine::TypeBuilder<BikeControl>& t) {
       .field("rpm_rate", &BikeControl::rpm_rate)
       .field("min_pitch", &BikeControl::min_pitch)
       .field("max_pitch", &BikeControl::max_pitch)
-      .field("acceleration", &BikeControl::acceleration)
-      .field("braking", &BikeControl::braking)
-      .field("top_speed", &BikeControl::top_speed)
-      .field("max_steer_angle", &BikeControl::max_steer_angle)
-      .field("high_speed_steer_angle", &BikeControl::high_speed_steer_angle)
       .field("self_balance", &BikeControl::self_balance)
       .field("balance_rate", &BikeControl::balance_rate)
-      .field("max_lean", &BikeControl::max_lean)
-      .property("current_gear", &BikeControl::current_gear)
+      .field("max_lean", &BikeControl::max_lean);
+  reflect_drive_settings(t);
+  t.property("current_gear", &BikeControl::current_gear)
       .property("speed", &BikeControl::speed)
       .property("engine_rpm", &BikeControl::engine_rpm)
       .property("shift_power", &BikeControl::shift_power);

@@ -8,13 +8,17 @@
 // Who drives: when the same object carries the car kit's CarController, that controller is the
 // only driver (input, torque, brakes, steering) and this component reports from the body it
 // drives — speed, gear, rpm, shift power, the engine sound — so disabling the CarController
-// stops the bike. Without one, this component reads the input and drives the wheels itself.
+// stops the bike. Without one, this component drives the wheels itself with the car kit's drive
+// model (its DriveSettings fields, with a bike's defaults) and its own driver (the player
+// unless set_driver() says otherwise).
 #include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/scene/assets.h"
 #include "engine/scene/registry.h"
+#include "kits/vehicle_kit/drive_model.h"
+#include "kits/vehicle_kit/vehicle_input.h"
 
 namespace engine {
 class AudioSource;
@@ -24,8 +28,9 @@ class WheelCollider;
 
 namespace kits {
 
-class BikeControl : public engine::Component {
+class BikeControl : public engine::Component, public DriveSettings {
  public:
+  BikeControl();
   engine::WheelCollider* front_wheel = nullptr;  // empty: found under the object at start
   engine::WheelCollider* rear_wheel = nullptr;
   engine::GameObject* lean_model = nullptr;        // tilted into turns; may be empty
@@ -41,12 +46,10 @@ class BikeControl : public engine::Component {
   float min_pitch = 0.8f;    // engine sound pitch at idle and at max_rpm
   float max_pitch = 2.0f;
 
-  // Driving on its own (no CarController on the object).
-  float acceleration = 5.0f;  // m/s²
-  float braking = 9.0f;       // m/s²
-  float top_speed = 120.0f;   // km/h
-  float max_steer_angle = 30.0f;
-  float high_speed_steer_angle = 6.0f;
+  // Driving on its own (no CarController on the object): who fills the input each physics
+  // step; null puts the player back in charge.
+  void set_driver(std::shared_ptr<VehicleDriver> driver);
+  const VehicleInput& input() const { return input_; }
 
   // Ride model.
   bool self_balance = true;
@@ -73,7 +76,7 @@ class BikeControl : public engine::Component {
 
  private:
   void find_parts();
-  void drive(float v);
+  void drive(float forward_speed);
   void balance();
   void update_gearbox(float signed_kmh, float throttle, float dt);
   float throttle_input() const;
@@ -81,7 +84,10 @@ class BikeControl : public engine::Component {
   bool found_ = false;
   int gear_ = 0;
   float speed_ = 0, rpm_ = 0, shift_power_ = 0, lean_ = 0;
-  float steer_ = 0;
+  std::shared_ptr<VehicleDriver> driver_ = PlayerDriver::shared();
+  VehicleInput input_;
+  DriveCommand command_;
+  float wheelbase_ = 0;
   float yaw_rate_ = 0;
   // The gearbox's read of the driver's throttle (-1...1), from whoever drives.
   float throttle_ = 0;
