@@ -1,9 +1,11 @@
 #include "game/vehicles/register.h"
 
 #include "engine/scene/registry.h"
+#include "game/vehicles/basicmovement.h"
 #include "game/vehicles/bike_gui.h"
 #include "game/vehicles/camera_move.h"
 #include "game/vehicles/camera_rigs.h"
+#include "game/vehicles/car_light_control.h"
 #include "game/vehicles/showroom.h"
 #include "game/vehicles/take_snapshot.h"
 
@@ -28,6 +30,9 @@ void register_vehicles_types(engine::Registry& registry) {
   registry.add<Arrow_Updown>("Arrow_Updown");
   // Screenshots.
   registry.add<TakeSnapshot>("TakeSnapshot");
+  // The game's own vehicle and its lamps.
+  registry.add<Basicmovement>("Basicmovement");
+  registry.add<car_light_control>("car_light_control");
 }
 
 }  // namespace game
