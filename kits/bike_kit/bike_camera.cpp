@@ -36,7 +36,7 @@ void BikeCamera::late_update() {
   follow(1.0f - std::exp(-position_damping * dt), 1.0f - std::exp(-rotation_damping * dt));
 }
 
-void BikeCamera::follow(float pos_blend, float rot_blend) {
+void BikeCamera::follow(float swing_blend, float rot_blend) {
   engine::GameObject* t = find_target();
   if (!t) return;
   // Where the bike is drawn, not where the last physics step left it: following the step pose
@@ -46,10 +46,32 @@ void BikeCamera::follow(float pos_blend, float rot_blend) {
   ahead.y = 0;
   ahead = engine::normalize(ahead);
   if (ahead == engine::Vec3{}) ahead = engine::Vec3::forward();
-  engine::Vec3 want = bike.position - ahead * distance + engine::Vec3::up() * height;
   engine::Transform& me = transform();
-  me.set_position(engine::lerp(me.position(), want, pos_blend));
-  engine::Vec3 focus = bike.position + ahead * look_ahead + engine::Vec3::up() * look_height;
+  // Where the camera is, seen from the bike: the offset it kept, unless something else has
+  // moved it (the game's cut scenes put it at their viewpoints), then from where it was put.
+  engine::Vec3 offset = me.position() - bike.position;
+  if (has_offset_ && followed_ == t && me.position() == placed_at_) offset = offset_;
+  // Only the offset is smoothed, never the place itself: a smoothed place trails further
+  // behind the faster the bike goes, and at top speed the bike would shrink to a dot. The
+  // offset swings round the bike (by the shorter way) so a turn keeps the distance.
+  float flat = std::hypot(offset.x, offset.z);
+  float yaw = std::atan2(-offset.x, -offset.z);  // the heading the camera sits behind
+  float bike_yaw = std::atan2(ahead.x, ahead.z);
+  if (swing_blend >= 1.0f) {
+    yaw = bike_yaw, flat = distance, offset.y = height;
+  } else {
+    yaw += std::remainder(bike_yaw - yaw, 2.0f * engine::kPi) * swing_blend;
+    flat = engine::lerp(flat, distance, swing_blend);
+    offset.y = engine::lerp(offset.y, height, swing_blend);
+  }
+  engine::Vec3 heading{std::sin(yaw), 0, std::cos(yaw)};
+  offset = engine::Vec3{-heading.x * flat, offset.y, -heading.z * flat};
+  me.set_position(bike.position + offset);
+  offset_ = offset;
+  placed_at_ = me.position();
+  followed_ = t;
+  has_offset_ = true;
+  engine::Vec3 focus = bike.position + heading * look_ahead + engine::Vec3::up() * look_height;
   engine::Vec3 look = focus - me.position();
   if (engine::length(look) < 1e-3f) return;
   me.set_rotation(engine::slerp(me.rotation(), engine::Quat::look_rotation(look), rot_blend));

@@ -1,7 +1,8 @@
 #pragma once
-// BikeCamera: the follow camera of the motorbike kit. It trails the bike from behind and above
-// and looks a little ahead of it; disabled, it leaves its object where it is (the game then
-// moves the camera itself, for its cut scenes).
+// BikeCamera: the follow camera of the motorbike kit. It stays `distance` behind the bike and
+// `height` above it at any speed, swings round after the bike in turns, and looks a little
+// ahead of it; disabled, it leaves its object where it is (the game then moves the camera
+// itself, for its cut scenes).
 #include "engine/core/component.h"
 #include "engine/scene/registry.h"
 
@@ -14,8 +15,8 @@ class BikeCamera : public engine::Component {
   float height = 1.8f;
   float look_height = 1.0f;
   float look_ahead = 2.0f;        // m ahead of the bike the camera looks at
-  float position_damping = 5.0f;  // 1/s
-  float rotation_damping = 8.0f;  // 1/s
+  float position_damping = 5.0f;  // 1/s: how quickly it swings round behind the bike in turns
+  float rotation_damping = 8.0f;  // 1/s: how quickly it turns to look at the bike
 
   // The kit's camera: the last one created that still exists, enabled or not.
   static BikeCamera* current();
@@ -27,7 +28,11 @@ class BikeCamera : public engine::Component {
 
  private:
   engine::GameObject* find_target() const;
-  void follow(float pos_blend, float rot_blend);
+  void follow(float swing_blend, float rot_blend);
+  // The camera's place relative to the bike it followed, and where that put it.
+  engine::Vec3 offset_, placed_at_;
+  const engine::GameObject* followed_ = nullptr;  // compared only, never used
+  bool has_offset_ = false;
 };
 
 }  // namespace kits

@@ -19,10 +19,6 @@ constexpr float kGravity = 9.81f;
 
 BikeControl::BikeControl() {
   // A bike's own feel when it drives itself; the rest are the drive model's defaults.
-  acceleration = 5.0f;
-  braking = 9.0f;
-  handbrake = 6.3f;
-  coast_deceleration = 0.0f;
   top_speed = 120.0f;
   reverse_speed = 10.0f;
   reverse_pull = 0.5f;
@@ -31,7 +27,7 @@ BikeControl::BikeControl() {
 }
 
 void BikeControl::set_driver(std::shared_ptr<VehicleDriver> driver) {
-  driver_ = driver ? std::move(driver) : PlayerDriver::shared();
+  driver_ = driver ? std::move(driver) : PlayerDriver::shared(Pedal::AtOnce);
 }
 
 BikeControl* BikeControl::current() {

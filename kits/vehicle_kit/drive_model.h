@@ -19,10 +19,10 @@ namespace kits {
 // A controller component derives from this, so the settings are fields of the component in the
 // scene (reflect_drive_settings lists them); the defaults are the car kit's.
 struct DriveSettings {
-  float acceleration = 4.5f;            // m/s² at full throttle
-  float braking = 8.0f;                 // m/s² at full brake
+  float acceleration = 7.0f;            // m/s² at full throttle: 0 to 50 km/h in about 2 s
+  float braking = 10.0f;                // m/s² at full brake: 50 km/h stops in about 10 m
   float handbrake = 6.0f;               // m/s², rear wheels only
-  float coast_deceleration = 0.6f;      // m/s² with no throttle (engine braking, rolling)
+  float coast_deceleration = 1.8f;      // m/s² with no throttle (engine braking, rolling)
   float top_speed = 80.0f;              // km/h
   float reverse_speed = 15.0f;          // km/h
   float reverse_pull = 0.6f;            // share of the full pull when reversing

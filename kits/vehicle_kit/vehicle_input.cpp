@@ -7,17 +7,20 @@
 namespace kits {
 
 void PlayerDriver::drive(VehicleInput& input) {
-  input.throttle = std::clamp(engine::Input::get_axis("Vertical"), -1.0f, 1.0f);
+  const float eased = engine::Input::get_axis("Vertical");
+  const float keys = engine::Input::get_axis_raw("Vertical");
+  input.throttle = std::clamp(pedal_ == Pedal::AtOnce ? keys : eased, -1.0f, 1.0f);
   input.steer = std::clamp(engine::Input::get_axis("Horizontal"), -1.0f, 1.0f);
   input.brake = 0;
   input.handbrake = engine::Input::get_button("Jump");
-  input.pedal_held = engine::Input::get_axis_raw("Vertical") != 0;
+  input.pedal_held = keys != 0;
 }
 
-std::shared_ptr<VehicleDriver> PlayerDriver::shared() {
-  // The player driver keeps no state, so every vehicle may share it.
-  static const std::shared_ptr<VehicleDriver> player = std::make_shared<PlayerDriver>();
-  return player;
+std::shared_ptr<VehicleDriver> PlayerDriver::shared(Pedal pedal) {
+  static const std::shared_ptr<VehicleDriver> eased = std::make_shared<PlayerDriver>(Pedal::Eased);
+  static const std::shared_ptr<VehicleDriver> at_once =
+      std::make_shared<PlayerDriver>(Pedal::AtOnce);
+  return pedal == Pedal::Eased ? eased : at_once;
 }
 
 }  // namespace kits

@@ -24,11 +24,26 @@ class VehicleDriver {
   virtual void drive(VehicleInput& input) = 0;
 };
 
+// How the player's pedal keys reach the throttle.
+enum class Pedal {
+  // The "Vertical" axis as the input system eases it toward the keys (3 units/s each way).
+  Eased,
+  // A held key is full throttle at once and letting go is none at once: the kits' ride, which
+  // should move off and slow down the moment the rider asks. Scripted and touch values pass
+  // through as they are.
+  AtOnce,
+};
+
 // The player: the "Vertical" and "Horizontal" axes and the "Jump" button (the handbrake).
 class PlayerDriver : public VehicleDriver {
  public:
+  explicit PlayerDriver(Pedal pedal) : pedal_(pedal) {}
   void drive(VehicleInput& input) override;
-  static std::shared_ptr<VehicleDriver> shared();  // one is enough for every vehicle
+  // It keeps no state, so one of each kind serves every vehicle.
+  static std::shared_ptr<VehicleDriver> shared(Pedal pedal);
+
+ private:
+  Pedal pedal_;
 };
 
 }  // namespace kits

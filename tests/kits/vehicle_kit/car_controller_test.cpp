@@ -23,12 +23,12 @@ TEST_F(CarDriving, AcceleratesBriskly_UpToItsTopSpeed) {
   EXPECT_EQ(ctl_->front_wheels.size(), 2u);
   EXPECT_EQ(ctl_->rear_wheels.size(), 2u);
   hold("Vertical", 1);
-  seconds(3);
-  // 4.5 m/s² for about three seconds: close to 50 km/h.
-  EXPECT_GT(kmh(car_), 40.0f);
+  seconds(2);
+  // 7 m/s² for two seconds: close to 50 km/h.
+  EXPECT_GT(kmh(car_), 42.0f);
   EXPECT_LT(kmh(car_), 55.0f);
   EXPECT_NEAR(ctl_->speed(), kmh(car_), 0.5f);
-  seconds(12);
+  seconds(13);
   EXPECT_GT(kmh(car_), ctl_->top_speed - 6);
   EXPECT_LT(kmh(car_), ctl_->top_speed + 1);
   // Straight ahead: well under a degree off after some 300 m.
