@@ -52,7 +52,7 @@ const std::shared_ptr<engine::Material>& Basicmovement::lamp_material(float vert
 }
 
 void Basicmovement::set_driver(std::shared_ptr<kits::VehicleDriver> driver) {
-  driver_ = driver ? std::move(driver) : kits::PlayerDriver::shared();
+  driver_ = driver ? std::move(driver) : kits::PlayerDriver::shared(kits::Pedal::Eased);
 }
 
 void Basicmovement::start() {

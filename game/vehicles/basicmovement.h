@@ -92,7 +92,7 @@ class Basicmovement : public engine::Component {
   void refuse(float) {}
 
   engine::Rigidbody* body_ = nullptr;
-  std::shared_ptr<kits::VehicleDriver> driver_ = kits::PlayerDriver::shared();
+  std::shared_ptr<kits::VehicleDriver> driver_ = kits::PlayerDriver::shared(kits::Pedal::Eased);
   kits::VehicleInput input_;
 };
 

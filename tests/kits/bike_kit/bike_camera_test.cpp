@@ -1,8 +1,12 @@
 // The motorbike kit's follow camera: behind the current bike, and still while disabled.
 #include "kits/bike_kit/bike_camera.h"
 
+#include <cstdio>
+
+#include "../vehicle_kit/handling.h"
 #include "../vehicle_kit/vehicles.h"
 #include "kits/bike_kit/bike_control.h"
+#include "level_bike.h"
 
 namespace {
 
@@ -33,6 +37,82 @@ TEST_F(BikeCameraTest, FollowsTheCurrentBikeAndHoldsStillWhileDisabled) {
   cam->set_enabled(true);  // snaps back behind the bike
   engine::Vec3 back = b->transform().position() - cam_obj->transform().position();
   EXPECT_LT(length(back), cam->distance + cam->height + 1);
+}
+
+// The fastest garage bike at top speed, then in a full-lock turn, seen through the follow
+// camera with the level's 60° lens.
+class BikeCameraRide : public test::VehicleFixture {
+ protected:
+  void SetUp() override {
+    b_ = test::level_bike(rt, 2.3f, 135, {0, 0.55f, -900});
+    b_.car->set_driver(driver_);
+    cam_ = rt.create_object("Vkit_Camera")->add_component<BikeCamera>();
+    seconds(1);
+  }
+  // How much of the screen's height the bike's body fills, and how far off the screen's centre
+  // line it is sideways (-1...1).
+  std::pair<float, float> on_screen() const {
+    const engine::Transform& eye = cam_->transform();
+    auto* box = b_.body->get_component<engine::BoxCollider>();
+    engine::Vec3 centre = b_.body->transform().transform_point(box->center);
+    float half = box->size.y / 2;
+    const float tan_half_fov = std::tan(30 * engine::kDeg2Rad);
+    auto screen_y = [&](engine::Vec3 p) {
+      engine::Vec3 l = eye.inverse_transform_point(p);
+      return l.y / (l.z * tan_half_fov);
+    };
+    float height = (screen_y(centre + engine::Vec3::up() * half) -
+                    screen_y(centre - engine::Vec3::up() * half)) / 2;
+    engine::Vec3 l = eye.inverse_transform_point(centre);
+    return {height, l.x / (l.z * tan_half_fov * 16 / 9)};
+  }
+  float camera_yaw() const {
+    engine::Vec3 f = cam_->transform().forward();
+    return std::atan2(f.x, f.z) * engine::kRad2Deg;
+  }
+  test::LevelBike b_;
+  BikeCamera* cam_ = nullptr;
+  std::shared_ptr<test::TestDriver> driver_ = std::make_shared<test::TestDriver>();
+};
+
+TEST_F(BikeCameraRide, KeepsTheBikeLargeOnScreenAtTopSpeed) {
+  test::Handling h(*this, b_.body, *driver_);
+  ASSERT_LT(h.seconds_to(133), 15.0f);
+  seconds(1);
+  auto [height, side] = on_screen();
+  EXPECT_GE(height, 1.0f / 8);
+  EXPECT_LT(std::fabs(side), 0.05f);
+  // It sits where it was told to, not further back for the speed.
+  engine::Vec3 to_bike = b_.body->transform().position() - cam_->transform().position();
+  EXPECT_NEAR(std::hypot(to_bike.x, to_bike.z), cam_->distance, 0.1f);
+  std::printf("at %.0f km/h the bike fills %.3f of the screen height\n", h.kmh(), height);
+}
+
+TEST_F(BikeCameraRide, SwingsRoundSmoothlyInATurnAndSettlesBehind) {
+  test::Handling h(*this, b_.body, *driver_);
+  h.seconds_to(60);
+  driver_->set(0.4f, 1);
+  float last_yaw = camera_yaw(), last_turn = 0, most_turn = 0, most_jerk = 0, least_height = 1;
+  for (int i = 0; i < 180; ++i) {
+    rt.frame();
+    if (i == 120) driver_->set(0.4f, 0);  // out of the turn
+    float yaw = camera_yaw();
+    float turn = std::remainder(yaw - last_yaw, 360.0f);
+    most_turn = std::max(most_turn, std::fabs(turn));
+    most_jerk = std::max(most_jerk, std::fabs(turn - last_turn));
+    last_yaw = yaw, last_turn = turn;
+    auto [height, side] = on_screen();
+    least_height = std::min(least_height, height);
+    EXPECT_LT(std::fabs(side), 0.6f) << "frame " << i;  // the bike stays well on screen
+  }
+  EXPECT_LT(most_turn, 2.0f);   // degrees a frame: a swing, not a snap
+  EXPECT_LT(most_jerk, 0.3f);   // and the swing itself starts and ends gently
+  EXPECT_GE(least_height, 1.0f / 8);
+  seconds(2);
+  engine::Vec3 bike_ahead = b_.body->transform().forward();
+  engine::Vec3 cam_ahead = cam_->transform().forward();
+  bike_ahead.y = cam_ahead.y = 0;
+  EXPECT_GT(dot(normalize(bike_ahead), normalize(cam_ahead)), 0.995f);  // behind it again
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the one-driver rule when the car kit's controller sits on the same bike.
 #include "kits/bike_kit/bike_control.h"
 
+#include "../vehicle_kit/handling.h"
 #include "../vehicle_kit/vehicles.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/assets.h"
@@ -153,6 +154,25 @@ TEST_F(Bike, CurrentBikeIsTheLastOneSwitchedOn) {
   EXPECT_EQ(BikeControl::current(), ca);
   rt.destroy_immediate(a);
   EXPECT_EQ(BikeControl::current(), nullptr);
+}
+
+TEST_F(Bike, ATestDriverRidesABikeThatDrivesItselfWithNoKeyboard) {
+  auto driver_ = std::make_shared<test::TestDriver>();
+  engine::GameObject* b = bike();
+  auto* ride = b->add_component<kits::BikeControl>();
+  ride->set_driver(driver_);
+  seconds(1);
+  hold("Vertical", -1);  // not read while the test driver rides
+  ASSERT_TRUE(ride->drives());
+  driver_->set(1);
+  seconds(2);
+  EXPECT_GT(ride->speed(), 30.0f);
+  EXPECT_GT(ride->current_gear(), 1);
+  driver_->want = {};
+  driver_->want.handbrake = true;
+  seconds(3);
+  EXPECT_LT(ride->speed(), 1.0f);
+  EXPECT_GT(b->transform().up().y, 0.99f);
 }
 
 }  // namespace
