@@ -11,20 +11,18 @@
 
 namespace game {
 
-namespace {
-// Halfway values go to the even neighbour (2.5 → 2, 3.5 → 4), whatever the rounding mode.
-float round_half_even(float x) {
-  float down = std::floor(x);
-  float rest = x - down;
+float Basicmovement::whole_speed(float raw) {
+  // Halfway values go to the even neighbour (2.5 → 2, 3.5 → 4), whatever the rounding mode.
+  float down = std::floor(raw);
+  float rest = raw - down;
   if (rest < 0.5f) return down;
   if (rest > 0.5f) return down + 1;
   return std::fmod(down, 2.0f) == 0 ? down : down + 1;
 }
-}  // namespace
 
 float Basicmovement::measured_speed(float radius, float rpm) {
   // The factor is 6, not 2π: the game's speed unit is a little under a km/h.
-  return round_half_even(radius * 6 * rpm * 60 / 1000);
+  return whole_speed(radius * 6 * rpm * 60 / 1000);
 }
 
 float Basicmovement::drive_torque(float vertical) const {

@@ -72,6 +72,7 @@ class Basicmovement : public engine::Component {
   // The rules of one step on plain numbers, as control(), handbrake() and backlight() use them.
   // The wheel speed: radius × 6 × rpm × 60 / 1000, to the nearest whole number, halves to even.
   static float measured_speed(float radius, float rpm);
+  static float whole_speed(float raw);
   float drive_torque(float vertical) const;      // on each rear wheel, from currentspeed, braked
   float coasting_brake(bool pedal_held) const;   // on each rear wheel
   float steer_angle(float body_speed, float horizontal) const;  // on each front wheel

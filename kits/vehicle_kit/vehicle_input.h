@@ -19,8 +19,9 @@ struct VehicleInput {
 class VehicleDriver {
  public:
   virtual ~VehicleDriver() = default;
-  // Once each physics step, before the vehicle acts on `input` (which keeps the last step's
-  // values, so a driver may change only what it wants).
+  // Once each physics step, before the vehicle acts on `input` (which keeps the last values,
+  // so a driver may change only what it wants). A vehicle that shows its input (lamps) asks
+  // each frame as well, so a driver should read its source rather than count the calls.
   virtual void drive(VehicleInput& input) = 0;
 };
 

@@ -49,12 +49,14 @@ class BikeCameraRide : public test::VehicleFixture {
     cam_ = rt.create_object("Vkit_Camera")->add_component<BikeCamera>();
     seconds(1);
   }
+  // Where the bike is drawn (between its last two physics poses).
+  engine::Transform::Pose drawn() const { return b_.body->transform().render_pose(); }
   // How much of the screen's height the bike's body fills, and how far off the screen's centre
-  // line it is sideways (-1...1).
+  // line it is sideways (-1...1), as drawn.
   std::pair<float, float> on_screen() const {
     const engine::Transform& eye = cam_->transform();
     auto* box = b_.body->get_component<engine::BoxCollider>();
-    engine::Vec3 centre = b_.body->transform().transform_point(box->center);
+    engine::Vec3 centre = drawn().position + drawn().rotation * box->center;
     float half = box->size.y / 2;
     const float tan_half_fov = std::tan(30 * engine::kDeg2Rad);
     auto screen_y = [&](engine::Vec3 p) {
@@ -83,7 +85,7 @@ TEST_F(BikeCameraRide, KeepsTheBikeLargeOnScreenAtTopSpeed) {
   EXPECT_GE(height, 1.0f / 8);
   EXPECT_LT(std::fabs(side), 0.05f);
   // It sits where it was told to, not further back for the speed.
-  engine::Vec3 to_bike = b_.body->transform().position() - cam_->transform().position();
+  engine::Vec3 to_bike = drawn().position - cam_->transform().position();
   EXPECT_NEAR(std::hypot(to_bike.x, to_bike.z), cam_->distance, 0.1f);
   std::printf("at %.0f km/h the bike fills %.3f of the screen height\n", h.kmh(), height);
 }

@@ -21,7 +21,9 @@ class TestDriver : public kits::VehicleDriver {
     input = want;
     ++steps;
   }
+  // Only the pedal and the steering; no brake, no handbrake.
   void set(float throttle, float steer = 0) {
+    want = {};
     want.throttle = throttle;
     want.steer = steer;
     want.pedal_held = throttle != 0;
