@@ -50,7 +50,7 @@ const std::shared_ptr<engine::Material>& Basicmovement::lamp_material(float vert
 }
 
 void Basicmovement::set_driver(std::shared_ptr<kits::VehicleDriver> driver) {
-  driver_ = driver ? std::move(driver) : kits::PlayerDriver::shared(kits::Pedal::Eased);
+  driver_ = driver ? std::move(driver) : std::make_shared<kits::PlayerDriver>(kits::Pedal::Eased);
 }
 
 void Basicmovement::start() {

@@ -93,7 +93,7 @@ class Basicmovement : public engine::Component {
   void refuse(float) {}
 
   engine::Rigidbody* body_ = nullptr;
-  std::shared_ptr<kits::VehicleDriver> driver_ = kits::PlayerDriver::shared(kits::Pedal::Eased);
+  std::shared_ptr<kits::VehicleDriver> driver_ = std::make_shared<kits::PlayerDriver>(kits::Pedal::Eased);
   kits::VehicleInput input_;
 };
 

@@ -27,7 +27,7 @@ BikeControl::BikeControl() {
 }
 
 void BikeControl::set_driver(std::shared_ptr<VehicleDriver> driver) {
-  driver_ = driver ? std::move(driver) : PlayerDriver::shared(Pedal::AtOnce);
+  driver_ = driver ? std::move(driver) : std::make_shared<PlayerDriver>(Pedal::AtOnce);
 }
 
 BikeControl* BikeControl::current() {

@@ -84,7 +84,7 @@ class BikeControl : public engine::Component, public DriveSettings {
   bool found_ = false;
   int gear_ = 0;
   float speed_ = 0, rpm_ = 0, shift_power_ = 0, lean_ = 0;
-  std::shared_ptr<VehicleDriver> driver_ = PlayerDriver::shared(Pedal::AtOnce);
+  std::shared_ptr<VehicleDriver> driver_ = std::make_shared<PlayerDriver>(Pedal::AtOnce);
   VehicleInput input_;
   DriveCommand command_;
   float wheelbase_ = 0;

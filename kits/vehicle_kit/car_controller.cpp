@@ -14,7 +14,7 @@ constexpr float kKmh = 3.6f;
 }  // namespace
 
 void CarController::set_driver(std::shared_ptr<VehicleDriver> driver) {
-  driver_ = driver ? std::move(driver) : PlayerDriver::shared(Pedal::AtOnce);
+  driver_ = driver ? std::move(driver) : std::make_shared<PlayerDriver>(Pedal::AtOnce);
 }
 
 float CarController::speed() const {

@@ -51,7 +51,7 @@ class CarController : public engine::Component, public DriveSettings {
  private:
   void find_wheels();
   engine::Rigidbody* body_ = nullptr;
-  std::shared_ptr<VehicleDriver> driver_ = PlayerDriver::shared(Pedal::AtOnce);
+  std::shared_ptr<VehicleDriver> driver_ = std::make_shared<PlayerDriver>(Pedal::AtOnce);
   VehicleInput input_;
   DriveCommand command_;
   float wheelbase_ = 0;  // m between the front and the rear wheels

@@ -16,11 +16,4 @@ void PlayerDriver::drive(VehicleInput& input) {
   input.pedal_held = keys != 0;
 }
 
-std::shared_ptr<VehicleDriver> PlayerDriver::shared(Pedal pedal) {
-  static const std::shared_ptr<VehicleDriver> eased = std::make_shared<PlayerDriver>(Pedal::Eased);
-  static const std::shared_ptr<VehicleDriver> at_once =
-      std::make_shared<PlayerDriver>(Pedal::AtOnce);
-  return pedal == Pedal::Eased ? eased : at_once;
-}
-
 }  // namespace kits

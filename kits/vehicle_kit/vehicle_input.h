@@ -40,8 +40,6 @@ class PlayerDriver : public VehicleDriver {
  public:
   explicit PlayerDriver(Pedal pedal) : pedal_(pedal) {}
   void drive(VehicleInput& input) override;
-  // It keeps no state, so one of each kind serves every vehicle.
-  static std::shared_ptr<VehicleDriver> shared(Pedal pedal);
 
  private:
   Pedal pedal_;
