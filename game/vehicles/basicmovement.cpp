@@ -127,20 +127,16 @@ void Basicmovement::reflect(engine::TypeBuilder<Basicmovement>& t) {
       .field("frw", &B::frw)
       .field("blw", &B::blw)
       .field("brw", &B::brw)
-      .property("loweststeeratspeed", &B::fixed<&B::loweststeeratspeed>,
-                &B::refuse<&B::loweststeeratspeed>)
-      .property("lowspeedsteerangle", &B::fixed<&B::lowspeedsteerangle>,
-                &B::refuse<&B::lowspeedsteerangle>)
-      .property("highspeedsteerangle", &B::fixed<&B::highspeedsteerangle>,
-                &B::refuse<&B::highspeedsteerangle>)
-      .property("decelarationspeed", &B::fixed<&B::decelarationspeed>,
-                &B::refuse<&B::decelarationspeed>)
+      .property("loweststeeratspeed", &B::fixed<&B::loweststeeratspeed>)
+      .property("lowspeedsteerangle", &B::fixed<&B::lowspeedsteerangle>)
+      .property("highspeedsteerangle", &B::fixed<&B::highspeedsteerangle>)
+      .property("decelarationspeed", &B::fixed<&B::decelarationspeed>)
       .field("currentspeed", &B::currentspeed)
-      .property("topspeed", &B::fixed<&B::topspeed>, &B::refuse<&B::topspeed>)
-      .property("maxreversespeed", &B::fixed<&B::maxreversespeed>, &B::refuse<&B::maxreversespeed>)
-      .property("maxTorque", &B::fixed<&B::maxTorque>, &B::refuse<&B::maxTorque>)
+      .property("topspeed", &B::fixed<&B::topspeed>)
+      .property("maxreversespeed", &B::fixed<&B::maxreversespeed>)
+      .property("maxTorque", &B::fixed<&B::maxTorque>)
       .field("braked", &B::braked)
-      .property("maxbraketorque", &B::fixed<&B::maxbraketorque>, &B::refuse<&B::maxbraketorque>)
+      .property("maxbraketorque", &B::fixed<&B::maxbraketorque>)
       .field("lightp", &B::lightp)
       .field("lightp1", &B::lightp1)
       .field("ibl", &B::ibl)

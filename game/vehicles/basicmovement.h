@@ -89,8 +89,6 @@ class Basicmovement : public engine::Component {
   float fixed() const {
     return this->*M;
   }
-  template <float Basicmovement::*M>
-  void refuse(float) {}
 
   engine::Rigidbody* body_ = nullptr;
   std::shared_ptr<kits::VehicleDriver> driver_ = std::make_shared<kits::PlayerDriver>(kits::Pedal::Eased);
