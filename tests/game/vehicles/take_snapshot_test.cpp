@@ -168,7 +168,10 @@ TEST_F(Snapshot, SpaceCapturesOnlyWhereItIsNotTheHandbrake) {
     EXPECT_EQ(pictures().size(), c.files)
         << "space_captures " << c.space_captures << " key " << engine::key_name(c.key);
   }
-  // The button works whatever the setting.
+  // The button works whatever the setting (on an empty folder: captures in the same second
+  // share a name, so counting over the last case's picture would depend on the clock).
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
   snapshot->TakeHiResShot();
   frames(1);
   EXPECT_EQ(pictures().size(), 1u);
