@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "engine/core/runtime.h"
 
@@ -70,11 +71,32 @@ void Input::set_mouse_button(int b, bool held) {
   mouse_raw_[i] = held;
 }
 
+void Input::set_controller_axis(std::string_view name, float value) {
+  controller_axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f);
+}
+void Input::set_controller_button(std::string_view name, bool held) {
+  controller_buttons_[std::string(name)] = held;
+}
+void Input::set_screen_axis(std::string_view name, float target) {
+  screen_axes_[std::string(name)] = std::clamp(target, -1.0f, 1.0f);
+}
+void Input::set_screen_button(std::string_view name, bool held) {
+  screen_buttons_[std::string(name)] = held;
+}
+
 float Input::key_target(const KeyAxis& a) const {
   auto held = [&](Key k) { return held_[idx(k)]; };
   bool pos = std::any_of(a.positive.begin(), a.positive.end(), held);
   bool neg = std::any_of(a.negative.begin(), a.negative.end(), held);
-  return (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+  float target = (pos ? 1.0f : 0.0f) - (neg ? 1.0f : 0.0f);
+  if (auto it = screen_targets_.find(a.name); it != screen_targets_.end()) target += it->second;
+  return std::clamp(target, -1.0f, 1.0f);
+}
+
+float Input::with_controller(std::string_view name, float key_value) const {
+  auto it = controller_axes_.find(name);
+  if (it == controller_axes_.end()) return key_value;
+  return std::abs(it->second) > std::abs(key_value) ? it->second : key_value;
 }
 
 void Input::begin_frame(float dt) {
@@ -85,21 +107,24 @@ void Input::begin_frame(float dt) {
     held_[i] = now;
     pressed_[i] = false;
   }
-  // "Jump" follows Space as well as whatever a script holds.
-  bool space = held_[idx(Key::Space)];
-  for (auto& [name, held] : raw_buttons_) {
-    bool now = held || (name == "Jump" && space);
+  // A button is held while any source holds it; "Jump" also follows Space.
+  std::set<std::string, std::less<>> names{"Jump"};
+  for (const auto* m : {&raw_buttons_, &controller_buttons_, &screen_buttons_})
+    for (const auto& [name, held] : *m) names.insert(name);
+  auto held_in = [](const auto& m, const std::string& name) {
+    auto it = m.find(name);
+    return it != m.end() && it->second;
+  };
+  const bool space = held_[idx(Key::Space)];
+  for (const std::string& name : names) {
+    bool now = held_in(raw_buttons_, name) || held_in(controller_buttons_, name) ||
+               held_in(screen_buttons_, name) || (name == "Jump" && space);
     bool before = buttons_[name];
     buttons_down_[name] = now && !before;
     buttons_up_[name] = !now && before;
     buttons_[name] = now;
   }
-  if (!raw_buttons_.count("Jump")) {
-    bool before = buttons_["Jump"];
-    buttons_down_["Jump"] = space && !before;
-    buttons_up_["Jump"] = !space && before;
-    buttons_["Jump"] = space;
-  }
+  screen_targets_ = screen_axes_;
   for (size_t b = 0; b < 3; ++b) {
     bool now = mouse_raw_[b] || mouse_pressed_[b];
     mouse_down_[b] = now && !mouse_held_[b];
@@ -125,7 +150,8 @@ void Input::begin_frame(float dt) {
 float Input::axis(std::string_view name) const {
   if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
   for (const KeyAxis& a : key_axes_)
-    if (a.name == name) return a.value;
+    if (a.name == name) return with_controller(name, a.value);
+  if (auto it = controller_axes_.find(name); it != controller_axes_.end()) return it->second;
   if (name == "Mouse X") return mouse_x_axis_;
   if (name == "Mouse Y") return mouse_y_axis_;
   if (name == "Mouse ScrollWheel") return scroll_axis_;
@@ -135,7 +161,7 @@ float Input::axis(std::string_view name) const {
 float Input::axis_raw(std::string_view name) const {
   if (auto it = overrides_.find(name); it != overrides_.end()) return it->second;
   for (const KeyAxis& a : key_axes_)
-    if (a.name == name) return key_target(a);
+    if (a.name == name) return with_controller(name, key_target(a));
   return axis(name);
 }
 

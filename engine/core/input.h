@@ -3,6 +3,14 @@
 // buttons, the mouse and touches. A source (SDL events, a scenario script, a test, the
 // autopilot) feeds raw state between frames; the runtime's input phase turns it into this
 // frame's state.
+//
+// The axes "Vertical" and "Horizontal" and the button "Jump" gather every way a player drives,
+// so each driver reads one value whatever the device:
+//   - keys (arrows and WASD; Space holds "Jump"), moving the axis at 3 units a second;
+//   - on-screen controls held by a finger or the mouse, which count as keys (same ramp);
+//   - a game controller's stick and triggers, read as they are (analog), and its buttons.
+// An axis reads whichever of the keys' ramp and the controller is further from 0; a scripted
+// axis value overrides both. A button is held while any source holds it.
 #include <array>
 #include <map>
 #include <optional>
@@ -61,6 +69,14 @@ class Input {
   void set_mouse_position(float x, float y) { mouse_pos_ = {x, y, 0}; }
   void set_mouse_button(int b, bool held);
   void set_touches(std::vector<Touch> touches) { touches_ = std::move(touches); }
+  // A game controller's position of an axis (-1...1, dead zone already taken out) and its
+  // buttons, as it is now.
+  void set_controller_axis(std::string_view name, float value);
+  void set_controller_button(std::string_view name, bool held);
+  // On-screen controls: the direction (-1...1) the held controls push an axis, and the buttons
+  // they hold.
+  void set_screen_axis(std::string_view name, float target);
+  void set_screen_button(std::string_view name, bool held);
 
   // Runtime's input phase: latch this frame's transitions and move the smoothed axes.
   void begin_frame(float unscaled_dt);
@@ -90,8 +106,10 @@ class Input {
     std::vector<Key> positive, negative;
     float value = 0;
   };
-  // -1, 0 or +1 from the axis's keys held this frame.
+  // -1...+1 from the axis's keys and on-screen controls held this frame.
   float key_target(const KeyAxis& a) const;
+  // The further from 0 of the keys' value and the controller's.
+  float with_controller(std::string_view name, float key_value) const;
   static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
   std::array<bool, kKeys> raw_{}, held_{}, down_{}, up_{};
   // Pressed since the last frame: a press and release that both fall between two frames
@@ -103,6 +121,8 @@ class Input {
   };
   std::map<std::string, float, std::less<>> overrides_;
   std::map<std::string, bool, std::less<>> raw_buttons_, buttons_, buttons_down_, buttons_up_;
+  std::map<std::string, float, std::less<>> controller_axes_, screen_axes_, screen_targets_;
+  std::map<std::string, bool, std::less<>> controller_buttons_, screen_buttons_;
   float mouse_dx_ = 0, mouse_dy_ = 0, scroll_ = 0;
   float mouse_x_axis_ = 0, mouse_y_axis_ = 0, scroll_axis_ = 0;
   Vec3 mouse_pos_;

@@ -153,10 +153,14 @@ Window::Window(Runtime& runtime, Options options)
     rd::release_video();
     throw;
   }
+  windowed_width_ = options_.width;
+  windowed_height_ = options_.height;
   update_size();
+  gamepads_ = std::make_unique<Gamepads>();
 }
 
 Window::~Window() {
+  gamepads_.reset();
   runtime_.remove_system(renderer_.get());  // in case the owner left it in
   context_->make_current();
   renderer_.reset();
@@ -178,6 +182,13 @@ void Window::update_size() {
   width_ = w;
   height_ = h;
   pixel_scale_ = ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f;
+  const Uint32 flags = SDL_GetWindowFlags(context_->window());
+  if (!fullscreen_ && !(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED |
+                                 SDL_WINDOW_MAXIMIZED)) &&
+      ww > 0 && wh > 0) {
+    windowed_width_ = ww;
+    windowed_height_ = wh;
+  }
   renderer_->set_output_size(w, h);
 }
 
@@ -250,6 +261,7 @@ bool Window::pump_events() {
     }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
       set_fullscreen(!fullscreen_);
+    if (gamepads_->handle(e)) continue;
     if (filter_ && filter_(e)) continue;
 
     switch (e.type) {
@@ -310,6 +322,7 @@ bool Window::pump_events() {
   for (const auto& [sdl_id, f] : touches_->fingers)
     touches.push_back({f.id, f.x, f.y, f.dx, f.dy, f.phase});
   input.set_touches(std::move(touches));
+  gamepads_->feed(input);
   return open;
 }
 

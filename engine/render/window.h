@@ -1,7 +1,8 @@
 #pragma once
 // The game window: SDL2 with an OpenGL 3.3 core context (GLES 3.0 where that is all there is),
 // landscape and resizable, F11 toggles full screen. Its events feed the runtime's input (keys,
-// mouse, touches, wheel) and app pause (focus lost or minimised), and it owns the Renderer that
+// mouse, touches, wheel, game controllers) and app pause (focus lost or minimised), and it owns
+// the Renderer that
 // draws into it; add that renderer to the runtime's systems (runtime.add_system(
 // &window.renderer())) for the runtime's frames to draw into the window:
 //
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "engine/core/runtime.h"
+#include "engine/render/gamepad.h"
 #include "engine/render/renderer.h"
 
 union SDL_Event;
@@ -59,6 +61,11 @@ class Window {
   int height() const { return height_; }
   bool fullscreen() const { return fullscreen_; }
   void set_fullscreen(bool on);
+  // The window's size in window coordinates while it is not full screen (what to open with
+  // next time).
+  int windowed_width() const { return windowed_width_; }
+  int windowed_height() const { return windowed_height_; }
+  Gamepads& gamepads() { return *gamepads_; }
 
   // For the editor's ImGui: the SDL window and GL context, and a filter that sees every event
   // first and returns true for the ones it keeps from the game.
@@ -78,6 +85,8 @@ class Window {
   std::unique_ptr<Renderer> renderer_;
   std::function<bool(const SDL_Event&)> filter_;
   int width_ = 0, height_ = 0;
+  int windowed_width_ = 0, windowed_height_ = 0;
+  std::unique_ptr<Gamepads> gamepads_;
   float pixel_scale_ = 1.0f;  // drawable pixels per window coordinate (HiDPI)
   bool fullscreen_ = false;
   bool focused_ = true, minimized_ = false;

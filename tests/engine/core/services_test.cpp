@@ -2,6 +2,7 @@
 // the named axes.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -91,6 +92,63 @@ TEST(InputAxes, AScriptedAxisIsHeldExactlyAndJumpFollowsSpace) {
   in.begin_frame(0.1f);
   EXPECT_TRUE(in.button("Jump"));  // a script holds it
   EXPECT_FALSE(in.button_down("Jump"));
+}
+
+// Every device drives the same axes: on-screen controls ramp like keys (and add to them),
+// a controller's stick is read as it is when it is further from 0 than the keys.
+TEST(InputSources, ScreenControlsRampLikeKeysAndAControllerReadsAsItIs) {
+  struct Case {
+    const char* what;
+    float key;         // Up (+1), Down (-1) or none
+    float screen;      // on-screen target
+    float controller;  // stick position; NAN for no controller
+    float after_one;   // "Vertical" after one 0.1 s frame
+  };
+  const Case cases[] = {
+      {"screen alone ramps", 0, 1, NAN, 0.3f},
+      {"screen against a key cancels", 1, -1, NAN, 0.0f},
+      {"screen and key stay within 1", 1, 1, NAN, 0.3f},
+      {"controller alone is exact", 0, 0, -0.6f, -0.6f},
+      {"controller wins when further from 0", 1, 0, 0.5f, 0.5f},
+      {"keys win once they are further", 1, 0, 0.2f, 0.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Input in;
+    if (c.key > 0) in.set_key(engine::Key::Up, true);
+    if (c.key < 0) in.set_key(engine::Key::Down, true);
+    in.set_screen_axis("Vertical", c.screen);
+    if (!std::isnan(c.controller)) in.set_controller_axis("Vertical", c.controller);
+    in.begin_frame(0.1f);
+    EXPECT_NEAR(in.axis("Vertical"), c.after_one, 1e-5);
+  }
+  // Released screen controls ramp back like a released key; an override beats every source.
+  engine::Input in;
+  in.set_screen_axis("Horizontal", -1);
+  for (int i = 0; i < 5; ++i) in.begin_frame(0.1f);
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), -1.0f);
+  in.set_screen_axis("Horizontal", 0);
+  in.begin_frame(0.1f);
+  EXPECT_NEAR(in.axis("Horizontal"), -0.7f, 1e-5);
+  in.set_controller_axis("Horizontal", 1);
+  in.set_axis_override("Horizontal", 0.1f);
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), 0.1f);
+}
+
+TEST(InputSources, AButtonIsHeldWhileAnySourceHoldsIt) {
+  engine::Input in;
+  in.set_controller_button("Jump", true);
+  in.begin_frame(0.016f);
+  EXPECT_TRUE(in.button_down("Jump"));
+  in.set_screen_button("Jump", true);
+  in.set_controller_button("Jump", false);
+  in.begin_frame(0.016f);
+  EXPECT_TRUE(in.button("Jump"));
+  EXPECT_FALSE(in.button_down("Jump")) << "handed from one source to another: still held";
+  in.set_screen_button("Jump", false);
+  in.begin_frame(0.016f);
+  EXPECT_TRUE(in.button_up("Jump"));
+  EXPECT_FALSE(in.button("Jump"));
 }
 
 TEST(InputKeys, APressAndReleaseBetweenTwoFramesStillCounts) {

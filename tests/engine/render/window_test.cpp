@@ -132,5 +132,88 @@ TEST(WindowEvents, TheWindowDrawsEachFrameThroughItsRenderer) {
   EXPECT_FALSE(Window::display_available());  // the offscreen driver is no display
 }
 
+// How a pad's sticks, triggers and buttons read as the game's axes and keys.
+TEST(GameControllers, SticksTriggersAndButtonsDriveTheGamesAxes) {
+  struct Case {
+    const char* what;
+    ControllerState pad;
+    float horizontal, vertical;
+  };
+  const Case cases[] = {
+      {"at rest", {}, 0, 0},
+      {"drift inside the dead zone is rest", {.left_x = 0.15f, .left_y = -0.1f}, 0, 0},
+      {"full left steer", {.left_x = -1.0f}, -1, 0},
+      {"half travel past the dead zone", {.left_x = 0.6f}, 0.5f, 0},
+      {"right trigger is throttle", {.right_trigger = 1.0f}, 0, 1},
+      {"left trigger brakes and reverses", {.left_trigger = 1.0f}, 0, -1},
+      {"stick up drives forward", {.left_y = -1.0f}, 0, 1},
+      {"the trigger pushed further wins over the stick",
+       {.left_y = -0.6f, .left_trigger = 1.0f}, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input in;
+    apply_controller(c.pad, false, in);
+    in.begin_frame(1.0f / 60.0f);
+    EXPECT_NEAR(in.axis("Horizontal"), c.horizontal, 1e-5);
+    EXPECT_NEAR(in.axis("Vertical"), c.vertical, 1e-5);
+  }
+
+  Input in;
+  apply_controller({.a = true, .start = true}, false, in);
+  in.begin_frame(1.0f / 60.0f);
+  EXPECT_TRUE(in.button("Jump"));
+  EXPECT_TRUE(in.key_down(Key::Escape));
+  // The keyboard's Escape is not released by a pad that did not hold it.
+  in.set_key(Key::Escape, true);
+  apply_controller({}, false, in);
+  in.begin_frame(1.0f / 60.0f);
+  EXPECT_TRUE(in.key(Key::Escape));
+  apply_controller({}, true, in);  // the pad lets go of its Start
+  in.begin_frame(1.0f / 60.0f);
+  EXPECT_FALSE(in.key(Key::Escape));
+  EXPECT_FALSE(in.button("Jump"));
+}
+
+// A pad plugged in reaches the game through the window: SDL's virtual pad stands in for one.
+TEST(GameControllers, APluggedInPadDrivesThroughTheWindow) {
+  // The offscreen window never has the focus, and SDL drops pad input of an unfocused app.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = false});
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "Test pad";
+  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  ASSERT_TRUE(SDL_IsGameController(device)) << "no controller layout for the virtual pad";
+  ASSERT_TRUE(window.pump_events());
+  ASSERT_EQ(window.gamepads().count(), 1);
+
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+  ASSERT_NE(joystick, nullptr);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 1);
+  SDL_JoystickUpdate();
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  EXPECT_FLOAT_EQ(rt.input().axis("Horizontal"), -1.0f);
+  EXPECT_FLOAT_EQ(rt.input().axis("Vertical"), 1.0f);
+  EXPECT_TRUE(rt.input().button("Jump"));
+  EXPECT_TRUE(rt.input().key_down(Key::Escape));
+
+  SDL_JoystickDetachVirtual(device);
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  EXPECT_EQ(window.gamepads().count(), 0);
+  EXPECT_FLOAT_EQ(rt.input().axis("Horizontal"), 0.0f) << "an unplugged pad lets go";
+  EXPECT_FALSE(rt.input().key(Key::Escape));
+}
+
 }  // namespace
 }  // namespace engine::test
