@@ -137,6 +137,12 @@ void Button::reflect(TypeBuilder<Button>& t) {
       .method("press", &Button::press);
 }
 
+void InputButton::reflect(TypeBuilder<InputButton>& t) {
+  t.field("axis", &InputButton::axis)
+      .field("axis_value", &InputButton::axis_value)
+      .field("button", &InputButton::button);
+}
+
 void Slider::reflect(TypeBuilder<Slider>& t) {
   // The range comes before the value so a loaded value is kept within the loaded range.
   t.field("min_value", &Slider::min_value)
@@ -155,6 +161,7 @@ void register_ui_types(Registry& registry) {
   registry.add<Image>("Image");
   registry.add<Button>("Button");
   registry.add<Slider>("Slider");
+  registry.add<InputButton>("InputButton");
 }
 
 }  // namespace engine

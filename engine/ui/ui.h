@@ -102,6 +102,23 @@ class Button : public Component {
   std::vector<std::function<void()>> listeners_;
 };
 
+// An on-screen driving control (a steering arrow, a pedal): while a finger or the mouse holds
+// it, it pushes an input axis toward `axis_value` as a held key would, and holds `button`. A
+// finger that slides from one control onto another moves to that one, as on a phone. Give it a
+// Graphic that is a raycast target, so it takes the touch.
+class InputButton : public Component {
+ public:
+  std::string axis;        // "Vertical", "Horizontal"; empty for none
+  float axis_value = 0;    // -1...1
+  std::string button;      // "Jump"; empty for none
+  bool held() const { return held_; }
+  void set_held(bool on) { held_ = on; }
+  static void reflect(TypeBuilder<InputButton>& t);
+
+ private:
+  bool held_ = false;
+};
+
 class Slider : public Component {
  public:
   float min_value = 0, max_value = 1;

@@ -2,6 +2,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace engine {
@@ -28,6 +29,7 @@ void UiSystem::scene_loaded(int) {
   // Pointers held across a scene change refer to the old scene's controls.
   pointers_.clear();
   elements_valid_ = false;
+  hold_controls({});
 }
 
 const std::vector<UiElement>& UiSystem::elements() {
@@ -42,6 +44,7 @@ void UiSystem::input_phase() {
   // Layout as this frame starts; a press can show or hide panels, so it is made again after one.
   elements_valid_ = false;
   const Input& in = runtime_.input();
+  std::vector<Vec2> held_points;
 
   const Vec3 m = in.mouse_pos();
   const Vec2 mouse{m.x, m.y};
@@ -52,6 +55,7 @@ void UiSystem::input_phase() {
     pointer_move(kMouseId, mouse);
   if (!held && (mouse_held_ || in.mouse_button_down(0))) pointer_up(kMouseId, mouse);
   mouse_held_ = held;
+  if (held) held_points.push_back(mouse);
 
   std::set<int> seen;
   for (const Touch& t : in.touches()) {
@@ -62,7 +66,10 @@ void UiSystem::input_phase() {
       pointer_down(t.id, p);  // Began, or a touch first seen later
     else
       pointer_move(t.id, p);  // a slider follows the finger up to where it lifts
-    if (t.phase == TouchPhase::Ended) pointer_up(t.id, p);
+    if (t.phase == TouchPhase::Ended)
+      pointer_up(t.id, p);
+    else
+      held_points.push_back(p);
   }
   // Touches that vanished without ending were cancelled: nothing is pressed.
   for (auto it = pointers_.begin(); it != pointers_.end();) {
@@ -77,6 +84,42 @@ void UiSystem::input_phase() {
   for (Vec2 p : taps) {
     pointer_down(kTapId, p);
     pointer_up(kTapId, p);
+  }
+  hold_controls(held_points);
+}
+
+void UiSystem::hold_controls(const std::vector<Vec2>& held_points) {
+  for (const Ref<InputButton>& c : held_controls_)
+    if (InputButton* b = c.get()) b->set_held(false);
+  held_controls_.clear();
+  std::map<std::string, float, std::less<>> axes;
+  std::set<std::string, std::less<>> buttons;
+  for (const std::string& name : screen_axes_) axes[name] = 0;
+  if (!held_points.empty()) {
+    const auto& els = elements();
+    for (Vec2 p : held_points) {
+      // The control the pointer is on: the topmost target or the nearest above it.
+      InputButton* control = nullptr;
+      for (int i = topmost_target(els, p); i >= 0 && !control; i = els[static_cast<size_t>(i)].parent) {
+        auto* c = els[static_cast<size_t>(i)].object->get_component<InputButton>();
+        if (c && c->enabled()) control = c;
+      }
+      if (!control || control->held()) continue;  // two fingers on one control push once
+      control->set_held(true);
+      held_controls_.emplace_back(control);
+      if (!control->axis.empty()) axes[control->axis] += control->axis_value;
+      if (!control->button.empty()) buttons.insert(control->button);
+    }
+  }
+  Input& in = runtime_.input();
+  for (const auto& [name, value] : axes) {
+    in.set_screen_axis(name, value);
+    screen_axes_.insert(name);
+  }
+  for (const std::string& name : screen_buttons_) in.set_screen_button(name, buttons.count(name) > 0);
+  for (const std::string& name : buttons) {
+    in.set_screen_button(name, true);
+    screen_buttons_.insert(name);
   }
 }
 

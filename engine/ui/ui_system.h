@@ -11,8 +11,13 @@
 // hit. 1 dp is 1/160 inch. On a desktop the window's height counts as 360 dp (a phone held
 // in landscape), so 48 dp is 96 reference pixels at any window size; a platform layer that knows
 // the screen's real density sets it with set_pixels_per_dp().
+//
+// On-screen driving controls (InputButton) are held while a pointer is down on them, and feed
+// the input's screen axes and buttons; their effect shows from the next frame's input.
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -53,6 +58,8 @@ class UiSystem : public System {
   void pointer_up(int id, Vec2 p);
   const std::vector<UiElement>& elements();
   void drag(Slider& slider, int element, Vec2 p);
+  // Which InputButtons the pointers held now are on, into the input's screen axes and buttons.
+  void hold_controls(const std::vector<Vec2>& held_points);
 
   Runtime& runtime_;
   Vec2 screen_{1280, 720};
@@ -61,6 +68,8 @@ class UiSystem : public System {
   std::map<int, Pointer> pointers_;  // pointers held down, by touch id (mouse: kMouseId)
   bool mouse_held_ = false;
   std::vector<UiElement> elements_;
+  std::vector<Ref<InputButton>> held_controls_;
+  std::set<std::string, std::less<>> screen_axes_, screen_buttons_;  // names written so far
   bool elements_valid_ = false;
 };
 

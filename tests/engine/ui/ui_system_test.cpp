@@ -171,3 +171,93 @@ TEST_F(Pointer, InteractableSliderFollowsTheFinger) {
 }
 
 }  // namespace
+
+// On-screen driving controls: held while a pointer is down on them, each pushing its axis
+// from the next frame's input; a finger slides from one to the next.
+class HeldControls : public uitest::UiFixture {
+ protected:
+  HeldControls() : ui(rt) { rt.add_system(&ui); }
+  ~HeldControls() override { rt.remove_system(&ui); }
+  void SetUp() override {
+    engine::GameObject* c = canvas();
+    steer_left = control("Left", c, -300, "Horizontal", -1);
+    steer_right = control("Right", c, -150, "Horizontal", 1);
+    throttle = control("Throttle", c, 300, "Vertical", 1);
+    handbrake = control("Handbrake", c, 150, "", 0);
+    handbrake->button = "Jump";
+    // A panel over the throttle (the pause panel would be shown over the controls).
+    cover = image("Cover", c, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 0}, {140, 140}});
+    cover->set_active(false);
+  }
+  engine::InputButton* control(const std::string& name, engine::GameObject* c, float x,
+                               const std::string& axis, float value) {
+    engine::GameObject* g =
+        image(name, c, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {120, 120}});
+    auto* b = g->add_component<engine::InputButton>();
+    b->axis = axis;
+    b->axis_value = value;
+    return b;
+  }
+  Vec2 at(engine::InputButton* b) { return *ui.tap_point(b->game_object()); }
+  float axis(const char* name) { return rt.input().axis_raw(name); }
+  void touches(std::vector<Touch> t) {
+    rt.input().set_touches(std::move(t));
+    rt.frame();
+  }
+
+  engine::UiSystem ui;
+  engine::InputButton *steer_left, *steer_right, *throttle, *handbrake;
+  engine::GameObject* cover;
+};
+
+TEST_F(HeldControls, FingersHoldTheControlsTheyAreOnAndSlideBetweenThem) {
+  Vec2 l = at(steer_left), r = at(steer_right), t = at(throttle);
+  touches({{1, l.x, l.y, 0, 0, TouchPhase::Began}, {2, t.x, t.y, 0, 0, TouchPhase::Began}});
+  EXPECT_TRUE(steer_left->held());
+  EXPECT_TRUE(throttle->held());
+  rt.frame();  // the input reads the controls from the next frame on
+  EXPECT_FLOAT_EQ(axis("Horizontal"), -1);
+  EXPECT_FLOAT_EQ(axis("Vertical"), 1);
+
+  // The steering finger slides onto the right arrow; the throttle finger lifts.
+  touches({{1, r.x, r.y, 0, 0, TouchPhase::Moved}, {2, t.x, t.y, 0, 0, TouchPhase::Ended}});
+  rt.frame();
+  EXPECT_FALSE(steer_left->held());
+  EXPECT_TRUE(steer_right->held());
+  EXPECT_FLOAT_EQ(axis("Horizontal"), 1);
+  EXPECT_FLOAT_EQ(axis("Vertical"), 0);
+
+  // Off every control: nothing is held.
+  touches({{1, 5, 5, 0, 0, TouchPhase::Moved}});
+  rt.frame();
+  EXPECT_FALSE(steer_right->held());
+  EXPECT_FLOAT_EQ(axis("Horizontal"), 0);
+}
+
+TEST_F(HeldControls, TheMouseHoldsAControlAndAPanelOverItBlocksIt) {
+  Vec2 h = at(handbrake), t = at(throttle);
+  rt.input().set_mouse_position(h.x, h.y);
+  rt.input().set_mouse_button(0, true);
+  rt.frame();
+  rt.frame();
+  EXPECT_TRUE(rt.input().button("Jump"));
+  rt.input().set_mouse_button(0, false);
+  rt.frame();
+  rt.frame();
+  EXPECT_FALSE(rt.input().button("Jump"));
+
+  cover->set_active(true);
+  touches({{1, t.x, t.y, 0, 0, TouchPhase::Began}});
+  rt.frame();
+  EXPECT_FALSE(throttle->held());
+  EXPECT_FLOAT_EQ(axis("Vertical"), 0);
+  // A control hidden while held lets go.
+  cover->set_active(false);
+  rt.frame();
+  EXPECT_TRUE(throttle->held());
+  throttle->game_object().set_active(false);
+  rt.frame();
+  rt.frame();
+  EXPECT_FALSE(throttle->held());
+  EXPECT_FLOAT_EQ(axis("Vertical"), 0);
+}
