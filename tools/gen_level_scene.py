@@ -23,11 +23,24 @@ and an energy bar.
 
 import math
 
+import os
+
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
-                       canvas, comp, cref, directional_light, filled_slider, image, mesh, rect,
-                       ref, source, stretch, text, write_rider_textures, write_scene)
+                       canvas, comp, cref, directional_light, filled_slider, image, mesh,
+                       promo_titles, rect, ref, source, stretch, text, write_png,
+                       write_rider_textures, write_scene)
 
 SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
+
+# The ground of the city: its centre (x, z) and half its side, in metres. The world's edge
+# barriers stand along it.
+GROUND_CENTRE = (0.0, 130.0)
+GROUND_HALF = 300.0
+
+# Time limit of each level in seconds, as G_manager's time table gives it (level 1 first). A
+# level's energy bar lasts as long as its clock, so the bar never ends a level before the clock
+# could.
+LEVEL_TIME = [90, 90, 60, 120, 120, 120, 120, 100, 90, 90]
 
 # The game's shared sounds (tools/make_sounds.py).
 MUSIC = "sounds/music_level.ogg"
@@ -39,7 +52,7 @@ ENGINE = "sounds/engine_loop.wav"
 
 # --- colours (r, g, b, a) ---
 HUD_BACK = [0.05, 0.06, 0.1, 0.7]
-CONTROL = [1, 1, 1, 0.35]
+CONTROL = [1, 1, 1, 0.9]
 DASH_BACK = [0.06, 0.07, 0.11, 1]  # opaque: the bike's tyre sits just behind it
 DIAL = [0.16, 0.18, 0.24, 1]
 NEEDLE = [0.95, 0.25, 0.15, 1]
@@ -101,6 +114,23 @@ def city(s):
     return c
 
 
+def world_edges(s, centre, half):
+    """Barriers along the four edges of the ground, so no vehicle can leave the playable area,
+    and under the whole world a zone that fails the level for anything that falls anyway."""
+    edges = s.obj("WorldEdges")
+    cx, cz = centre
+    height, thick = 4.0, 2.0
+    for name, x, z, sx, sz in (("North", cx, cz + half + thick / 2, 2 * half + 2 * thick, thick),
+                               ("South", cx, cz - half - thick / 2, 2 * half + 2 * thick, thick),
+                               ("East", cx + half + thick / 2, cz, thick, 2 * half),
+                               ("West", cx - half - thick / 2, cz, thick, 2 * half)):
+        solid_box(s, f"Barrier{name}", edges, "barrier", (x, height / 2, z), (sx, height, sz))
+    # Far wider than the ground, and deep, so a body falling fast from anywhere is caught.
+    fall = zone(s, "FallOut", edges, (cx, -40.0, cz), (8 * half, 40.0, 8 * half))
+    comp(fall, "OutOfWorld")
+    return edges
+
+
 # --- the player's vehicles, cameras and controls --------------------------------------------
 
 VEHICLES = [  # (length, colour material, top speed km/h): the dearer, the faster
@@ -138,6 +168,7 @@ def vehicle(s, parent, index, length, material, top_speed):
     rider = s.obj("Rider", model, position=(0, 0.65, -length * 0.1))
     mesh(s, "Torso", rider, "capsule", "rider", (0, 0.45, 0), scale=(0.45, 0.5, 0.35))
     mesh(s, "Helmet", rider, "sphere", "helmet", (0, 1.1, 0.03), scale=(0.33, 0.3, 0.35))
+    pillion_passenger(s, v, model, length)
     comp(v, "CarController", front_wheels=[cref(wheels["FrontWheel"], "WheelCollider")],
          rear_wheels=[cref(wheels["RearWheel"], "WheelCollider")], top_speed=top_speed)
     comp(v, "BikeControl", front_wheel=cref(wheels["FrontWheel"], "WheelCollider"),
@@ -146,16 +177,70 @@ def vehicle(s, parent, index, length, material, top_speed):
     return v
 
 
+def pillion_passenger(s, vehicle_obj, model, length):
+    """The passenger seated behind the rider, shown only while the passenger rides."""
+    seated = s.obj("PillionPassenger", model, active=False, position=(0, 0.7, -length * 0.33))
+    mesh(s, "Torso", seated, "capsule", "passenger", (0, 0.4, 0), scale=(0.4, 0.45, 0.32))
+    mesh(s, "Head", seated, "sphere", "passenger_skin", (0, 0.98, 0), scale=(0.26, 0.26, 0.26))
+    comp(vehicle_obj, "PillionPassenger", seated=ref(seated))
+
+
+# The on-screen controls' pictures: a round translucent pad with a white arrow.
+CONTROL_SPRITES = {name: f"textures/controls/{name}.png" for name in
+                   ("arrow_left", "arrow_right", "arrow_up", "arrow_down")}
+
+
+def write_control_sprites(assets, size=96, samples=3):
+    """Draws the four arrow pads (supersampled for smooth edges)."""
+    # The arrow pointing up, as a triangle head on a shaft, in -1...1 with y up.
+    def in_arrow(x, y):
+        head = y >= 0.0 and y <= 0.62 and abs(x) <= (0.62 - y) * 1.05
+        shaft = -0.55 <= y < 0.02 and abs(x) <= 0.2
+        return head or shaft
+
+    turn = {"arrow_up": lambda x, y: (x, y), "arrow_down": lambda x, y: (x, -y),
+            "arrow_left": lambda x, y: (y, -x), "arrow_right": lambda x, y: (-y, x)}
+    for name, path in CONTROL_SPRITES.items():
+        def pixel(px, py, to_up=turn[name]):
+            arrow = disc = ring = 0
+            for i in range(samples):
+                for j in range(samples):
+                    x = (px + (i + 0.5) / samples) / size * 2 - 1
+                    y = 1 - (py + (j + 0.5) / samples) / size * 2
+                    r = (x * x + y * y) ** 0.5
+                    if r > 0.98:
+                        continue
+                    if in_arrow(*to_up(x, y)):
+                        arrow += 1
+                    elif r > 0.88:
+                        ring += 1
+                    else:
+                        disc += 1
+            n = samples * samples
+            a = (arrow * 255 + ring * 200 + disc * 90) / n
+            if a == 0:
+                return (0, 0, 0, 0)
+            # Colour weighted by each part's opacity: white arrow and ring, dark disc.
+            c = (arrow * 255 * 255 + ring * 200 * 235 + disc * 90 * 30) / (a * n)
+            return (int(c), int(c), int(c), int(a))
+        write_png(os.path.join(assets, path), size, size, pixel, alpha=True)
+
+
 def controls(s, ui, parent, index):
-    """The on-screen control set of one vehicle: steering on the left, throttle and brake on
-    the right (drawn only; touches go through to the kit's input)."""
+    """The on-screen control set of one vehicle: steering arrows at the bottom left, throttle
+    and brake at the bottom right, where thumbs rest on a phone held in landscape. Each is held
+    by a finger or the mouse and drives the same input axes as the keys."""
     c = s.obj(f"Controls{index + 1}", parent, active=False)
     stretch(c)
-    for name, x, y, anchor in (("Left", 90, 90, (0, 0)), ("Right", 240, 90, (0, 0)),
-                               ("Accelerate", -90, 110, (1, 0)), ("Brake", -240, 90, (1, 0))):
+    for name, x, y, anchor, sprite, axis, value in (
+            ("Left", 95, 95, (0, 0), "arrow_left", "Horizontal", -1.0),
+            ("Right", 250, 95, (0, 0), "arrow_right", "Horizontal", 1.0),
+            ("Accelerate", -95, 135, (1, 0), "arrow_up", "Vertical", 1.0),
+            ("Brake", -250, 95, (1, 0), "arrow_down", "Vertical", -1.0)):
         o = s.obj(name, c)
-        rect(o, x, y, 120, 120, anchor)
-        image(o, CONTROL, raycast=False)
+        rect(o, x, y, 130, 130, anchor)
+        image(o, CONTROL, raycast=True, sprite=CONTROL_SPRITES[sprite])
+        comp(o, "InputButton", axis=axis, axis_value=value, button="")
     return c
 
 
@@ -344,8 +429,8 @@ def tunnel(s, layout, at):
         comp(z, "Tunnel_camera")
 
 
-def energy_bar(s, layout, panels):
-    """A bar in the top-left corner that drains in 80 s and fails the level when empty."""
+def energy_bar(s, layout, panels, seconds):
+    """A bar in the top-left corner that drains in `seconds` and fails the level when empty."""
     energy_canvas = canvas(s, "EnergyCanvas", sort_order=1, parent=layout)
     bar = filled_slider(s, "EnergyBar", energy_canvas, 190, -40, 300, 28, BAR_FILL, 1.0,
                         anchor=(0, 1))
@@ -354,7 +439,7 @@ def energy_bar(s, layout, panels):
     text(label, "ENERGY", 20)
     comp(energy_canvas, "Energy_Bar", energybar=cref(bar, "Slider"),
          levelfailed=ref(panels["failed"]), gameplay=ref(panels["gameplay"]),
-         vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=80.0)
+         vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=float(seconds))
 
 
 def layouts(s, parent, gauge, fade, cams, panels):
@@ -373,7 +458,7 @@ def layouts(s, parent, gauge, fade, cams, panels):
     passenger_level(s, L[7], (0, 0, 60), 0, (0, 0, 260), 0, gauge, fade, cams)
     finish_level(s, L[8], (-90, 1.5, 200))
     tunnel(s, L[8], (0, 0, 150))
-    energy_bar(s, L[8], panels)
+    energy_bar(s, L[8], panels, LEVEL_TIME[8 - 1])
     passenger_level(s, L[9], (0, 0, 100), 0, (100, 0, 300), 90, gauge, fade, cams)
     finish_level(s, L[10], (0, 1.5, 300), finishpoint=True)
 
@@ -396,7 +481,7 @@ def layouts(s, parent, gauge, fade, cams, panels):
 
 # --- the scene --------------------------------------------------------------------------------
 
-def build():
+def build(assets):
     s = Scene("level")
     s.materials = {
         "grass": {"color": [0.32, 0.5, 0.27, 1]},
@@ -414,6 +499,8 @@ def build():
         # The rider's jacket: start-up puts the saved rider's texture on it.
         "rider": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
         "passenger": {"color": [0.85, 0.5, 0.3, 1]},
+        "passenger_skin": {"color": [0.93, 0.76, 0.62, 1]},
+        "barrier": {"color": [0.85, 0.45, 0.1, 1]},
         "park_area": {"color": [1, 1, 1, 1], "transparent": False},
         "marker_pick": {"color": [0.2, 0.6, 1.0, 1], "emission": [0.1, 0.3, 0.5, 1]},
         "marker_drop": {"color": [1.0, 0.8, 0.2, 1], "emission": [0.5, 0.4, 0.1, 1]},
@@ -436,6 +523,7 @@ def build():
     directional_light(s, (0, 30, 0))
 
     city(s)
+    world_edges(s, GROUND_CENTRE, GROUND_HALF)
 
     vehicles_root = s.obj("Vehicles")
     bikes = [vehicle(s, vehicles_root, i, *VEHICLES[i]) for i in range(4)]
@@ -466,9 +554,10 @@ def build():
     gauge = s.obj("ParkGauge", hud, active=False)
     rect(gauge, 0, 170, 150, 150)
     image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0)
+    # The label sits under the ring, clear of the fill.
     gauge_label = s.obj("Text", gauge)
-    stretch(gauge_label)
-    text(gauge_label, "PARKING", 22)
+    rect(gauge_label, 0, -100, 240, 36)
+    text(gauge_label, "PARKING", 24)
 
     # The full-screen fade of the passenger ride: drawn only while its Image is enabled, and
     # never takes a touch.
@@ -481,9 +570,10 @@ def build():
     ui.button("Resume", pause, "RESUME", 0, 100, "Resume")
     ui.button("Restart", pause, "RESTART", 0, 0, "Restart")
     ui.button("MainMenu", pause, "MAIN MENU", 0, -100, "Mainmenu")
+    titles = promo_titles(assets)
     for i in range(5):
-        ui.button(f"PromoTitle{i + 1}", pause, f"GAME {i + 1}", -400 + i * 200, -260,
-                  f"OpenPromoTitle{i + 1}", w=170, h=60, colour=BUTTON_DARK, size=22)
+        ui.button(f"PromoTitle{i + 1}", pause, titles[i], -420 + i * 210, -260,
+                  f"OpenPromoTitle{i + 1}", w=190, h=70, colour=BUTTON_DARK, size=19)
 
     failed = ui.panel("FailedPanel", hud, False)
     ui.label("Title", failed, "LEVEL FAILED", 0, 200, w=700, size=60)
@@ -535,6 +625,7 @@ def build():
          buttonClick=cref(click, "AudioSource"), ChangeMaterialTexture="rider",
          TexToChange=RIDER_TEXTURES)
     comp(manager, "Gm")
+    comp(manager, "LevelInput")
     return s.doc()
 
 
@@ -561,8 +652,9 @@ def cameras(s):
 
 def main():
     assets = assets_dir(__doc__.split("\n")[0])
-    write_scene(assets, "level.json", build())
+    write_scene(assets, "level.json", build(assets))
     write_rider_textures(assets)
+    write_control_sprites(assets)
 
 
 if __name__ == "__main__":

@@ -19,8 +19,8 @@ import os
 
 from scene_kit import (BAR_BACK, BUTTON_DARK, HORIZONTAL_FILL, POINT, RIDER_TEXTURES, Scene, Ui,
                        assets_dir, canvas, comp, cref, directional_light, filled_slider, image,
-                       mesh, rect, ref, source, stretch, text, write_rider_textures,
-                       write_scene)
+                       menu_links, mesh, promo_titles, rect, ref, source, stretch, text,
+                       write_rider_textures, write_scene)
 
 # Prices in cash; a completed level pays 200. The first vehicle is owned from the start, so
 # its price is only shown, never paid.
@@ -37,6 +37,8 @@ MUSIC = "sounds/music_menu.ogg"
 
 # --- colours (r, g, b, a) ---
 LOCK = [0.05, 0.05, 0.07, 0.85]
+LEVEL_LOCK = [0.16, 0.17, 0.21, 1]  # opaque: the locked level's own number is drawn on it
+LOCKED_NUMBER = [0.5, 0.52, 0.58, 1]
 BAR_FILL = [0.3, 0.85, 0.45, 1]
 ON_COLOUR = [0.3, 0.85, 0.45, 1]
 OFF_COLOUR = [0.85, 0.3, 0.3, 1]
@@ -53,14 +55,30 @@ def locked_picture(s, name, parent, x, y, size, raycast):
     return lock
 
 
+def locked_level(s, name, parent, x, y, size, number):
+    """A locked level's button cover: the level's number greyed out and "LOCKED" under it,
+    each in its own place, on an opaque square that takes the touch."""
+    lock = s.obj(name, parent)
+    rect(lock, x, y, size, size)
+    image(lock, LEVEL_LOCK, raycast=True)
+    digits = s.obj("Number", lock)
+    rect(digits, 0, 18, size, size * 0.55)
+    text(digits, str(number), 50, LOCKED_NUMBER)
+    caption = s.obj("Text", lock)
+    rect(caption, 0, -size * 0.32, size, 30)
+    text(caption, "LOCKED", 20)
+    return lock
+
+
 def message_box(s, parent, value):
-    """A garage panel's red message, hidden until a purchase is refused."""
+    """A garage panel's red message, hidden until a purchase is refused; wide enough for the
+    message on one line."""
     box = s.obj("Message", parent, active=False)
-    rect(box, 0, 120, 760, 90)
+    rect(box, 0, 120, 1000, 80)
     image(box, [0.6, 0.1, 0.1, 0.9], raycast=False)
     caption = s.obj("Text", box)
     stretch(caption)
-    text(caption, value, 28)
+    text(caption, value, 26)
     return box
 
 
@@ -96,8 +114,10 @@ def showroom_lights(s, stage):
     comp(stage, "TCS_LightsShowroom", illuminMaterial="showroom_lights", lightsMain=ref(ring))
 
 
-def build():
+def build(assets):
     s = Scene("menu", float_vectors=False)
+    titles = promo_titles(assets)
+    links_to = menu_links(assets)
     s.materials = {
         "stage": {"color": [0.25, 0.27, 0.32, 1]},
         "stage_ring": {"color": [0.96, 0.62, 0.10, 1], "emission": [0.4, 0.25, 0.04, 1]},
@@ -175,13 +195,13 @@ def build():
     links = s.obj("Links", main)
     rect(links, -520, 0, 200, 300)
     for i in range(3):
-        ui.button(f"Link{i + 1}", links, f"GAME {i + 1}", 0, 90 - i * 90, f"Link{i + 1}",
-                  w=180, h=70, colour=BUTTON_DARK, size=24)
+        ui.button(f"Link{i + 1}", links, titles[links_to[f"Link{i + 1}"] - 1], 0, 90 - i * 90,
+                  f"Link{i + 1}", w=190, h=70, colour=BUTTON_DARK, size=19)
     promos = s.obj("PromoTitles", main)
     rect(promos, 520, 0, 200, 480)
     for i in range(5):
-        ui.button(f"PromoTitle{i + 1}", promos, f"TRY {i + 1}", 0, 180 - i * 90,
-                  f"OpenPromoTitle{i + 1}", w=180, h=70, colour=BUTTON_DARK, size=24)
+        ui.button(f"PromoTitle{i + 1}", promos, titles[i], 0, 180 - i * 90,
+                  f"OpenPromoTitle{i + 1}", w=190, h=70, colour=BUTTON_DARK, size=19)
 
     # --- one-time gift, over the main menu until claimed ---
     gift = ui.panel("GiftPanel", screen, True)
@@ -238,11 +258,12 @@ def build():
     ui.label("CashLabel", vehicles, "CASH", 450, 310, w=140, size=26)
     vehicle_cash = ui.label("Cash", vehicles, "0", 570, 310, w=160, size=30)
     bars = {}
+    # The ratings sit above the "<" button, each label clear of its bar.
     for row, name in enumerate(("Speed", "Handling", "Acceleration")):
-        y = 230 - row * 50
-        ui.label(f"{name}Label", vehicles, name.upper(), -500, y - 100, w=220, h=40, size=22)
+        y = 210 - row * 42
+        ui.label(f"{name}Label", vehicles, name.upper(), -470, y, w=200, h=36, size=22)
         back = s.obj(f"{name}Back", vehicles)
-        rect(back, -290, y - 100, 200, 22)
+        rect(back, -250, y, 200, 22)
         image(back, BAR_BACK, raycast=False)
         bar = s.obj(f"{name}Bar", back)
         stretch(bar)
@@ -282,7 +303,7 @@ def build():
     lock_pictures = []
     for i in range(1, 10):
         x, y = spots[i]
-        lock_pictures.append(locked_picture(s, f"Lock{i + 1}", grid, x, y, 150, raycast=True))
+        lock_pictures.append(locked_level(s, f"Lock{i + 1}", grid, x, y, 150, i + 1))
     ui.button("Back", levels, "BACK", -520, 310, "BackLevel", w=180, h=60, colour=BUTTON_DARK,
               size=26)
 
@@ -338,7 +359,7 @@ def build():
 
 def main():
     assets = assets_dir(__doc__.split("\n")[0])
-    scene_file = write_scene(assets, "menu.json", build())
+    scene_file = write_scene(assets, "menu.json", build(assets))
     for clip in (CLICK, GIFT, MUSIC):
         if not os.path.exists(os.path.join(assets, clip)):
             print(f"note: {clip} is missing; tools/make_sounds.py makes it")

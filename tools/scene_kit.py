@@ -110,6 +110,18 @@ def stretch(o):
          anchored_position=[0, 0], size_delta=[0, 0])
 
 
+def promo_titles(assets):
+    """The names of the promoted titles, in catalogue order (assets/config/links.json)."""
+    with open(os.path.join(assets, "config", "links.json")) as f:
+        return [t["name"] for t in json.load(f)["promo_titles"]]
+
+
+def menu_links(assets):
+    """Which catalogue title (1-based) each of the menu's Link buttons opens."""
+    with open(os.path.join(assets, "config", "menu_links.json")) as f:
+        return json.load(f)
+
+
 def image(o, colour, raycast=True, enabled=True, **extra):
     comp(o, "Image", enabled=enabled, color=colour, raycast_target=raycast, **extra)
 
@@ -249,7 +261,8 @@ def write_scene(assets, file_name, doc):
     return path
 
 
-def write_png(path, width, height, pixel):
+def write_png(path, width, height, pixel, alpha=False):
+    """pixel(x, y) gives (r, g, b), or (r, g, b, a) with alpha."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     raw = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
                    for y in range(height))
@@ -258,8 +271,9 @@ def write_png(path, width, height, pixel):
         c = kind + data
         return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
-                                                            0, 0, 0))
+    colour_type = 6 if alpha else 2  # RGBA or RGB
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8,
+                                                            colour_type, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
