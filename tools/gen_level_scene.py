@@ -179,9 +179,10 @@ def vehicle(s, parent, index, length, material, top_speed):
 
 def pillion_passenger(s, vehicle_obj, model, length):
     """The passenger seated behind the rider, shown only while the passenger rides."""
-    seated = s.obj("PillionPassenger", model, active=False, position=(0, 0.7, -length * 0.33))
-    mesh(s, "Torso", seated, "capsule", "passenger", (0, 0.4, 0), scale=(0.4, 0.45, 0.32))
-    mesh(s, "Head", seated, "sphere", "passenger_skin", (0, 0.98, 0), scale=(0.26, 0.26, 0.26))
+    # A little smaller and lower than the rider, so the rider's helmet shows over it.
+    seated = s.obj("PillionPassenger", model, active=False, position=(0, 0.62, -length * 0.34))
+    mesh(s, "Torso", seated, "capsule", "passenger", (0, 0.36, 0), scale=(0.36, 0.4, 0.3))
+    mesh(s, "Head", seated, "sphere", "passenger_skin", (0, 0.86, 0), scale=(0.24, 0.24, 0.24))
     comp(vehicle_obj, "PillionPassenger", seated=ref(seated))
 
 

@@ -72,9 +72,10 @@ def locked_level(s, name, parent, x, y, size, number):
 
 def message_box(s, parent, value):
     """A garage panel's red message, hidden until a purchase is refused; wide enough for the
-    message on one line."""
+    message on one line, in the place of the lock picture (hidden while it shows), clear of the
+    ratings and the arrows."""
     box = s.obj("Message", parent, active=False)
-    rect(box, 0, 120, 1000, 80)
+    rect(box, 0, -110, 1000, 80)
     image(box, [0.6, 0.1, 0.1, 0.9], raycast=False)
     caption = s.obj("Text", box)
     stretch(caption)
