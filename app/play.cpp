@@ -1,12 +1,15 @@
 #include "app/play.h"
 
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <optional>
 
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
+#include "app/frame_rate_log.h"
 #include "app/temp_dir.h"
+#include "app/window_settings.h"
 #include "engine/editor/editor.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
@@ -23,8 +26,22 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
   host_options.data_dir = data_dir;
   EngineHost host(host_options);
   engine::Runtime& rt = host.runtime();
-  engine::Window window(rt, engine::Window::Options{});
+  // The window opens as the player left it last time.
+  const std::filesystem::path settings_file = data_dir / "settings.json";
+  WindowSettings settings = load_window_settings(settings_file);
+  engine::Window::Options window_options;
+  window_options.width = settings.width;
+  window_options.height = settings.height;
+  window_options.fullscreen = settings.fullscreen;
+  engine::Window window(rt, window_options);
   rt.add_system(&window.renderer());
+  auto remember_window = [&] {
+    WindowSettings now{window.windowed_width(), window.windowed_height(), window.fullscreen()};
+    if (now == settings) return;
+    if (save_window_settings(settings_file, now)) settings = now;
+  };
+  FrameRateLog frame_rate;
+  const auto clock_start = std::chrono::steady_clock::now();
   if (level) {
     // As the menu does when a level button is pressed.
     host.prefs().set_int("LevelLoad", *level);
@@ -39,7 +56,12 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
     if (before_frame) before_frame(rt, going);
     rt.frame();
     window.present();
+    frame_rate.frame(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count());
+    // A change of full screen is kept at once; a new size when the game closes.
+    if (window.fullscreen() != settings.fullscreen) remember_window();
   }
+  remember_window();
   rt.remove_system(&window.renderer());
   return 0;
 }
