@@ -225,6 +225,11 @@ void G_manager::DisappearRateus() {
 }
 
 void G_manager::Pause() {
+  pause_play();
+  request_interstitial_primary_first();
+}
+
+void G_manager::pause_play() {
   engine::Prefs& prefs = engine::prefs();
   bool both_off = prefs.get_int(keys::kSound) != 0 && prefs.get_int(keys::kMusic) != 0;
   engine::AudioListener::set_volume(both_off ? 1.0f : 0.0f);
@@ -233,7 +238,6 @@ void G_manager::Pause() {
   set_active(levelpause_panel, true);
   set_active(timebar, false);
   set_active(gamePlay, false);
-  request_interstitial_primary_first();
 }
 
 void G_manager::Resume() {

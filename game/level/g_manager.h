@@ -86,6 +86,10 @@ class G_manager : public engine::Component {
   void Notnow();
   void DisappearRateus();
   void Pause();
+  // Pause's steps without its interstitial request: the level pausing because the app went to
+  // the background, so the player does not come back to an ad (the network's own return ad
+  // may show then anyway).
+  void pause_play();
   void Resume();
   void Restart();
   void GamePlay_Restart();

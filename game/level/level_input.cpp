@@ -34,7 +34,7 @@ void LevelInput::update() {
 
 void LevelInput::on_application_pause(bool paused) {
   G_manager* gm = G_manager::Instance();
-  if (paused && gm && playing(*gm)) gm->Pause();
+  if (paused && gm && playing(*gm)) gm->pause_play();
 }
 
 void LevelInput::reflect(engine::TypeBuilder<LevelInput>&) {}

@@ -2,8 +2,9 @@
 // The player's ways out of play, on the level controller's object: Escape (a phone's back
 // button, a pad's Start) pauses the level through G_manager's own Pause, as the pause button
 // does, and from the pause panel goes back into play through Resume. When the app goes to the
-// background (the window loses focus or is minimised) during play, the level pauses the same
-// way, so the player comes back to the pause panel instead of a bike already moving.
+// background (the window loses focus or is minimised, a full-screen ad) during play, the level
+// pauses the same way but asks for no interstitial, so the player comes back to the pause
+// panel instead of a bike already moving, and not to an ad.
 #include "engine/core/component.h"
 #include "engine/scene/registry.h"
 
