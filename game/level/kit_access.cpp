@@ -42,10 +42,4 @@ void freeze_body(engine::GameObject& vehicle) {
     rb->constraints = engine::Rigidbody::FreezeAll;
 }
 
-BikeReadout current_bike_readout() {
-  kits::BikeControl* bike = kits::BikeControl::current();
-  if (!bike) return {};
-  return {true, bike->speed(), bike->current_gear()};
-}
-
 }  // namespace game::kit

@@ -23,12 +23,4 @@ void change_car_camera_view();
 // Freezes the vehicle's rigid body on every axis, position and rotation.
 void freeze_body(engine::GameObject& vehicle);
 
-// What the bike kit's current bike reads on its dashboard; `present` is false with no bike.
-struct BikeReadout {
-  bool present = false;
-  float speed_kmh = 0;
-  int gear = 0;  // 1...n forward, 0 standing, -1 reverse
-};
-BikeReadout current_bike_readout();
-
 }  // namespace game::kit

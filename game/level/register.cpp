@@ -3,7 +3,6 @@
 #include "game/level/bystanders.h"
 #include "game/level/car_parking.h"
 #include "game/level/g_manager.h"
-#include "game/level/level_hud.h"
 #include "game/level/level_input.h"
 #include "game/level/out_of_world.h"
 #include "game/level/pillion_passenger.h"
@@ -29,7 +28,6 @@ void register_level_types(engine::Registry& registry) {
   registry.add<Character_walk>("Character_walk");
   registry.add<Idle_character>("Idle_character");
   registry.add<LevelInput>("LevelInput");
-  registry.add<LevelHud>("LevelHud");
   registry.add<PillionPassenger>("PillionPassenger");
   registry.add<OutOfWorld>("OutOfWorld");
 }
