@@ -230,16 +230,17 @@ def write_control_sprites(assets, size=96, samples=3):
 def controls(s, ui, parent, index):
     """The on-screen control set of one vehicle: steering arrows at the bottom left, throttle
     and brake at the bottom right, where thumbs rest on a phone held in landscape. Each is held
-    by a finger or the mouse and drives the same input axes as the keys."""
+    by a finger or the mouse and drives the same input axes as the keys. Each pair keeps within
+    280 reference pixels of its side, so even a 4:3 window leaves the dashboard between them."""
     c = s.obj(f"Controls{index + 1}", parent, active=False)
     stretch(c)
     for name, x, y, anchor, sprite, axis, value in (
-            ("Left", 95, 95, (0, 0), "arrow_left", "Horizontal", -1.0),
-            ("Right", 250, 95, (0, 0), "arrow_right", "Horizontal", 1.0),
-            ("Accelerate", -95, 135, (1, 0), "arrow_up", "Vertical", 1.0),
-            ("Brake", -250, 95, (1, 0), "arrow_down", "Vertical", -1.0)):
+            ("Left", 82, 90, (0, 0), "arrow_left", "Horizontal", -1.0),
+            ("Right", 218, 90, (0, 0), "arrow_right", "Horizontal", 1.0),
+            ("Accelerate", -82, 130, (1, 0), "arrow_up", "Vertical", 1.0),
+            ("Brake", -218, 90, (1, 0), "arrow_down", "Vertical", -1.0)):
         o = s.obj(name, c)
-        rect(o, x, y, 130, 130, anchor)
+        rect(o, x, y, 124, 124, anchor)
         image(o, CONTROL, raycast=True, sprite=CONTROL_SPRITES[sprite])
         comp(o, "InputButton", axis=axis, axis_value=value, button="")
     return c
