@@ -10,6 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/assets.h"
 #include "engine/ui/ui_system.h"
+#include "kits/ads_sdk/simulation.h"
 
 namespace app {
 
@@ -66,6 +67,10 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   // Headless runs keep the audio state but open no device, so they sound the same everywhere.
   audio_ = std::make_unique<engine::AudioSystem>(*runtime_, !options_.headless);
   runtime_->add_system(audio_.get());
+  ads_ = std::make_unique<ads_sdk::AdSimulation>(
+      *runtime_, options_.ads,
+      options_.headless ? ads_sdk::SdkClock::Mode::Frame : ads_sdk::SdkClock::Mode::Wall);
+  runtime_->add_system(ads_.get());
   // The Renderer is added by the windowed loop.
 
   scenes_ = std::make_unique<engine::SceneSystem>(*runtime_, std::move(build_list));
@@ -75,6 +80,7 @@ EngineHost::~EngineHost() {
   // Scenes let go of the runtime first; the systems let go of the components while they still
   // exist; then the runtime frees the objects.
   scenes_.reset();
+  runtime_->remove_system(ads_.get());
   runtime_->remove_system(audio_.get());
   runtime_->remove_system(ui_.get());
   runtime_->remove_system(physics_.get());
@@ -84,6 +90,7 @@ EngineHost::~EngineHost() {
   physics_.reset();
   nav_.reset();
   runtime_.reset();
+  ads_.reset();  // after the ad controllers: their SDK threads stop last
   prefs_.reset();
   engine::log::Options quiet;
   quiet.to_stderr = options_.log_to_stderr;

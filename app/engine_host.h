@@ -8,6 +8,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_system.h"
+#include "kits/ads_sdk/settings.h"
 
 namespace engine {
 class AudioSystem;
@@ -15,6 +16,10 @@ class NavSystem;
 class PhysicsWorld;
 class UiSystem;
 }  // namespace engine
+
+namespace ads_sdk {
+class AdSimulation;
+}
 
 namespace app {
 
@@ -25,6 +30,8 @@ struct HostOptions {
   std::filesystem::path data_dir;    // saves and logs; must be given
   std::filesystem::path assets_dir;  // empty: default_assets_dir()
   bool log_to_stderr = true;
+  // The simulated ad networks (headless runs keep their time on the frame clock).
+  ads_sdk::AdSettings ads;
 };
 
 // $PILLION_ASSETS, or the assets/ folder of the source tree the program was built from.
@@ -44,6 +51,7 @@ class EngineHost {
   engine::SceneSystem& scenes() { return *scenes_; }
   engine::Prefs& prefs() { return *prefs_; }
   const HostOptions& options() const { return options_; }
+  ads_sdk::AdSimulation& ads() { return *ads_; }
 
   // Starts the app: scene `index` is loaded as at app launch; no frame has run yet. Throws
   // engine::SceneError for a scene that cannot be loaded.
@@ -58,6 +66,7 @@ class EngineHost {
   std::unique_ptr<engine::PhysicsWorld> physics_;
   std::unique_ptr<engine::UiSystem> ui_;
   std::unique_ptr<engine::AudioSystem> audio_;
+  std::unique_ptr<ads_sdk::AdSimulation> ads_;
   std::unique_ptr<engine::SceneSystem> scenes_;
 };
 

@@ -14,11 +14,12 @@
 #include "app/scenario/scenario_main.h"
 #include "engine/core/platform.h"
 #include "engine/render/window.h"
+#include "kits/ads_sdk/settings.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pillion [--level N] [--headless] [--data-dir DIR]\n"
+    "usage: pillion [--level N] [--headless] [--data-dir DIR] [--ads SETTINGS]\n"
     "       pillion scenario FILE|- [--data-dir DIR]\n"
     "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless]\n"
     "       pillion editor SCENE [--data-dir DIR]\n"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   cli.add_option("--level", level, "play level N (1-10), as when chosen in the menu")
       ->type_name("N")
       ->check(CLI::Range(1, 10));
+
+  std::string ads_text;
+  auto* ads_option =
+      cli.add_option("--ads", ads_text, ads_sdk::kAdSettingsHelp)->type_name("SETTINGS");
 
   std::string scenario_file;
   auto* scenario = cli.add_subcommand(
@@ -98,8 +103,19 @@ int main(int argc, char** argv) {
     return bad_argument(e.what());
   }
 
+  ads_sdk::AdSettings ads;
+  if (ads_option->count() > 0) {
+    try {
+      ads = ads_sdk::parse_ad_settings(ads_text);
+    } catch (const ads_sdk::AdSettingsError& e) {
+      return bad_argument(std::string("--ads: ") + e.what());
+    }
+  }
   bool any_command = !cli.get_subcommands().empty();
   if (level && any_command) return bad_argument("--level plays a level and takes no command");
+  if (ads_option->count() > 0 && any_command)
+    return bad_argument("--ads sets up the ad networks of a played game and takes no command "
+                        "(scenario scripts use their `ads` command)");
   std::filesystem::path dir =
       data_dir.empty() ? engine::default_data_dir() : std::filesystem::path(data_dir);
 
@@ -132,5 +148,6 @@ int main(int argc, char** argv) {
   play.data_dir = dir;
   play.headless = headless;
   play.level = level;
+  play.ads = ads;
   return app::play(play);
 }

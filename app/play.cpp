@@ -20,10 +20,12 @@ namespace {
 
 // The windowed game loop; `before_frame` (if any) feeds the next frame's input.
 int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
+               const ads_sdk::AdSettings& ads,
                const std::function<void(engine::Runtime&, bool&)>& before_frame) {
   HostOptions host_options;
   host_options.headless = false;
   host_options.data_dir = data_dir;
+  host_options.ads = ads;
   EngineHost host(host_options);
   engine::Runtime& rt = host.runtime();
   // The window opens as the player left it last time.
@@ -77,7 +79,7 @@ int play(const PlayOptions& options) {
     return autopilot::run_headless(demo, std::cout, std::cerr);
   }
   try {
-    return run_window(options.data_dir, options.level, nullptr);
+    return run_window(options.data_dir, options.level, options.ads, nullptr);
   } catch (const std::exception& e) {
     std::cerr << "pillion: cannot start the game: " << e.what() << std::endl;
     return 1;
@@ -91,7 +93,7 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
     std::optional<autopilot::Pilot> pilot;
     int status = 1;
     double used = 0;
-    run_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level,
+    run_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level, {},
                [&](engine::Runtime& rt, bool& going) {
                  if (!pilot) pilot.emplace(rt, run.settings);
                  pilot->before_frame();

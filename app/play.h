@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <optional>
 
+#include "kits/ads_sdk/settings.h"
+
 namespace app {
 
 struct PlayOptions {
   std::filesystem::path data_dir;
   bool headless = false;
   std::optional<int> level;  // 1...10: straight into that level, as the menu would start it
+  ads_sdk::AdSettings ads;   // the simulated ad networks (--ads)
 };
 
 // With no display (or --headless) it plays the demo: level 1 by the autopilot, headless.

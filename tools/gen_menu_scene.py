@@ -15,6 +15,7 @@ Menumanager/PlaySound object and the ad object. Every button calls a Menumanager
 name. At load the main menu and the gift panel are shown and every other panel is hidden.
 """
 
+import json
 import os
 
 from scene_kit import (BAR_BACK, BUTTON_DARK, HORIZONTAL_FILL, POINT, RIDER_TEXTURES, Scene, Ui,
@@ -172,8 +173,7 @@ def build(assets):
     gift_sound = s.obj("GiftSound", audio, active=False)
     source(gift_sound, GIFT, play_on_awake=True)
 
-    ads = s.obj("AdManager")
-    comp(ads, "AdManager")
+    ad_object(s)
 
     screen = canvas(s, "Canvas")
     ui = Ui(s, manager, "Menumanager", button_w=240, button_h=70, button_size=28)
@@ -313,6 +313,8 @@ def build(assets):
     ui.label("Text", loading, "LOADING...", 0, 60, w=600, size=48)
     bar_back = filled_slider(s, "ProgressBar", loading, 0, -40, 700, 30, BAR_FILL, 0.0)
 
+    cross_promotion_panel(s, screen)
+
     # --- the controller ---
     comp(manager, "Menumanager",
          musicSource=cref(music, "AudioSource"),
@@ -356,6 +358,69 @@ def build(assets):
          buttonClickSound=CLICK)
     return s.doc()
 
+
+
+# --- ads -----------------------------------------------------------------------------------
+
+# The primary network's ad unit ids and the video network's game and placement ids of this
+# game (the simulated networks accept any id that is not empty).
+PRIMARY_UNIT_IDS = {
+    "bannerId": "pillion-app-7788/banner-1101",
+    "interstitialId": "pillion-app-7788/interstitial-1102",
+    "rewardedId": "pillion-app-7788/rewarded-1103",
+    "rewardedInterstitialId": "pillion-app-7788/rewarded-interstitial-1104",
+    "appOpenId": "pillion-app-7788/app-open-1105",
+}
+VIDEO_GAME_ID = "5507788"
+
+
+def ad_object(s):
+    """The ad object: AdManager first (a later copy destroys its object before the controllers
+    on it wake), then both network controllers, so all three survive scene loads together."""
+    ads = s.obj("AdManager")
+    comp(ads, "AdManager")
+    comp(ads, "PrimaryAdsController", debug=True, test=False, useAppOpenAd=True,
+         testDeviceId="5C1A3E0F9B2D4A6C8E0F1A2B3C4D5E6F", **PRIMARY_UNIT_IDS)
+    comp(ads, "VidnetAds", debug=True, testMode=False, appId=VIDEO_GAME_ID,
+         videoAdId="Interstitial_Android", rewardedVideoAdId="Rewarded_Android")
+    return ads
+
+
+def promoted_title_names(count):
+    """The first `count` titles of the promoted-titles catalogue (assets/config/links.json)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "assets", "config", "links.json")) as f:
+        titles = json.load(f)["promo_titles"]
+    return [t["name"] for t in titles[:count]]
+
+
+def cross_promotion_panel(s, screen):
+    """The cross-promotion panel (hidden; no menu button opens it): one entry shown at a time,
+    "NEXT" draws another, each entry's button opens its title's store page."""
+    panel = s.obj("CrossPromotion", screen, active=False)
+    stretch(panel)
+    image(panel, [0.05, 0.06, 0.1, 0.92])
+    promo = Ui(s, panel, "LocalAdManager", button_w=260, button_h=70, button_size=28)
+    entries = []
+    for i, name in enumerate(promoted_title_names(5)):
+        entry = s.obj(f"Entry{i + 1}", panel, active=(i == 0))
+        rect(entry, 0, 40, 700, 360)
+        image(entry, [0.15, 0.2, 0.32, 1], raycast=False)
+        promo.label("Title", entry, name, 0, 90, w=640, h=70, size=44)
+        promo.button("Get", entry, "GET IT", 0, -80, f"OpenPromoTitle{i + 1}")
+        entries.append(entry)
+    promo.button("Next", panel, "NEXT", 0, -250, "CloseAd", w=220, h=64)
+    # The cancel button belongs to whatever shows the panel; it calls nothing here.
+    cancel = s.obj("Cancel", panel)
+    rect(cancel, -60, -60, 70, 70, (1, 1))
+    image(cancel, BUTTON_DARK)
+    comp(cancel, "Button", interactable=True, on_click=[])
+    caption = s.obj("Text", cancel)
+    stretch(caption)
+    text(caption, "X", 28)
+    comp(panel, "LocalAdManager", ads=[ref(e) for e in entries], adCounter=0,
+         cancelBtn=ref(cancel))
+    return panel
 
 
 def main():

@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
+#include "kits/ads_sdk/simulation.h"
 
 namespace app::scenario {
 namespace {
@@ -230,6 +231,10 @@ void Runner::execute(const Command& c) {
       break;
     case Op::ClearLog:
       engine::log::clear_captured();
+      break;
+    case Op::Ads:
+      host_.ads().set_fill(c.text == "primary" ? ads_sdk::Network::Primary : ads_sdk::Network::Video,
+                           c.flag);
       break;
     default: {
       Check r = check(c);

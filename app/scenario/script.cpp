@@ -31,6 +31,7 @@ const std::map<std::string, Op, std::less<>>& command_names() {
       {"resume-app", Op::ResumeApp},
       {"dump", Op::Dump},
       {"clear-log", Op::ClearLog},
+      {"ads", Op::Ads},
       {"expect-pref", Op::ExpectPref},
       {"expect-no-pref", Op::ExpectNoPref},
       {"expect-active", Op::ExpectActive},
@@ -149,6 +150,13 @@ Command parse_command(const Args& a, const ParseContext& ctx) {
     case Op::ResumeApp:
     case Op::ClearLog:
       need(a, 0, 0, a[0].c_str());
+      break;
+    case Op::Ads:
+      need(a, 2, 2, "ads NETWORK fill|nofill");
+      if (a[1] != "primary" && a[1] != "video")
+        throw ScriptError("unknown ad network '" + a[1] + "' (networks: primary, video)");
+      c.text = a[1];
+      c.flag = bool_arg(a[2], "fill", "nofill");
       break;
     case Op::PrefsSet:
       need(a, 2, 2, "prefs-set KEY INT");

@@ -33,6 +33,7 @@ enum class Op {
   ResumeApp,
   Dump,
   ClearLog,
+  Ads,
   // expectations
   ExpectPref,
   ExpectNoPref,
