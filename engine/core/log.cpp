@@ -49,7 +49,9 @@ State& state() {
   return s;
 }
 
-spdlog::logger& logger() {
+// A counted reference: a line logged on one thread (the ad SDKs log from their own) keeps the
+// logger alive while configure() replaces it on another.
+std::shared_ptr<spdlog::logger> logger() {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.logger) {
@@ -58,13 +60,13 @@ spdlog::logger& logger() {
     s.logger = std::make_shared<spdlog::logger>("pillion", spdlog::sinks_init_list{s.capture, err});
     s.logger->set_level(spdlog::level::info);
   }
-  return *s.logger;
+  return s.logger;
 }
 
 }  // namespace
 
-void info(std::string_view line) { logger().info("{}", line); }
-void error(std::string_view line) { logger().error("{}", line); }
+void info(std::string_view line) { logger()->info("{}", line); }
+void error(std::string_view line) { logger()->error("{}", line); }
 
 void configure(const Options& options) {
   State& s = state();

@@ -1,7 +1,7 @@
 #pragma once
 // The game log: plain text lines at info level (errors are rare), written through spdlog to
 // standard error and a rotating file in the data folder, and kept in memory for tests and
-// scenario expectations.
+// scenario expectations. Safe to use from any thread (the ad SDKs log from their own).
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -26,66 +26,68 @@ void AdManager::on_destroy() {
 
 namespace {
 
-// The two controllers live on the ad object; a scene set up without one (a test scene) logs
-// the request that cannot go anywhere.
-PrimaryAdsController* primary() {
-  PrimaryAdsController* p = PrimaryAdsController::Instance();
-  if (!p) engine::log::info("AdManager: no primary ad controller");
-  return p;
-}
-
-VidnetAds* video() {
-  VidnetAds* v = VidnetAds::Instance();
-  if (!v) engine::log::info("AdManager: no video ad controller");
-  return v;
+// Both controllers live on the ad object. A scene set up without them (an editing error, or a
+// test's bare ad object) logs the request that cannot go anywhere, once.
+bool have_controllers(const char* entry) {
+  if (PrimaryAdsController::Instance() && VidnetAds::Instance()) return true;
+  engine::log::infof("AdManager: {} requested, but the ad object has no network controllers",
+                     entry);
+  return false;
 }
 
 }  // namespace
 
 void AdManager::Interstitial_Primary_First() {
-  PrimaryAdsController* p = PrimaryAdsController::Instance();
-  if (p && p->IsLoadedInterstitialAd())
-    p->ShowInterstitialAd();
-  else if (VidnetAds* v = video())
-    v->ShowVideoAd();
+  if (!have_controllers("Interstitial_Primary_First")) return;
+  PrimaryAdsController* primary = PrimaryAdsController::Instance();
+  if (primary->IsLoadedInterstitialAd())
+    primary->ShowInterstitialAd();
+  else
+    VidnetAds::Instance()->ShowVideoAd();
 }
 
 void AdManager::Interstitial_Vidnet_First() {
-  VidnetAds* v = VidnetAds::Instance();
-  if (v && v->IsLoadedVideoAd())
-    v->ShowVideoAd();
-  else if (PrimaryAdsController* p = primary())
-    p->ShowInterstitialAd();
+  if (!have_controllers("Interstitial_Vidnet_First")) return;
+  VidnetAds* video = VidnetAds::Instance();
+  if (video->IsLoadedVideoAd())
+    video->ShowVideoAd();
+  else
+    PrimaryAdsController::Instance()->ShowInterstitialAd();
 }
 
 void AdManager::RewardedAd_Primary_First() {
-  PrimaryAdsController* p = PrimaryAdsController::Instance();
-  if (p && p->IsLoadedRewardedAd())
-    p->ShowRewardedAd();
-  else if (VidnetAds* v = video())
-    v->ShowRewardedVideoAd();
+  if (!have_controllers("RewardedAd_Primary_First")) return;
+  PrimaryAdsController* primary = PrimaryAdsController::Instance();
+  if (primary->IsLoadedRewardedAd())
+    primary->ShowRewardedAd();
+  else
+    VidnetAds::Instance()->ShowRewardedVideoAd();
 }
 
 void AdManager::RewardedAd_Vidnet_First() {
-  VidnetAds* v = VidnetAds::Instance();
-  if (v && v->IsLoadedRewardedVideo())
-    v->ShowRewardedVideoAd();
-  else if (PrimaryAdsController* p = primary())
-    p->ShowRewardedAd();
+  if (!have_controllers("RewardedAd_Vidnet_First")) return;
+  VidnetAds* video = VidnetAds::Instance();
+  if (video->IsLoadedRewardedVideo())
+    video->ShowRewardedVideoAd();
+  else
+    PrimaryAdsController::Instance()->ShowRewardedAd();
 }
 
 void AdManager::Primary_Show_Banner() {
-  if (PrimaryAdsController* p = primary())
-    p->RequestBannerAd(ads_sdk::primary::AdSize::banner(), ads_sdk::primary::AdPosition::Top);
+  if (!have_controllers("Primary_Show_Banner")) return;
+  PrimaryAdsController::Instance()->RequestBannerAd(ads_sdk::primary::AdSize::banner(),
+                                                    ads_sdk::primary::AdPosition::Top);
 }
 
 void AdManager::Primary_Hide_Banner() {
-  if (PrimaryAdsController* p = primary()) p->DestroyBannerAd();
+  if (!have_controllers("Primary_Hide_Banner")) return;
+  PrimaryAdsController::Instance()->DestroyBannerAd();
 }
 
 void AdManager::Primary_OpenAds() {
   if (PrimaryAdsController::isShowingAppOpenAd) return;
-  if (PrimaryAdsController* p = primary()) p->ShowAppOpenAd();
+  if (!have_controllers("Primary_OpenAds")) return;
+  PrimaryAdsController::Instance()->ShowAppOpenAd();
 }
 
 void AdManager::reflect(engine::TypeBuilder<AdManager>& t) {

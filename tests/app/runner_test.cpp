@@ -345,9 +345,9 @@ expect-field Time::time 0.1166667
 
 TEST_F(RunnerTest, BadScriptRunsNothing) {
   fs::path data = root_ / "data";
-  Output o = run("prefs-set Cash 5\nlaunch\ndump\nads primary fill\n", data);
+  Output o = run("prefs-set Cash 5\nlaunch\ndump\nads primary sometimes\n", data);
   EXPECT_EQ(o.code, 2);
-  EXPECT_EQ(o.err, "t.scenario:4: unknown command 'ads'\n");
+  EXPECT_EQ(o.err, "t.scenario:4: expected fill or nofill, got 'sometimes'\n");
   EXPECT_EQ(o.out, "");
   EXPECT_FALSE(fs::exists(data / "prefs.db"));  // not even the store was opened
 }

@@ -87,7 +87,10 @@ TEST_F(ScriptTest, ReportsEachBadLineWithItsReason) {
     const char* error;
   };
   const Case cases[] = {
-      {"ads primary fill", "s.scenario:2: unknown command 'ads'"},
+      {"vibrate on", "s.scenario:2: unknown command 'vibrate'"},
+      {"ads primary maybe", "expected fill or nofill, got 'maybe'"},
+      {"ads banner fill", "unknown ad network 'banner' (networks: primary, video)"},
+      {"ads video", "usage: ads NETWORK fill|nofill"},
       {"launch", "the app is launched once per script"},
       {"frames", "usage: frames N"},
       {"frames -1", "out of range"},
