@@ -1,5 +1,7 @@
 #include "kits/ads_sdk/ad_screen.h"
 
+#include "kits/ads_sdk/sdk_thread.h"
+
 namespace ads_sdk {
 
 bool AdScreen::present(ScreenAd ad) {
@@ -38,8 +40,7 @@ std::optional<ScreenAd> AdScreen::take_opening(double now) {
 std::optional<std::pair<ScreenAd, bool>> AdScreen::take_closing(double now) {
   std::lock_guard lock(mutex_);
   if (!on_screen_) return std::nullopt;
-  // A little slack: the frame clock adds 1/60 s steps, which need not sum exactly.
-  bool watched = now + 1e-9 >= closes_at_;
+  bool watched = now + SdkClock::kSlack >= closes_at_;
   if (!watched && !close_requested_) return std::nullopt;
   auto out = std::make_pair(std::move(*on_screen_), watched);
   on_screen_.reset();

@@ -53,7 +53,7 @@ void SdkThread::post_at(double due, std::function<void()> task) {
 }
 
 bool SdkThread::has_due_task_locked() const {
-  return !tasks_.empty() && tasks_.front().due <= clock_.now();
+  return !tasks_.empty() && tasks_.front().due <= clock_.now() + SdkClock::kSlack;
 }
 
 bool SdkThread::has_due_task() {

@@ -23,6 +23,9 @@ namespace ads_sdk {
 class SdkClock {
  public:
   enum class Mode { Frame, Wall };
+  // Frames of 1/60 s do not add up exactly (30 of them make 0.49999...): a time this close
+  // counts as reached, so a 0.5 s load lands on frame 30 as a player would count it.
+  static constexpr double kSlack = 1e-6;
   explicit SdkClock(Mode mode);
   Mode mode() const { return mode_; }
   // Seconds since the clock was made.
