@@ -5,7 +5,11 @@ PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test build deps configure bench clean
+.PHONY: play test test-tsan build deps configure bench clean
+
+# The ad tests (ctest label `ads`) under ThreadSanitizer: only their targets are built, so CI
+# stays lean. Mesa's software driver races inside itself (tools/tsan.supp).
+TSAN_TARGETS := ads_sdk_test ads_test
 
 deps:
 	@tools/install-deps.sh
@@ -21,6 +25,13 @@ play: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-tsan JOBS=$(JOBS)
+
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	@cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -L ads
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
