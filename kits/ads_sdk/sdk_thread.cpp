@@ -52,27 +52,34 @@ void SdkThread::post_at(double due, std::function<void()> task) {
   wake_.notify_all();
 }
 
-bool SdkThread::has_due_task_locked() const {
-  return !tasks_.empty() && tasks_.front().due <= clock_.now() + SdkClock::kSlack;
+bool SdkThread::has_due_task_locked(double until) const {
+  return !tasks_.empty() && tasks_.front().due <= until + SdkClock::kSlack;
+}
+
+double SdkThread::runnable_until_locked() const {
+  return clock_.mode() == SdkClock::Mode::Wall ? clock_.now() : released_;
 }
 
 bool SdkThread::has_due_task() {
   std::lock_guard lock(mutex_);
-  return running_task_ || has_due_task_locked();
+  return running_task_ || has_due_task_locked(clock_.now());
 }
 
 void SdkThread::settle() {
   std::unique_lock lock(mutex_);
-  // Under the lock: the thread is then either waiting (and wakes) or has not yet looked at
-  // the clock (and sees the new time), never in between.
+  released_ = clock_.now();
   wake_.notify_all();
-  idle_.wait(lock, [this] { return stop_ || (!running_task_ && !has_due_task_locked()); });
+  idle_.wait(lock, [this] {
+    return stop_ || (!running_task_ && !has_due_task_locked(runnable_until_locked()));
+  });
+  // Until the next settle nothing runs, also what the main thread posts for "now" meanwhile.
+  released_ = -1;
 }
 
 void SdkThread::loop() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
-    if (!has_due_task_locked()) {
+    if (!has_due_task_locked(runnable_until_locked())) {
       idle_.notify_all();
       if (clock_.mode() == SdkClock::Mode::Wall && !tasks_.empty())
         wake_.wait_until(lock, clock_.wall_time_of(tasks_.front().due));

@@ -4,10 +4,10 @@
 //
 // An SdkThread runs timed tasks on the SDK clock, one at a time, in order of due time (ties in
 // the order they were posted). The clock is either the wall clock (a windowed game: the thread
-// wakes by itself when a task is due) or the frame clock (headless and scenario runs: the main
-// thread moves the clock on once a frame and waits until every task due by then has run), so a
-// headless run delivers every callback at the same frame each time while the callbacks still
-// run on the SDK's own thread.
+// wakes by itself when a task is due) or the frame clock (headless and scenario runs: tasks run
+// only inside settle(), which the main thread calls once a frame after moving the clock on, and
+// which returns when every task due by then has run), so a headless run delivers every callback
+// at the same frame each time while the callbacks still run on the SDK's own thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,9 +52,10 @@ class SdkThread {
   // Runs `task` on this thread once the SDK clock reads `due` or later. Any thread.
   void post_at(double due, std::function<void()> task);
   void post(std::function<void()> task) { post_at(clock_.now(), std::move(task)); }
-  // Frame mode: wakes the thread after the clock moved on and blocks until every task due by
-  // now (including ones those tasks post) has run. Main thread.
+  // Frame mode: lets the thread run every task due by now (including ones those tasks post)
+  // and blocks until it has. Main thread.
   void settle();
+  // A task is running or due by now.
   bool has_due_task();
   bool on_this_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
   const std::string& name() const { return name_; }
@@ -66,7 +67,9 @@ class SdkThread {
     std::function<void()> run;
   };
   void loop();
-  bool has_due_task_locked() const;
+  // Due by `until`: the clock in wall mode, the time released by the last settle in frame mode.
+  bool has_due_task_locked(double until) const;
+  double runnable_until_locked() const;
 
   const SdkClock& clock_;
   std::string name_;
@@ -75,6 +78,7 @@ class SdkThread {
   std::condition_variable idle_;
   std::vector<Task> tasks_;  // kept sorted by (due, seq)
   uint64_t next_seq_ = 0;
+  double released_ = -1;  // frame mode: tasks due by this time may run
   bool running_task_ = false;
   bool stop_ = false;
   std::thread thread_;
