@@ -25,7 +25,7 @@ function(run expect_rc expect_text)
 endfunction()
 
 run(0 "scenario" --help)
-foreach(cmd autopilot editor prefs types --data-dir --headless --level)
+foreach(cmd autopilot editor prefs types --data-dir --headless --level --ads)
   string(FIND "${last_output}" "${cmd}" at)
   if(at EQUAL -1)
     string(APPEND problems "--help does not list ${cmd}\n")
@@ -41,6 +41,13 @@ run(2 "usage: pillion" autopilot)
 run(2 "usage: pillion" prefs)
 run(2 "usage: pillion" prefs set Cash lots --data-dir "${data}")
 run(2 "takes no command" --level 3 prefs list)
+# The simulated ad networks' settings: each bad item named.
+run(2 "pillion: --ads: 'video=maybe': expected fill or nofill, got 'maybe'\nusage: pillion"
+    --ads primary=fill,video=maybe)
+run(2 "pillion: --ads: 'latency=-2': seconds out of range" --ads latency=-2)
+run(2 "pillion: --ads: 'speed=2': unknown key" --ads speed=2)
+run(2 "pillion: --ads: 1 required SETTINGS missing" --ads)
+run(2 "scenario scripts use their `ads` command" --ads video=nofill prefs list)
 
 # The saved progress tool on a data folder.
 run(1 "Cash is not set" prefs get Cash --data-dir "${data}")
