@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/ad_screen_view.h"
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
 #include "app/frame_rate_log.h"
@@ -13,6 +14,7 @@
 #include "engine/editor/editor.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "kits/ads_sdk/simulation.h"
 
 namespace app {
 
@@ -44,6 +46,8 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
   };
   FrameRateLog frame_rate;
   const auto clock_start = std::chrono::steady_clock::now();
+  AdScreenView ad_view(rt, host.ads().screen(), window);
+  window.set_event_filter([&](const SDL_Event& e) { return ad_view.handle_event(e); });
   if (level) {
     // As the menu does when a level button is pressed.
     host.prefs().set_int("LevelLoad", *level);
@@ -57,6 +61,7 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
       ui->set_screen_size({static_cast<float>(window.width()), static_cast<float>(window.height())});
     if (before_frame) before_frame(rt, going);
     rt.frame();
+    ad_view.after_frame();
     window.present();
     frame_rate.frame(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count());

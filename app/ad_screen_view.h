@@ -1,0 +1,42 @@
+#pragma once
+// The full-screen ad as the player sees it in the game window: while an ad has the screen (the
+// game is in the background then and draws nothing), a panel naming the network and the
+// format, with a close button. Escape or the button closes the ad early; otherwise it closes
+// itself when its time is up.
+#include <string>
+
+union SDL_Event;
+
+namespace ads_sdk {
+class AdScreen;
+}
+namespace engine {
+class GameObject;
+class Runtime;
+class Text;
+class Window;
+}  // namespace engine
+
+namespace app {
+
+class AdScreenView {
+ public:
+  AdScreenView(engine::Runtime& runtime, ads_sdk::AdScreen& screen, engine::Window& window);
+  // After each runtime frame: shows the panel while an ad has the screen and draws it.
+  void after_frame();
+  // The window's event filter: true for the events the ad takes (Escape, clicks on it).
+  bool handle_event(const SDL_Event& e);
+
+ private:
+  bool close_button_hit(int x, int y) const;
+
+  engine::Runtime& runtime_;
+  ads_sdk::AdScreen& screen_;
+  engine::Window& window_;
+  engine::GameObject* root_ = nullptr;
+  engine::Text* network_ = nullptr;
+  engine::Text* format_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace app
