@@ -27,7 +27,8 @@ engine::GameObject* ui_object(engine::Runtime& rt, const char* name, engine::Gam
 
 engine::Text* label(engine::Runtime& rt, const char* name, engine::GameObject* parent, float y,
                     int size, const std::string& value) {
-  engine::GameObject* o = ui_object(rt, name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, {1200, 120});
+  engine::GameObject* o =
+      ui_object(rt, name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, {1200, 120});
   auto* t = o->add_component<engine::Text>();
   t->font_size = size;
   t->set_text(value);
@@ -52,12 +53,15 @@ AdScreenView::AdScreenView(engine::Runtime& runtime, ads_sdk::AdScreen& screen,
   network_ = label(runtime_, "Network", panel, 80, 64, "");
   format_ = label(runtime_, "Format", panel, -20, 44, "");
   label(runtime_, "Hint", panel, -160, 24, "Advertisement - Escape or X closes it");
-  engine::GameObject* close = ui_object(runtime_, "Close", panel, {1, 1}, {1, 1},
-                                        {-(kCloseMargin + kCloseSize / 2), -(kCloseMargin + kCloseSize / 2)},
-                                        {kCloseSize, kCloseSize});
+  engine::GameObject* close =
+      ui_object(runtime_, "Close", panel, {1, 1}, {1, 1},
+                {-(kCloseMargin + kCloseSize / 2), -(kCloseMargin + kCloseSize / 2)},
+                {kCloseSize, kCloseSize});
   close->add_component<engine::Image>()->color = engine::Color(0.75f, 0.2f, 0.2f, 1);
-  label(runtime_, "X", close, 0, 48, "X")->game_object().get_component<engine::RectTransform>()->size_delta = {
-      kCloseSize, kCloseSize};
+  label(runtime_, "X", close, 0, 48, "X")
+      ->game_object()
+      .get_component<engine::RectTransform>()
+      ->size_delta = {kCloseSize, kCloseSize};
 }
 
 void AdScreenView::after_frame() {

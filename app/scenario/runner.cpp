@@ -233,8 +233,8 @@ void Runner::execute(const Command& c) {
       engine::log::clear_captured();
       break;
     case Op::Ads:
-      host_.ads().set_fill(c.text == "primary" ? ads_sdk::Network::Primary : ads_sdk::Network::Video,
-                           c.flag);
+      host_.ads().set_fill(
+          c.text == "primary" ? ads_sdk::Network::Primary : ads_sdk::Network::Video, c.flag);
       break;
     default: {
       Check r = check(c);

@@ -13,7 +13,9 @@ void show(const engine::Ref<engine::GameObject>& obj, bool on) {
 
 }  // namespace
 
-void LocalAdManager::start() { adCounter = 0; }
+void LocalAdManager::start() {
+  adCounter = 0;
+}
 
 void LocalAdManager::CloseAd() {
   show(cancelBtn, false);
@@ -30,32 +32,80 @@ void LocalAdManager::CloseAd() {
   invoke("CancelBtn", 0.01);
 }
 
-void LocalAdManager::CancelBtn() { show(cancelBtn, true); }
+void LocalAdManager::CancelBtn() {
+  show(cancelBtn, true);
+}
 
-void LocalAdManager::open_title(int n) { open_promo_title(runtime(), n); }
+void LocalAdManager::open_title(int n) {
+  open_promo_title(runtime(), n);
+}
 
-void LocalAdManager::OpenPromoTitle1() { open_title(1); }
-void LocalAdManager::OpenPromoTitle2() { open_title(2); }
-void LocalAdManager::OpenPromoTitle3() { open_title(3); }
-void LocalAdManager::OpenPromoTitle4() { open_title(4); }
-void LocalAdManager::OpenPromoTitle5() { open_title(5); }
-void LocalAdManager::OpenPromoTitle6() { open_title(6); }
-void LocalAdManager::OpenPromoTitle7() { open_title(7); }
-void LocalAdManager::OpenPromoTitle8() { open_title(8); }
-void LocalAdManager::OpenPromoTitle9() { open_title(9); }
-void LocalAdManager::OpenPromoTitle10() { open_title(10); }
-void LocalAdManager::OpenPromoTitle11() { open_title(11); }
-void LocalAdManager::OpenPromoTitle12() { open_title(12); }
-void LocalAdManager::OpenPromoTitle13() { open_title(13); }
-void LocalAdManager::OpenPromoTitle14() { open_title(14); }
-void LocalAdManager::OpenPromoTitle15() { open_title(15); }
-void LocalAdManager::OpenPromoTitle16() { open_title(16); }
-void LocalAdManager::OpenPromoTitle17() { open_title(17); }
-void LocalAdManager::OpenPromoTitle18() { open_title(18); }
-void LocalAdManager::OpenPromoTitle19() { open_title(19); }
-void LocalAdManager::OpenPromoTitle20() { open_title(20); }
-void LocalAdManager::OpenPromoTitle21() { open_title(21); }
-void LocalAdManager::OpenPromoTitle22() { open_title(22); }
+void LocalAdManager::OpenPromoTitle1() {
+  open_title(1);
+}
+void LocalAdManager::OpenPromoTitle2() {
+  open_title(2);
+}
+void LocalAdManager::OpenPromoTitle3() {
+  open_title(3);
+}
+void LocalAdManager::OpenPromoTitle4() {
+  open_title(4);
+}
+void LocalAdManager::OpenPromoTitle5() {
+  open_title(5);
+}
+void LocalAdManager::OpenPromoTitle6() {
+  open_title(6);
+}
+void LocalAdManager::OpenPromoTitle7() {
+  open_title(7);
+}
+void LocalAdManager::OpenPromoTitle8() {
+  open_title(8);
+}
+void LocalAdManager::OpenPromoTitle9() {
+  open_title(9);
+}
+void LocalAdManager::OpenPromoTitle10() {
+  open_title(10);
+}
+void LocalAdManager::OpenPromoTitle11() {
+  open_title(11);
+}
+void LocalAdManager::OpenPromoTitle12() {
+  open_title(12);
+}
+void LocalAdManager::OpenPromoTitle13() {
+  open_title(13);
+}
+void LocalAdManager::OpenPromoTitle14() {
+  open_title(14);
+}
+void LocalAdManager::OpenPromoTitle15() {
+  open_title(15);
+}
+void LocalAdManager::OpenPromoTitle16() {
+  open_title(16);
+}
+void LocalAdManager::OpenPromoTitle17() {
+  open_title(17);
+}
+void LocalAdManager::OpenPromoTitle18() {
+  open_title(18);
+}
+void LocalAdManager::OpenPromoTitle19() {
+  open_title(19);
+}
+void LocalAdManager::OpenPromoTitle20() {
+  open_title(20);
+}
+void LocalAdManager::OpenPromoTitle21() {
+  open_title(21);
+}
+void LocalAdManager::OpenPromoTitle22() {
+  open_title(22);
+}
 
 void LocalAdManager::reflect(engine::TypeBuilder<LocalAdManager>& t) {
   using L = LocalAdManager;

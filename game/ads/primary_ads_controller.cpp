@@ -10,7 +10,9 @@ using namespace ads_sdk::primary;
 engine::Ref<PrimaryAdsController> PrimaryAdsController::instance_;
 std::atomic<bool> PrimaryAdsController::isShowingAppOpenAd{false};
 
-PrimaryAdsController::~PrimaryAdsController() { guard_.end(); }
+PrimaryAdsController::~PrimaryAdsController() {
+  guard_.end();
+}
 
 void PrimaryAdsController::awake() {
   if (!instance_) instance_ = this;
@@ -61,7 +63,8 @@ void PrimaryAdsController::RequestBannerAd(AdSize adSize, AdPosition adPosition)
   if (bannerView) bannerView->destroy();
   bannerView = BannerView::create(bannerId(), adSize, adPosition);
   bannerView->on_ad_loaded.add(guard_.wrap([this] { OnBannerLoaded(); }));
-  bannerView->on_ad_failed_to_load.add(guard_.wrap([this](const AdError&) { OnBannerFailedToLoad(); }));
+  bannerView->on_ad_failed_to_load.add(
+      guard_.wrap([this](const AdError&) { OnBannerFailedToLoad(); }));
   bannerView->on_ad_opening.add(guard_.wrap([this] { OnBannerOpening(); }));
   bannerView->on_ad_closed.add(guard_.wrap([this] { OnBannerClose(); }));
   bannerView->load(CreateAdRequest());
@@ -73,10 +76,18 @@ void PrimaryAdsController::DestroyBannerAd() {
   bannerView = nullptr;
 }
 
-void PrimaryAdsController::OnBannerLoaded() { say("OnBannerLoaded: Banner Loaded."); }
-void PrimaryAdsController::OnBannerFailedToLoad() { say("OnBannerFailedToLoad: Banner Failed to Load."); }
-void PrimaryAdsController::OnBannerOpening() { say("OnBannerOpening: Banner Opening."); }
-void PrimaryAdsController::OnBannerClose() { say("OnBannerClose: Banner Close."); }
+void PrimaryAdsController::OnBannerLoaded() {
+  say("OnBannerLoaded: Banner Loaded.");
+}
+void PrimaryAdsController::OnBannerFailedToLoad() {
+  say("OnBannerFailedToLoad: Banner Failed to Load.");
+}
+void PrimaryAdsController::OnBannerOpening() {
+  say("OnBannerOpening: Banner Opening.");
+}
+void PrimaryAdsController::OnBannerClose() {
+  say("OnBannerClose: Banner Close.");
+}
 
 void PrimaryAdsController::reflect(engine::TypeBuilder<PrimaryAdsController>& t) {
   using P = PrimaryAdsController;
@@ -87,7 +98,8 @@ void PrimaryAdsController::reflect(engine::TypeBuilder<PrimaryAdsController>& t)
       .property("bannerId", &P::bannerId, &P::set_bannerId)
       .property("interstitialId", &P::interstitialId, &P::set_interstitialId)
       .property("rewardedId", &P::rewardedId, &P::set_rewardedId)
-      .property("rewardedInterstitialId", &P::rewardedInterstitialId, &P::set_rewardedInterstitialId)
+      .property("rewardedInterstitialId", &P::rewardedInterstitialId,
+                &P::set_rewardedInterstitialId)
       .property("appOpenId", &P::appOpenId, &P::set_appOpenId)
       .field("useAppOpenAd", &P::useAppOpenAd)
       .field("testDeviceId", &P::testDeviceId)

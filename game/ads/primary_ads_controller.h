@@ -98,7 +98,9 @@ class PrimaryAdsController : public engine::Component {
   void set_bannerId(std::string v) { set_text(bannerId_, std::move(v)); }
   void set_interstitialId(std::string v) { set_text(interstitialId_, std::move(v)); }
   void set_rewardedId(std::string v) { set_text(rewardedId_, std::move(v)); }
-  void set_rewardedInterstitialId(std::string v) { set_text(rewardedInterstitialId_, std::move(v)); }
+  void set_rewardedInterstitialId(std::string v) {
+    set_text(rewardedInterstitialId_, std::move(v));
+  }
   void set_appOpenId(std::string v) { set_text(appOpenId_, std::move(v)); }
   bool useAppOpenAd = false;
   // Registry accessors of the atomic values.
@@ -138,9 +140,9 @@ class PrimaryAdsController : public engine::Component {
   mutable std::mutex config_mutex_;  // the unit ids, read by reloads on the SDK thread
   std::string bannerId_, interstitialId_, rewardedId_, rewardedInterstitialId_, appOpenId_;
 
-  bool firstTime = false;                   // main thread
-  std::atomic<bool> earnReward{false};      // SDK thread
-  bool interstitialReward = false;          // main thread (set by a handed-off action)
+  bool firstTime = false;               // main thread
+  std::atomic<bool> earnReward{false};  // SDK thread
+  bool interstitialReward = false;      // main thread (set by a handed-off action)
   std::atomic<bool> loadingAppOpenAd{false};
 
   CallbackGuard guard_;

@@ -17,7 +17,9 @@ void set_ad_shown() {
 }
 
 // A reward amount as a plain decimal number: 10, 2.5.
-std::string plain_number(double v) { return fmt::format("{}", v); }
+std::string plain_number(double v) {
+  return fmt::format("{}", v);
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ void PrimaryAdsController::RequestAndLoadInterstitialAd() {
   auto ad = InterstitialAd::create(interstitialId());
   if (auto old = interstitialAd.exchange(ad)) old->destroy();
   ad->on_ad_loaded.add(guard_.wrap([this] { OnInterstitialsLoaded(); }));
-  ad->on_ad_failed_to_load.add(guard_.wrap([this](const AdError&) { OnInterstitialFailedToLoad(); }));
+  ad->on_ad_failed_to_load.add(
+      guard_.wrap([this](const AdError&) { OnInterstitialFailedToLoad(); }));
   ad->on_ad_opening.add(guard_.wrap([this] { OnInterstitialOpening(); }));
   ad->on_ad_closed.add(guard_.wrap([this] { OnInterstitialClose(); }));
   ad->load(CreateAdRequest());
@@ -101,11 +104,15 @@ bool PrimaryAdsController::IsLoadedRewardedAd() {
   return ad && ad->is_loaded();
 }
 
-void PrimaryAdsController::OnRewardedAdLoaded() { say("OnRewardedAdLoaded: Rewarded Ad Loaded."); }
+void PrimaryAdsController::OnRewardedAdLoaded() {
+  say("OnRewardedAdLoaded: Rewarded Ad Loaded.");
+}
 void PrimaryAdsController::OnRewardedAdFailedToLoad() {
   say("OnRewardedAdFailedToLoad: Rewarded Ad Failed to Load.");
 }
-void PrimaryAdsController::OnRewardedAdOpening() { say("OnRewardedAdOpening: Rewarded Ad Opening."); }
+void PrimaryAdsController::OnRewardedAdOpening() {
+  say("OnRewardedAdOpening: Rewarded Ad Opening.");
+}
 void PrimaryAdsController::OnRewardedAdFailedToShow() {
   say("OnRewardedAdFailedToShow: Rewarded Ad Failed to Show.");
 }
@@ -181,7 +188,8 @@ void PrimaryAdsController::RequestAndLoadAppOpenAd(ScreenOrientation screenOrien
       guard_.wrap([this](std::shared_ptr<AppOpenAd> ad, std::optional<AdError> error) {
         if (error) {
           loadingAppOpenAd = false;
-          hand_off([this, text = error->to_string()] { say("AppOpenAd load failed, error: " + text); });
+          hand_off(
+              [this, text = error->to_string()] { say("AppOpenAd load failed, error: " + text); });
           return;
         }
         hand_off([this] { say("AppOpenAd loaded. Please background the app and return."); });
@@ -207,15 +215,16 @@ void PrimaryAdsController::attach_app_open_reactions(const std::shared_ptr<AppOp
       if (taken) taken->destroy();
     });
   }));
-  ad->on_ad_failed_to_present_full_screen_content.add(guard_.wrap([this, weak](const AdError& error) {
-    isShowingAppOpenAd = false;
-    std::string message = error.message;
-    auto taken = appOpenAd.take_if(weak.lock());
-    hand_off([this, taken, message] {
-      say("AppOpenAd present failed, error: " + message);
-      if (taken) taken->destroy();
-    });
-  }));
+  ad->on_ad_failed_to_present_full_screen_content.add(
+      guard_.wrap([this, weak](const AdError& error) {
+        isShowingAppOpenAd = false;
+        std::string message = error.message;
+        auto taken = appOpenAd.take_if(weak.lock());
+        hand_off([this, taken, message] {
+          say("AppOpenAd present failed, error: " + message);
+          if (taken) taken->destroy();
+        });
+      }));
   ad->on_paid_event.add(guard_.wrap([this](const AdValue& value) {
     hand_off([this, currency = value.currency_code, micros = value.value] {
       say(fmt::format("{0} (currency: {1}, value: {2}", "AppOpenAd received a paid event.",
@@ -232,7 +241,9 @@ void PrimaryAdsController::ShowAppOpenAd() {
   ad->show();
 }
 
-bool PrimaryAdsController::IsLoadedAppOpenAd() { return static_cast<bool>(appOpenAd); }
+bool PrimaryAdsController::IsLoadedAppOpenAd() {
+  return static_cast<bool>(appOpenAd);
+}
 
 void PrimaryAdsController::on_application_pause(bool paused) {
   if (!useAppOpenAd) return;

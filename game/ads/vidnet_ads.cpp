@@ -11,7 +11,9 @@ using namespace ads_sdk::video;
 engine::Ref<VidnetAds> VidnetAds::instance_;
 
 // The SDK's three listener roles, forwarded to the controller's listener operations.
-class VidnetAds::Listeners : public InitializationListener, public LoadListener, public ShowListener {
+class VidnetAds::Listeners : public InitializationListener,
+                             public LoadListener,
+                             public ShowListener {
  public:
   explicit Listeners(VidnetAds& ads) : ads_(ads) {}
   void on_initialization_complete() override { ads_.OnInitializationComplete(); }
@@ -50,11 +52,17 @@ void VidnetAds::say(const std::string& text) const {
   if (debug) engine::log::info(text);
 }
 
-void VidnetAds::start() { Advertisement::initialize(appId, testMode, listeners_); }
+void VidnetAds::start() {
+  Advertisement::initialize(appId, testMode, listeners_);
+}
 
-void VidnetAds::LoadVideoAd() { Advertisement::load(videoAdId, listeners_); }
+void VidnetAds::LoadVideoAd() {
+  Advertisement::load(videoAdId, listeners_);
+}
 
-void VidnetAds::LoadRewardedVideoAd() { Advertisement::load(rewardedVideoAdId, listeners_); }
+void VidnetAds::LoadRewardedVideoAd() {
+  Advertisement::load(rewardedVideoAdId, listeners_);
+}
 
 void VidnetAds::ShowVideoAd() {
   if (_isLoadedVideoAd)

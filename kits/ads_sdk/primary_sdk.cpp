@@ -14,10 +14,14 @@ constexpr int kAdReused = 10;
 constexpr int kNotReady = 11;
 constexpr int kScreenBusy = 12;
 
-AdError error(int code, std::string message) { return AdError{code, "primary-sdk", std::move(message)}; }
+AdError error(int code, std::string message) {
+  return AdError{code, "primary-sdk", std::move(message)};
+}
 
 // The one simulated paid event per impression: 1500 micros of a dollar.
-AdValue impression_value() { return AdValue{"USD", 1500}; }
+AdValue impression_value() {
+  return AdValue{"USD", 1500};
+}
 
 struct GlobalConfig {
   std::mutex mutex;
@@ -176,14 +180,17 @@ std::optional<AdError> FullScreenAd::start_show(std::function<void()> opened,
   screen.closed = [closed = std::move(closed)](bool watched) {
     post(0, [closed, watched] { closed(watched); });
   };
-  if (!sim->screen().present(std::move(screen))) return error(kScreenBusy, "Another ad is on screen.");
+  if (!sim->screen().present(std::move(screen)))
+    return error(kScreenBusy, "Another ad is on screen.");
   sim->count("primary/" + format_ + "/show");
   shown_ = true;
   loaded_ = false;  // an ad shows once
   return std::nullopt;
 }
 
-void FullScreenAd::on_sdk_thread(std::function<void()> raise) { post(0, std::move(raise)); }
+void FullScreenAd::on_sdk_thread(std::function<void()> raise) {
+  post(0, std::move(raise));
+}
 
 // Interstitial.
 
@@ -245,7 +252,8 @@ void RewardedAd::show() {
 
 void RewardedInterstitialAd::load(
     std::string unit_id, const AdRequest& request,
-    std::function<void(std::shared_ptr<RewardedInterstitialAd>, std::optional<AdError>)> on_loaded) {
+    std::function<void(std::shared_ptr<RewardedInterstitialAd>, std::optional<AdError>)>
+        on_loaded) {
   auto ad = std::shared_ptr<RewardedInterstitialAd>(
       new RewardedInterstitialAd(std::move(unit_id), "Rewarded interstitial"));
   ad->start_load(request, [ad, on_loaded = std::move(on_loaded)](std::optional<AdError> err) {
@@ -273,8 +281,9 @@ void RewardedInterstitialAd::show(std::function<void(Reward)> on_reward) {
 
 // App-open.
 
-void AppOpenAd::load(std::string unit_id, ScreenOrientation orientation, const AdRequest& request,
-                     std::function<void(std::shared_ptr<AppOpenAd>, std::optional<AdError>)> on_loaded) {
+void AppOpenAd::load(
+    std::string unit_id, ScreenOrientation orientation, const AdRequest& request,
+    std::function<void(std::shared_ptr<AppOpenAd>, std::optional<AdError>)> on_loaded) {
   auto ad = std::shared_ptr<AppOpenAd>(new AppOpenAd(std::move(unit_id), "App open"));
   ad->start_load(request, [ad, on_loaded = std::move(on_loaded)](std::optional<AdError> err) {
     if (err)

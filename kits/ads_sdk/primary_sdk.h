@@ -29,7 +29,8 @@ struct SampleUnitIds {
   static constexpr const char* kBanner = "pillion-sim-sample/banner-0001";
   static constexpr const char* kInterstitial = "pillion-sim-sample/interstitial-0002";
   static constexpr const char* kRewarded = "pillion-sim-sample/rewarded-0003";
-  static constexpr const char* kRewardedInterstitial = "pillion-sim-sample/rewarded-interstitial-0004";
+  static constexpr const char* kRewardedInterstitial =
+      "pillion-sim-sample/rewarded-interstitial-0004";
   static constexpr const char* kAppOpen = "pillion-sim-sample/app-open-0005";
 };
 
@@ -212,9 +213,10 @@ class RewardedAd : public FullScreenAd {
 // Static-load formats: the object exists only once a load succeeded.
 class RewardedInterstitialAd : public FullScreenAd {
  public:
-  static void load(std::string unit_id, const AdRequest& request,
-                   std::function<void(std::shared_ptr<RewardedInterstitialAd>, std::optional<AdError>)>
-                       on_loaded);
+  static void load(
+      std::string unit_id, const AdRequest& request,
+      std::function<void(std::shared_ptr<RewardedInterstitialAd>, std::optional<AdError>)>
+          on_loaded);
   void show(std::function<void(Reward)> on_reward);
 
   SdkEvent<> on_ad_did_present_full_screen_content;
@@ -228,8 +230,9 @@ class RewardedInterstitialAd : public FullScreenAd {
 
 class AppOpenAd : public FullScreenAd {
  public:
-  static void load(std::string unit_id, ScreenOrientation orientation, const AdRequest& request,
-                   std::function<void(std::shared_ptr<AppOpenAd>, std::optional<AdError>)> on_loaded);
+  static void load(
+      std::string unit_id, ScreenOrientation orientation, const AdRequest& request,
+      std::function<void(std::shared_ptr<AppOpenAd>, std::optional<AdError>)> on_loaded);
   void show();
 
   SdkEvent<> on_ad_did_dismiss_full_screen_content;

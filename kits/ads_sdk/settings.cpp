@@ -35,7 +35,8 @@ AdSettings parse_ad_settings(std::string_view text, AdSettings base) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    std::string_view item = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+    std::string_view item =
+        text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
     size_t eq = item.find('=');
     if (eq == std::string_view::npos)
       throw AdSettingsError("'" + std::string(item) + "': expected KEY=VALUE");

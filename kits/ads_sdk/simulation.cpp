@@ -92,8 +92,12 @@ void AdSimulation::input_phase() {
   video_delivery_.run_pending();
 }
 
-void AdSimulation::end_frame() { tick(runtime_.time().unscaled_delta_time); }
+void AdSimulation::end_frame() {
+  tick(runtime_.time().unscaled_delta_time);
+}
 
-void AdSimulation::paused_tick(double unscaled_dt) { tick(unscaled_dt); }
+void AdSimulation::paused_tick(double unscaled_dt) {
+  tick(unscaled_dt);
+}
 
 }  // namespace ads_sdk

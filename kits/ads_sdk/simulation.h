@@ -15,9 +15,9 @@
 // with none made, they do nothing.
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,8 @@ struct SdkState {
   std::mutex mutex;
   bool primary_initialized = false;
   bool video_initialized = false;
-  std::set<std::string> video_loaded;     // placements loaded and not yet shown
-  std::string video_showing;              // placement on screen, or empty
+  std::set<std::string> video_loaded;  // placements loaded and not yet shown
+  std::string video_showing;           // placement on screen, or empty
   std::optional<int> video_forced_completion;
 };
 

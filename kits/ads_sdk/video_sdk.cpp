@@ -24,42 +24,60 @@ void deliver(AdSimulation& sim, std::weak_ptr<L> listener, F call) {
 
 const char* to_string(InitializationError e) {
   switch (e) {
-    case InitializationError::INTERNAL_ERROR: return "INTERNAL_ERROR";
-    case InitializationError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-    case InitializationError::AD_BLOCKER_DETECTED: return "AD_BLOCKER_DETECTED";
+    case InitializationError::INTERNAL_ERROR:
+      return "INTERNAL_ERROR";
+    case InitializationError::INVALID_ARGUMENT:
+      return "INVALID_ARGUMENT";
+    case InitializationError::AD_BLOCKER_DETECTED:
+      return "AD_BLOCKER_DETECTED";
   }
   return "UNKNOWN";
 }
 
 const char* to_string(LoadError e) {
   switch (e) {
-    case LoadError::INITIALIZE_FAILED: return "INITIALIZE_FAILED";
-    case LoadError::INTERNAL_ERROR: return "INTERNAL_ERROR";
-    case LoadError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-    case LoadError::NO_FILL: return "NO_FILL";
-    case LoadError::TIMEOUT: return "TIMEOUT";
+    case LoadError::INITIALIZE_FAILED:
+      return "INITIALIZE_FAILED";
+    case LoadError::INTERNAL_ERROR:
+      return "INTERNAL_ERROR";
+    case LoadError::INVALID_ARGUMENT:
+      return "INVALID_ARGUMENT";
+    case LoadError::NO_FILL:
+      return "NO_FILL";
+    case LoadError::TIMEOUT:
+      return "TIMEOUT";
   }
   return "UNKNOWN";
 }
 
 const char* to_string(ShowError e) {
   switch (e) {
-    case ShowError::NOT_INITIALIZED: return "NOT_INITIALIZED";
-    case ShowError::NOT_READY: return "NOT_READY";
-    case ShowError::VIDEO_PLAYER_ERROR: return "VIDEO_PLAYER_ERROR";
-    case ShowError::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
-    case ShowError::NO_CONNECTION: return "NO_CONNECTION";
-    case ShowError::ALREADY_SHOWING: return "ALREADY_SHOWING";
-    case ShowError::INTERNAL_ERROR: return "INTERNAL_ERROR";
+    case ShowError::NOT_INITIALIZED:
+      return "NOT_INITIALIZED";
+    case ShowError::NOT_READY:
+      return "NOT_READY";
+    case ShowError::VIDEO_PLAYER_ERROR:
+      return "VIDEO_PLAYER_ERROR";
+    case ShowError::INVALID_ARGUMENT:
+      return "INVALID_ARGUMENT";
+    case ShowError::NO_CONNECTION:
+      return "NO_CONNECTION";
+    case ShowError::ALREADY_SHOWING:
+      return "ALREADY_SHOWING";
+    case ShowError::INTERNAL_ERROR:
+      return "INTERNAL_ERROR";
   }
   return "UNKNOWN";
 }
 
 const char* to_string(ShowCompletionState s) {
   switch (s) {
-    case ShowCompletionState::SKIPPED: return "SKIPPED";
-    case ShowCompletionState::COMPLETED: return "COMPLETED";
-    case ShowCompletionState::UNKNOWN: return "UNKNOWN";
+    case ShowCompletionState::SKIPPED:
+      return "SKIPPED";
+    case ShowCompletionState::COMPLETED:
+      return "COMPLETED";
+    case ShowCompletionState::UNKNOWN:
+      return "UNKNOWN";
   }
   return "UNKNOWN";
 }
@@ -131,7 +149,8 @@ void Advertisement::show(std::string placement_id, std::weak_ptr<ShowListener> l
   SdkState& state = sim->state();
   {
     std::lock_guard lock(state.mutex);
-    if (!state.video_initialized) return fail(ShowError::NOT_INITIALIZED, "The SDK is not initialised");
+    if (!state.video_initialized)
+      return fail(ShowError::NOT_INITIALIZED, "The SDK is not initialised");
     if (!state.video_loaded.count(placement_id))
       return fail(ShowError::NOT_READY, "Placement " + placement_id + " is not ready");
   }
@@ -149,7 +168,8 @@ void Advertisement::show(std::string placement_id, std::weak_ptr<ShowListener> l
   };
   screen.closed = [sim, listener, placement_id](bool watched) {
     on_sdk_thread(*sim, 0, [sim, listener, placement_id, watched] {
-      ShowCompletionState state = watched ? ShowCompletionState::COMPLETED : ShowCompletionState::SKIPPED;
+      ShowCompletionState state =
+          watched ? ShowCompletionState::COMPLETED : ShowCompletionState::SKIPPED;
       {
         std::lock_guard lock(sim->state().mutex);
         sim->state().video_showing.clear();
@@ -158,9 +178,8 @@ void Advertisement::show(std::string placement_id, std::weak_ptr<ShowListener> l
           sim->state().video_forced_completion.reset();
         }
       }
-      deliver(*sim, listener, [placement_id, state](ShowListener& l) {
-        l.on_show_complete(placement_id, state);
-      });
+      deliver(*sim, listener,
+              [placement_id, state](ShowListener& l) { l.on_show_complete(placement_id, state); });
     });
   };
   if (!sim->screen().present(std::move(screen)))

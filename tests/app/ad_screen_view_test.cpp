@@ -13,7 +13,9 @@
 
 namespace {
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+void push(SDL_Event e) {
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
 
 void push_escape() {
   SDL_Event e{};
@@ -42,7 +44,8 @@ class AdWindowTest : public testing::Test {
       GTEST_SKIP() << "no display";
     }
     window = std::make_unique<engine::Window>(
-        *rt, engine::Window::Options{.width = 1280, .height = 720, .vsync = false, .title = "ad test"});
+        *rt,
+        engine::Window::Options{.width = 1280, .height = 720, .vsync = false, .title = "ad test"});
     rt->add_system(&window->renderer());
     sim = std::make_unique<ads_sdk::AdSimulation>(*rt, ads_sdk::AdSettings{},
                                                   ads_sdk::SdkClock::Mode::Frame);

@@ -15,9 +15,7 @@ class AppOpenTest : public adstest::AdsFixture {
     rt->set_app_paused(true);
     frames(1);
   }
-  void come_back() {
-    rt->set_app_paused(false);
-  }
+  void come_back() { rt->set_app_paused(false); }
   // The first report after creation is ignored; tests that are about later ones use it up.
   // The return that follows is a real one: it may bring up the held app-open ad, which runs
   // its course (shown for 1 s, dismissed, reloaded in 0.5 s) before the test goes on.
@@ -53,7 +51,7 @@ TEST_F(AppOpenTest, PlainReturnShowsTheHeldAdWhichReloadsWhenDismissed) {
   seconds(1);  // it closes itself: dismissed on the SDK thread, then the app comes back
   EXPECT_FALSE(rt->app_paused());
   EXPECT_FALSE(PrimaryAdsController::isShowingAppOpenAd);
-  EXPECT_FALSE(ads.primary->IsLoadedAppOpenAd());  // empty at once
+  EXPECT_FALSE(ads.primary->IsLoadedAppOpenAd());    // empty at once
   EXPECT_TRUE(ads.primary->get_loadingAppOpenAd());  // and a new load under way
   frames(1);
   EXPECT_EQ(engine::log::captured(),
@@ -81,7 +79,7 @@ TEST_F(AppOpenTest, NoAppOpenAdOnTheReturnFromAnAdTheGameShowed) {
     EXPECT_TRUE(ads.manager->isAdShow);
     EXPECT_EQ(log_count("App Paused ..."), 1);
     seconds(1.5);
-    EXPECT_FALSE(ads.manager->isAdShow);  // consumed by the return
+    EXPECT_FALSE(ads.manager->isAdShow);        // consumed by the return
     EXPECT_EQ(log_count("App Paused ..."), 1);  // nothing logged on that return
     EXPECT_EQ(on_screen(), "");
     EXPECT_TRUE(ads.primary->IsLoadedAppOpenAd());  // still held for a plain return
@@ -122,7 +120,8 @@ TEST_F(AppOpenTest, AReturnWhileTheLoadIsUnderWayWaits) {
 TEST_F(AppOpenTest, AfterALoadErrorTheNextReturnRequestsAgain) {
   sim->set_fill(Network::Primary, false);
   adstest::AdObject ads = ready_ads();
-  EXPECT_TRUE(logged("AppOpenAd load failed, error: Code: 3, Domain: primary-sdk, Message: No fill."));
+  EXPECT_TRUE(
+      logged("AppOpenAd load failed, error: Code: 3, Domain: primary-sdk, Message: No fill."));
   use_up_first_report();
   EXPECT_FALSE(ads.primary->get_loadingAppOpenAd());
   int loads = sim->counted("primary/App open/load");

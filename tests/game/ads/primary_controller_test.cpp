@@ -1,8 +1,7 @@
 // The primary network's controller: set-up, requests, banner, interstitial, rewarded and
 // rewarded interstitial paths, with the texts they log.
-#include "game/ads/primary_ads_controller.h"
-
 #include "ads_fixture.h"
+#include "game/ads/primary_ads_controller.h"
 
 namespace {
 
@@ -97,11 +96,15 @@ TEST_F(PrimaryControllerTest, InterstitialPaths) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"ready: shown, closed, reloaded", true, true,
+      {"ready: shown, closed, reloaded",
+       true,
+       true,
        {"OnInterstitialOpening: Interstitial Ad Opening.",
         "OnInterstitialClose: Interstitial Ad Close.", "Requesting Interstitial Ad.",
         "OnInterstitialLoaded: Interstitial Ad Loaded."}},
-      {"not ready: a new load instead", false, false,
+      {"not ready: a new load instead",
+       false,
+       false,
        {"Interstitial ad is not ready yet", "Requesting Interstitial Ad.",
         "OnInterstitialFailedToLoad: Interstitial Ad Failed to Load."}},
   };
@@ -142,17 +145,26 @@ TEST_F(PrimaryControllerTest, RewardedPaths) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"watched", true, false, true,
+      {"watched",
+       true,
+       false,
+       true,
        {"OnRewardedAdOpening: Rewarded Ad Opening.",
         "OnRewardedAdEarnedReward: Rewarded Ad Reward Earned.",
         "OnRewardedAdClose: Rewarded Ad Close.", "Requesting Rewarded Ad.",
         "OnRewardedAdLoaded: Rewarded Ad Loaded."}},
-      {"closed early", true, true, true,
+      {"closed early",
+       true,
+       true,
+       true,
        {"OnRewardedAdOpening: Rewarded Ad Opening.", "OnRewardedAdClose: Rewarded Ad Close.",
         "Requesting Rewarded Ad.", "OnRewardedAdLoaded: Rewarded Ad Loaded."}},
       // The failed object is still asked to show; no ad takes the screen, so the game's
       // shown-ad flag stays clear and the next real return may bring an app-open ad.
-      {"load failed", false, false, false,
+      {"load failed",
+       false,
+       false,
+       false,
        {"OnRewardedAdFailedToShow: Rewarded Ad Failed to Show."}},
   };
   for (const Case& c : cases) {
@@ -178,10 +190,12 @@ TEST_F(PrimaryControllerTest, RewardedInterstitialPaths) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"rewarded", false,
+      {"rewarded",
+       false,
        {"Rewarded Interstitial presented.", "User Rewarded: 5",
         "Rewarded Interstitial : Player Rewarded.", "Rewarded Interstitial dismissed."}},
-      {"skipped", true,
+      {"skipped",
+       true,
        {"Rewarded Interstitial presented.", "Rewarded Interstitial : Ad Skipped.",
         "Rewarded Interstitial dismissed."}},
   };
@@ -206,8 +220,9 @@ TEST_F(PrimaryControllerTest, RewardedInterstitialPaths) {
 TEST_F(PrimaryControllerTest, RewardedInterstitialLoadFailureIsLoggedWithoutRetry) {
   sim->set_fill(Network::Primary, false);
   adstest::AdObject ads = ready_ads();
-  EXPECT_TRUE(logged("RewardedInterstitialAd load failed, error: Code: 3, Domain: primary-sdk, "
-                     "Message: No fill."));
+  EXPECT_TRUE(
+      logged("RewardedInterstitialAd load failed, error: Code: 3, Domain: primary-sdk, "
+             "Message: No fill."));
   engine::log::clear_captured();
   ads.primary->ShowRewardedInterstitialAd();
   EXPECT_EQ(engine::log::captured(),

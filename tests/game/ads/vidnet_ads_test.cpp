@@ -41,8 +41,9 @@ TEST_F(VidnetAdsTest, FailedInitialisationLeavesShowsAsLoadRequests) {
 TEST_F(VidnetAdsTest, ShowingAnUnloadedInterstitialLoadsAndGuardsForTwoSecondsOfGameTime) {
   sim->set_fill(Network::Video, false);
   adstest::AdObject ads = ready_ads();
-  EXPECT_TRUE(logged("VidnetAds: Video Ad Failed to Loaded, with error NO_FILL and message No "
-                     "fill for placement Interstitial_Android"));
+  EXPECT_TRUE(
+      logged("VidnetAds: Video Ad Failed to Loaded, with error NO_FILL and message No "
+             "fill for placement Interstitial_Android"));
   int loads = sim->counted("video/Interstitial_Android/load");
   ads.video->ShowVideoAd();
   EXPECT_EQ(sim->counted("video/Interstitial_Android/load"), loads + 1);
@@ -86,15 +87,27 @@ TEST_F(VidnetAdsTest, ShownPlacementsReloadAfterCompletion) {
   };
   using S = ads_sdk::video::ShowCompletionState;
   const Case cases[] = {
-      {"interstitial", &VidnetAds::ShowVideoAd, std::nullopt, true,
+      {"interstitial",
+       &VidnetAds::ShowVideoAd,
+       std::nullopt,
+       true,
        {"VidnetAds: Video Ad ShowComplete.", "VidnetAds: Video Ad Loaded."}},
-      {"rewarded completed", &VidnetAds::ShowRewardedVideoAd, std::nullopt, false,
+      {"rewarded completed",
+       &VidnetAds::ShowRewardedVideoAd,
+       std::nullopt,
+       false,
        {"VidnetAds: RewardedVideo Ad ShowComplete", "VidnetAds: RewardedVideo Completed.",
         "VidnetAds: RewardedVideo Ad Loaded."}},
-      {"rewarded skipped", &VidnetAds::ShowRewardedVideoAd, std::nullopt, true,
+      {"rewarded skipped",
+       &VidnetAds::ShowRewardedVideoAd,
+       std::nullopt,
+       true,
        {"VidnetAds: RewardedVideo Ad ShowComplete", "VidnetAds: RewardedVideo Skipped.",
         "VidnetAds: RewardedVideo Ad Loaded."}},
-      {"rewarded unknown", &VidnetAds::ShowRewardedVideoAd, S::UNKNOWN, false,
+      {"rewarded unknown",
+       &VidnetAds::ShowRewardedVideoAd,
+       S::UNKNOWN,
+       false,
        {"VidnetAds: RewardedVideo Ad ShowComplete",
         "VidnetAds: RewardedVideo Completed with UnknownState.",
         "VidnetAds: RewardedVideo Ad Loaded."}},
@@ -129,15 +142,16 @@ TEST_F(VidnetAdsTest, ListenerOperationsMatchThePlacementByItsId) {
 
   // A show failure of a placement whose flag is clear logs and requests nothing.
   int loads = sim->counted("video/Interstitial_Android/load");
-  ads.video->OnVidnetAdsShowFailure("Interstitial_Android", ads_sdk::video::ShowError::VIDEO_PLAYER_ERROR,
-                                    "broken");
-  EXPECT_TRUE(logged("VidnetAds: VideoAdShowFailure to Loaded, with error VIDEO_PLAYER_ERROR and "
-                     "message broken"));
+  ads.video->OnVidnetAdsShowFailure("Interstitial_Android",
+                                    ads_sdk::video::ShowError::VIDEO_PLAYER_ERROR, "broken");
+  EXPECT_TRUE(
+      logged("VidnetAds: VideoAdShowFailure to Loaded, with error VIDEO_PLAYER_ERROR and "
+             "message broken"));
   EXPECT_EQ(sim->counted("video/Interstitial_Android/load"), loads);
   // ... of a loaded one clears the flag and reloads.
   ads.video->_isLoadedVideoAd = true;
-  ads.video->OnVidnetAdsShowFailure("Interstitial_Android", ads_sdk::video::ShowError::INTERNAL_ERROR,
-                                    "x");
+  ads.video->OnVidnetAdsShowFailure("Interstitial_Android",
+                                    ads_sdk::video::ShowError::INTERNAL_ERROR, "x");
   EXPECT_FALSE(ads.video->_isLoadedVideoAd);
   EXPECT_EQ(sim->counted("video/Interstitial_Android/load"), loads + 1);
 }

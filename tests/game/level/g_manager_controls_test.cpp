@@ -132,7 +132,9 @@ TEST_F(GManagerControls, RestartReloadsTheLevelAtOnceWithAnAdRequest) {
   EXPECT_FLOAT_EQ(engine::Time::time_scale(), 1.0f);
   EXPECT_FALSE(level.pause->active_self());
   EXPECT_EQ(primary_requests(), before + 1);
-  EXPECT_TRUE(engine::log::was_logged("AdManager: Interstitial_Primary_First requested, but the ad object has no network controllers"));
+  EXPECT_TRUE(
+      engine::log::was_logged("AdManager: Interstitial_Primary_First requested, but the ad object "
+                              "has no network controllers"));
   frames(1);
   EXPECT_EQ(rt->active_scene(), 1);
   EXPECT_EQ(rt->find("G_manager"), nullptr);  // the old level is gone

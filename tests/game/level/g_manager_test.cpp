@@ -188,7 +188,9 @@ TEST_F(GManagerTest, OneInterstitialPerPlayAndTheFailurePanelEndsAFailedPlay) {
     c.play(*this, level);
     seconds(3);
     EXPECT_EQ(vidnet_requests(), 1);
-    EXPECT_EQ(log_count("AdManager: Interstitial_Vidnet_First requested, but the ad object has no network controllers"), 1);
+    EXPECT_EQ(log_count("AdManager: Interstitial_Vidnet_First requested, but the ad object has no "
+                        "network controllers"),
+              1);
     EXPECT_EQ(level.failed->active_self(), c.failed);
     EXPECT_EQ(level.complete->active_self(), !c.failed);  // never both on screen
     EXPECT_EQ(store().get_int("Cash"), c.paid ? 200 : 0);

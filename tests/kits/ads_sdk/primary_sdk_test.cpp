@@ -14,7 +14,9 @@ namespace {
 using namespace ads_sdk::primary;
 using ads_sdk::Network;
 
-AdRequest request() { return AdRequest::Builder().add_keyword("k1").add_keyword("k2").build(); }
+AdRequest request() {
+  return AdRequest::Builder().add_keyword("k1").add_keyword("k2").build();
+}
 
 class PauseProbe : public engine::Component {
  public:
@@ -117,7 +119,7 @@ TEST_F(PrimarySdkTest, AShownInterstitialTakesTheScreenForItsDurationWithTheAppI
   frames(59);
   EXPECT_TRUE(rt->app_paused());
   EXPECT_EQ(rt->time().time, game_time);  // no game frame while the ad has the screen
-  frames(1);  // 1 s: it closes itself
+  frames(1);                              // 1 s: it closes itself
   EXPECT_FALSE(rt->app_paused());
   EXPECT_EQ(probe->resumes, 1);
   EXPECT_EQ(closed.count, 1);
@@ -192,12 +194,13 @@ TEST_F(PrimarySdkTest, StaticLoadFormatsHandOverTheAdOrTheError) {
   std::atomic<int> calls{0};
   std::optional<AdError> error;
   std::shared_ptr<RewardedInterstitialAd> ad;
-  RewardedInterstitialAd::load(SampleUnitIds::kRewardedInterstitial, request(),
-                               [&](std::shared_ptr<RewardedInterstitialAd> a, std::optional<AdError> e) {
-                                 ad = a;
-                                 error = e;
-                                 ++calls;
-                               });
+  RewardedInterstitialAd::load(
+      SampleUnitIds::kRewardedInterstitial, request(),
+      [&](std::shared_ptr<RewardedInterstitialAd> a, std::optional<AdError> e) {
+        ad = a;
+        error = e;
+        ++calls;
+      });
   seconds(0.5);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(ad, nullptr);

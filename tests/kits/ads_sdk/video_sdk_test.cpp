@@ -63,7 +63,8 @@ class VideoSdkTest : public adstest::SimFixture {
 TEST_F(VideoSdkTest, InitialisationNeedsAGameId) {
   Advertisement::initialize("", false, rec);
   frames(2);
-  EXPECT_EQ(rec->calls, (std::vector<std::string>{"init failed INVALID_ARGUMENT Game id is empty"}));
+  EXPECT_EQ(rec->calls,
+            (std::vector<std::string>{"init failed INVALID_ARGUMENT Game id is empty"}));
   EXPECT_FALSE(Advertisement::is_initialized());
   load_now("Interstitial_Android");
   EXPECT_EQ(rec->calls.back(), "load failed Interstitial_Android INITIALIZE_FAILED");
