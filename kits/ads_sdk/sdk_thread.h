@@ -52,8 +52,8 @@ class SdkThread {
   // Runs `task` on this thread once the SDK clock reads `due` or later. Any thread.
   void post_at(double due, std::function<void()> task);
   void post(std::function<void()> task) { post_at(clock_.now(), std::move(task)); }
-  // Frame mode: lets the thread run every task due by now (including ones those tasks post)
-  // and blocks until it has. Main thread.
+  // Lets the thread run every task due by now (including ones those tasks post) and blocks
+  // until it has: in frame mode the only time tasks run at all. Main thread.
   void settle();
   // A task is running or due by now.
   bool has_due_task();

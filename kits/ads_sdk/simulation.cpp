@@ -57,8 +57,8 @@ std::vector<std::string> AdSimulation::last_keywords() const {
 }
 
 void AdSimulation::settle() {
-  if (clock_.mode() != SdkClock::Mode::Frame) return;
-  // A callback on one thread may post to the other: settle until neither has work due.
+  // A callback on one thread may post to the other: settle until neither has work due. On the
+  // wall clock too, so an ad's closing events have run before the app hears it is back.
   do {
     primary_thread_.settle();
     video_thread_.settle();

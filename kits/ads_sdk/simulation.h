@@ -71,7 +71,7 @@ class AdSimulation : public engine::System {
 
   // Moves the SDK clock on by dt and handles the screen (see above). Main thread.
   void tick(double dt);
-  // Frame clock: waits until both SDK threads have run everything due.
+  // Waits until both SDK threads have run everything due by now.
   void settle();
 
   // engine::System

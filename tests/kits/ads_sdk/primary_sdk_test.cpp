@@ -78,7 +78,9 @@ TEST_F(PrimarySdkTest, LoadOutcomeArrivesAfterTheLatencyOffTheMainThread) {
     EXPECT_EQ(loaded.count, c.error_code ? 0 : 1);
     EXPECT_EQ(failed.count, c.error_code ? 1 : 0);
     EXPECT_EQ(ad->is_loaded(), !c.error_code);
-    if (c.error_code) EXPECT_EQ(code, *c.error_code);
+    if (c.error_code) {
+      EXPECT_EQ(code, *c.error_code);
+    }
     EXPECT_TRUE(loaded.off_main && failed.off_main);
   }
 }
@@ -244,6 +246,50 @@ TEST_F(PrimarySdkTest, RequestConfigurationIsGlobal) {
             (std::vector<std::string>{"SIMULATOR", "ABC"}));
   EXPECT_EQ(MobileAds::request_configuration().tag_for_child_directed_treatment,
             TagForChildDirectedTreatment::Unspecified);
+}
+
+}  // namespace
+
+namespace {
+
+// Records, when the app comes back, how many closed events the SDK thread had raised by then.
+class ResumeProbe : public engine::Component {
+ public:
+  void on_application_pause(bool paused) override {
+    if (!paused) closed_at_resume = closed ? closed->load() : -1;
+  }
+  std::atomic<int>* closed = nullptr;
+  int closed_at_resume = -2;
+};
+
+TEST(PrimarySdkWallClockTest, AnAdClosesByItselfAndItsCloseEventsRunBeforeTheAppComesBack) {
+  engine::Runtime rt;
+  ads_sdk::AdSettings settings;
+  settings.primary.latency = 0.01;
+  settings.primary.show_duration = 0.05;
+  ads_sdk::AdSimulation sim(rt, settings, ads_sdk::SdkClock::Mode::Wall);
+  rt.add_system(&sim);
+  std::atomic<int> closed{0};
+  auto* probe = rt.create_object("Probe")->add_component<ResumeProbe>();
+  probe->closed = &closed;
+  auto ad = InterstitialAd::create(SampleUnitIds::kInterstitial);
+  ad->on_ad_closed.add([&] { ++closed; });
+  ad->load(request());
+  for (int i = 0; i < 500 && !ad->is_loaded(); ++i) {
+    rt.frame(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(ad->is_loaded());
+  ad->show();
+  rt.frame(1.0 / 60);
+  EXPECT_TRUE(rt.app_paused());
+  for (int i = 0; i < 500 && rt.app_paused(); ++i) {
+    rt.frame(1.0 / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(rt.app_paused());
+  EXPECT_EQ(probe->closed_at_resume, 1);
+  rt.remove_system(&sim);
 }
 
 }  // namespace
