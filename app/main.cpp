@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
     return bad_argument(e.what());
   }
 
+  if (cli.get_option("--data-dir")->count() > 0 && data_dir.empty())
+    return bad_argument("--data-dir: the folder name is empty");
   bool any_command = !cli.get_subcommands().empty();
   if (level && any_command) return bad_argument("--level plays a level and takes no command");
   std::filesystem::path dir =

@@ -485,7 +485,16 @@ void Runtime::end_of_frame() {
   }
   purge_graveyard();
   for (System* s : systems_) s->end_frame();
-  if (prefs_) prefs_->commit_frame();
+  if (prefs_) {
+    prefs_->commit_frame();
+    if (time_.unscaled_time - last_checkpoint_at_ >= kCheckpointSeconds) checkpoint_prefs();
+  }
+}
+
+// Until a checkpoint, recent commits live only in the store's -wal file.
+void Runtime::checkpoint_prefs() {
+  last_checkpoint_at_ = time_.unscaled_time;
+  prefs_->request_checkpoint();
 }
 
 // --- scenes ------------------------------------------------------------------------------
@@ -593,7 +602,10 @@ void Runtime::swap_scene(PreparedScene& prepared) {
   active_scene_ = prepared.build_index;
   end_building(roots);
   for (System* s : systems_) s->scene_loaded(active_scene_);
-  if (prefs_) prefs_->commit_frame();
+  if (prefs_) {
+    prefs_->commit_frame();
+    checkpoint_prefs();
+  }
 }
 
 // --- app state ---------------------------------------------------------------------------
