@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -95,7 +96,7 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-sqlite3* open_connection(const fs::path& file, int flags) {
+sqlite3* open_connection(const std::string& file, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -223,6 +224,34 @@ std::string diagnose(const fs::path& file, bool writing) {
   return {};
 }
 
+// A file: URI for SQLite, every byte outside the plain path characters percent-encoded.
+std::string file_uri(const fs::path& file, const char* query) {
+  std::string uri = "file:";
+  for (unsigned char c : fs::absolute(file).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c))
+      uri += static_cast<char>(c);
+    else
+      uri += fmt::format("%{:02X}", c);
+  }
+  return uri + query;
+}
+
+// Reading needs the -shm file, which SQLite creates beside the store. In a folder that cannot
+// be written and with no -shm there, no copy of the game is running and the last one ended
+// cleanly (the whole store is in the main file), so the file is read as it stands.
+sqlite3* open_read_only_connection(const fs::path& file) {
+  fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::error_code ec;
+  if (::access(dir.c_str(), W_OK) == 0 || fs::exists(with_suffix(file, "-shm"), ec))
+    return open_connection(file, SQLITE_OPEN_READONLY);
+  if (fs::exists(with_suffix(file, "-wal"), ec) && fs::file_size(with_suffix(file, "-wal"), ec) > 0)
+    throw std::runtime_error(fmt::format(
+        "its newest changes are in {}-wal, which cannot be read without a {}-shm file beside "
+        "it, and the folder cannot be written",
+        file.string(), file.string()));
+  return open_connection(file_uri(file, "?immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
 int on_wal_commit(void* checkpointer, sqlite3*, const char*, int frames) {
   if (frames >= kCheckpointFrames) static_cast<Checkpointer*>(checkpointer)->request(frames);
   return SQLITE_OK;
@@ -323,7 +352,7 @@ void Prefs::open_read_only() {
         fmt::format("Cannot read the saved progress file {}: {}", file_.string(), why));
   try {
     db_ = std::make_unique<Db>();
-    db_->conn = open_connection(file_, SQLITE_OPEN_READONLY);
+    db_->conn = open_read_only_connection(file_);
     load_all();
   } catch (const std::runtime_error& e) {
     // Damaged or not, a reader leaves the file as it is: the game moves a damaged one aside.

@@ -320,6 +320,19 @@ TEST_F(PrefsTest, ReadOnlyAccessReadsAndNeverWrites) {
   EXPECT_EQ(read_bytes(dir_ / "damaged.db"), std::string(4096, 'x'));
 }
 
+TEST_F(PrefsTest, ReadOnlyAccessReadsAStoreInAFolderThatCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not apply to root";
+  {
+    Prefs p(file_);
+    p.set_int("Cash", 9);
+  }
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  int32_t cash = -1;
+  EXPECT_NO_THROW(cash = Prefs(file_, Prefs::Access::ReadOnly).get_int("Cash"));
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(cash, 9);
+}
+
 // Losing the -wal file loses only what came after the last checkpoint: a checkpoint asked for
 // puts every committed value into the main file.
 TEST_F(PrefsTest, ACheckpointPutsCommittedValuesInTheMainFile) {
