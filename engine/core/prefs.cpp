@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -162,12 +163,12 @@ class Checkpointer {
     sqlite3_close_v2(db_);
   }
   // Called on the main thread after a commit with the WAL's size in frames; never waits for
-  // a running checkpoint.
+  // a running checkpoint. A request made while one runs gets another one after it, as the
+  // running one may have started before the commits the request is about.
   void request(int frames) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (requested_frames_ > 0) return;
-      requested_frames_ = frames;
+      requested_frames_ = std::max(requested_frames_, frames);
     }
     wake_.notify_one();
   }
@@ -180,6 +181,7 @@ class Checkpointer {
       if (stop_) return;
       int mode = requested_frames_ >= kForceCheckpointFrames ? SQLITE_CHECKPOINT_RESTART
                                                              : SQLITE_CHECKPOINT_PASSIVE;
+      requested_frames_ = 0;
       lock.unlock();
       int rc = sqlite3_wal_checkpoint_v2(db_, "main", mode, nullptr, nullptr);
       if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && !reported_) {
@@ -187,8 +189,6 @@ class Checkpointer {
         log::infof("Saved progress checkpoint failed: {}", describe(db_, rc));
       }
       lock.lock();
-      // Cleared only now: requests made while the checkpoint ran are covered by it.
-      requested_frames_ = 0;
     }
   }
 
