@@ -85,36 +85,47 @@ int32_t main_file_cash(const fs::path& store, const fs::path& scratch) {
   fs::copy_file(store, scratch / "prefs.db");
   return engine::Prefs(scratch / "prefs.db", engine::Prefs::Access::ReadOnly).get_int("Cash");
 }
-// The checkpoint runs on the store's own thread: wait for it, at most 10 s.
+// The checkpoint runs on the store's own thread: wait for it, at most 10 s. A copy taken while
+// it writes the main file may be torn; that one does not count.
 bool main_file_gets(const fs::path& store, const fs::path& scratch, int32_t want) {
   for (int i = 0; i < 1000; ++i) {
-    if (main_file_cash(store, scratch) == want) return true;
+    int32_t cash = -1;
+    try {
+      cash = main_file_cash(store, scratch);
+    } catch (const std::runtime_error&) {
+    }
+    if (cash == want) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }
 
-TEST_F(DataFolder, PlayCheckpointsTheStoreAtSceneChangesAndEvery30Seconds) {
+TEST_F(DataFolder, PlayCheckpointsTheStoreAtEverySceneChange) {
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "scenes" / "a.json") << R"({"objects": [{"name": "A"}]})";
   engine::Prefs prefs(dir / "prefs.db");
-  prefs.set_int("Cash", 1);
-  prefs.flush();
   engine::RuntimeOptions options;
   options.prefs = &prefs;
   engine::Runtime rt(options);
   engine::SceneSystem scenes(rt, {dir / "scenes" / "a.json"});
   rt.load_scene_now(0);
-
-  prefs.set_int("Cash", 400);
   rt.frame();
+  prefs.set_int("Cash", 400);
   rt.load_scene(0);
   rt.frame();
   EXPECT_TRUE(main_file_gets(dir / "prefs.db", dir / "copy", 400));
+}
 
+// No scene change here, so nothing else asks for a checkpoint.
+TEST_F(DataFolder, PlayCheckpointsTheStoreAtLeastEvery30Seconds) {
+  fs::create_directories(dir);
+  engine::Prefs prefs(dir / "prefs.db");
+  engine::RuntimeOptions options;
+  options.prefs = &prefs;
+  engine::Runtime rt(options);
   prefs.set_int("Cash", 600);
   for (int i = 0; i < 29 * 60; ++i) rt.frame();
-  EXPECT_EQ(main_file_cash(dir / "prefs.db", dir / "copy"), 400);  // only the -wal has 600
+  EXPECT_EQ(main_file_cash(dir / "prefs.db", dir / "copy"), 0);  // only the -wal has it
   for (int i = 0; i < 2 * 60; ++i) rt.frame();
   EXPECT_TRUE(main_file_gets(dir / "prefs.db", dir / "copy", 600));
 }

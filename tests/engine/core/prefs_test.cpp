@@ -355,7 +355,11 @@ TEST_F(PrefsTest, ACheckpointPutsCommittedValuesInTheMainFile) {
   int cash = 0;
   for (int i = 0; i < 1000 && cash != 600; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    cash = main_file_alone();
+    try {
+      cash = main_file_alone();
+    } catch (const std::runtime_error&) {
+      // A copy taken while the checkpoint writes the main file may be torn: look again.
+    }
   }
   EXPECT_EQ(cash, 600);
 }
