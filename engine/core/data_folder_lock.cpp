@@ -16,8 +16,7 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec)
-    throw std::runtime_error("Cannot create the data folder " + dir.string() + ": " +
-                             ec.message());
+    throw std::runtime_error("Cannot create the data folder " + dir.string() + ": " + ec.message());
   const std::filesystem::path file = lock_file(dir);
   // Close-on-exec: a launched browser must not keep the folder locked after the game ends.
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

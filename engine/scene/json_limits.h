@@ -4,10 +4,9 @@
 // is measured on the raw text before a tree is built, and error messages quote values briefly.
 #include <cstddef>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -72,8 +72,7 @@ void validate(const Json& objects, const std::string& source, const std::string&
         if (comp.contains("fields")) {
           if (!comp["fields"].is_object())
             throw SceneError(source + ": " + path + ": " + type + ": \"fields\" must be an object");
-          for (auto f = comp["fields"].begin(); f != comp["fields"].end(); ++f)
-          {
+          for (auto f = comp["fields"].begin(); f != comp["fields"].end(); ++f) {
             if (!info->find_field(f.key()))
               throw SceneError(source + ": " + path + ": " + type + ": unknown field '" +
                                f.key() + "'");

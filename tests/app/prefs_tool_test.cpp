@@ -1,4 +1,6 @@
 // `pillion prefs`: a value that was not written is an error, never a silent success.
+#include "app/prefs_tool.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/prefs_tool.h"
 #include "engine/core/data_folder_lock.h"
 
 namespace {
@@ -61,8 +62,7 @@ TEST_F(PrefsTool, SetOnAReadOnlyStoreFileExits1) {
   if (geteuid() == 0) GTEST_SKIP() << "file permissions do not stop root";
   fs::permissions(dir / "prefs.db", fs::perms::owner_read);
   EXPECT_EQ(set("Cash", 5), 1);
-  EXPECT_NE(err.str().find("prefs.db cannot be read and written"), std::string::npos)
-      << err.str();
+  EXPECT_NE(err.str().find("prefs.db cannot be read and written"), std::string::npos) << err.str();
   EXPECT_EQ(get("Cash"), "100\n");
 }
 
@@ -81,8 +81,9 @@ TEST_F(PrefsTool, SetIsRefusedWhileTheGameRunsAndReadingStillWorks) {
 }
 
 TEST_F(PrefsTool, ListOfAFolderThatCannotBeReadExits1) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not stop root (see the command "
-                                      "line test for a file where the folder should be)";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "folder permissions do not stop root (see the command "
+                    "line test for a file where the folder should be)";
   ASSERT_EQ(set("Cash", 100), 0);
   fs::permissions(dir, fs::perms::none);
   std::ostringstream o, e;
