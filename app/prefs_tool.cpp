@@ -25,8 +25,7 @@ std::unique_ptr<engine::Prefs> open_existing(const std::filesystem::path& data_d
   std::error_code ec;
   fs::file_status dir = fs::status(data_dir, ec);
   if (!fs::exists(dir)) {
-    if (ec && ec != std::errc::no_such_file_or_directory)
-      throw std::runtime_error(ec.message());
+    if (ec && ec != std::errc::no_such_file_or_directory) throw std::runtime_error(ec.message());
     return nullptr;
   }
   if (!fs::is_directory(dir)) throw std::runtime_error(data_dir.string() + " is not a folder");

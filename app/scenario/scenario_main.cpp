@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "app/engine_host.h"
-#include "app/temp_dir.h"
 #include "app/register_all.h"
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
+#include "app/temp_dir.h"
 
 namespace app::scenario {
 namespace {

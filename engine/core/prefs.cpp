@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
@@ -215,8 +214,8 @@ std::string diagnose(const fs::path& file, bool writing) {
     if (!S_ISREG(st.st_mode))
       return fmt::format("{} is not a regular file (a pipe, socket or device)", p.string());
     if (::access(p.c_str(), writing ? R_OK | W_OK : R_OK) != 0)
-      return fmt::format("{} cannot be {}: {}", p.string(),
-                         writing ? "read and written" : "read", std::strerror(errno));
+      return fmt::format("{} cannot be {}: {}", p.string(), writing ? "read and written" : "read",
+                         std::strerror(errno));
   }
   fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   if (writing && ::access(dir.c_str(), W_OK | X_OK) != 0)
@@ -338,8 +337,7 @@ struct Prefs::Db {
   }
 };
 
-Prefs::Prefs(std::filesystem::path file, Access access)
-    : access_(access), file_(std::move(file)) {
+Prefs::Prefs(std::filesystem::path file, Access access) : access_(access), file_(std::move(file)) {
   if (access_ == Access::ReadOnly)
     open_read_only();
   else

@@ -3,14 +3,13 @@
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
@@ -88,9 +87,10 @@ std::string check_nav_extent(const NavGeometry& g, float cell_size) {
       const float* p = &g.vertices[v * 3];
       float reach = std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
       if (!std::isfinite(reach) || reach > kMaxNavCoordinate)
-        return fmt::format("{} lies outside the navigable world (it reaches {:g} m from the "
-                           "origin; at most {:g} m)",
-                           src.object_path, reach, kMaxNavCoordinate);
+        return fmt::format(
+            "{} lies outside the navigable world (it reaches {:g} m from the "
+            "origin; at most {:g} m)",
+            src.object_path, reach, kMaxNavCoordinate);
       if (reach > farthest_reach) {
         farthest_reach = reach;
         farthest = &src;
@@ -106,10 +106,11 @@ std::string check_nav_extent(const NavGeometry& g, float cell_size) {
   long long width = static_cast<long long>((hi[0] - lo[0]) / cell_size + 1.5f);
   long long depth = static_cast<long long>((hi[2] - lo[2]) / cell_size + 1.5f);
   if (width * depth > kMaxNavGridCells)
-    return fmt::format("the static colliders span {:g} x {:g} m, {} x {} cells (at most {}); "
-                       "farthest out: {}",
-                       hi[0] - lo[0], hi[2] - lo[2], width, depth, kMaxNavGridCells,
-                       farthest ? farthest->object_path : "?");
+    return fmt::format(
+        "the static colliders span {:g} x {:g} m, {} x {} cells (at most {}); "
+        "farthest out: {}",
+        hi[0] - lo[0], hi[2] - lo[2], width, depth, kMaxNavGridCells,
+        farthest ? farthest->object_path : "?");
   return {};
 }
 
@@ -257,7 +258,8 @@ bool read_nav_cache(const std::filesystem::path& file, uint64_t key, NavData& ou
     return false;
   }
   // Detour trusts the offsets inside its data: one changed byte there is a wild write.
-  if (in.peek() != std::char_traits<char>::eof() || fnv(kFnvStart, data, static_cast<size_t>(size)) != checksum) {
+  if (in.peek() != std::char_traits<char>::eof() ||
+      fnv(kFnvStart, data, static_cast<size_t>(size)) != checksum) {
     dtFree(data);
     error = "checksum mismatch";
     return false;

@@ -255,7 +255,8 @@ TEST_F(NavCache, SecondLoadReadsTheCacheAndADamagedFileIsRebuilt) {
 TEST_F(NavCache, EverySingleByteChangeIsCaughtAndRebuilt) {
   bool cached = true;
   size_t first = run(&cached);
-  auto file = std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}).at(0);
+  auto file =
+      std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}).at(0);
   std::string good;
   {
     std::ifstream in(file, std::ios::binary);
@@ -263,7 +264,7 @@ TEST_F(NavCache, EverySingleByteChangeIsCaughtAndRebuilt) {
   }
   ASSERT_GT(good.size(), 400u);
   std::vector<size_t> offsets;
-  for (size_t i = 0; i < 160; ++i) offsets.push_back(i);         // header and Detour's header
+  for (size_t i = 0; i < 160; ++i) offsets.push_back(i);  // header and Detour's header
   for (size_t i = 160; i < good.size(); i += 97) offsets.push_back(i);  // across the payload
   offsets.push_back(good.size() - 1);
   for (size_t offset : offsets) {

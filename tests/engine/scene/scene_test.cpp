@@ -126,8 +126,8 @@ std::string objects_nested(int levels) {
 }
 std::string field_nested(int levels) {
   return R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"count": )" +
-         std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']') +
-         "}}]}]}";
+         std::string(static_cast<size_t>(levels), '[') +
+         std::string(static_cast<size_t>(levels), ']') + "}}]}]}";
 }
 std::string long_position(int elements) {
   std::string text = R"({"objects": [{"name": "A", "position": [0)";
@@ -171,9 +171,10 @@ TEST_F(SceneFiles, DamagedFilesAreRefusedWithAShortMessageNamingTheFile) {
   }
   // A folder where the file should be.
   std::filesystem::create_directories(dir / "folder.json");
-  EXPECT_THAT([&] { scenes.load_file(dir / "folder.json"); },
-              ::testing::ThrowsMessage<engine::SceneError>(::testing::HasSubstr(
-                  (dir / "folder.json").string() + ": cannot read the scene file: Is a directory")));
+  EXPECT_THAT(
+      [&] { scenes.load_file(dir / "folder.json"); },
+      ::testing::ThrowsMessage<engine::SceneError>(::testing::HasSubstr(
+          (dir / "folder.json").string() + ": cannot read the scene file: Is a directory")));
 }
 
 TEST_F(SceneFiles, CopyRemapsReferencesInsideTheCopyAndKeepsOutsideOnes) {

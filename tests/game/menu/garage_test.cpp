@@ -83,9 +83,9 @@ TEST_F(Garage, CountersAtTheEndsOfIntStepWithoutOverflow) {
     int expected;
   };
   const Case cases[] = {
-      {"vehicleCounter", INT_MAX, 1, 0},    {"vehicleCounter", INT_MAX, 0, 2},
-      {"vehicleCounter", INT_MIN, 0, 3},    {"vehicleCounter", INT_MIN, 1, 1},
-      {"characterCounter", INT_MAX, 0, 0},  {"characterCounter", INT_MIN, 1, 2},
+      {"vehicleCounter", INT_MAX, 1, 0},   {"vehicleCounter", INT_MAX, 0, 2},
+      {"vehicleCounter", INT_MIN, 0, 3},   {"vehicleCounter", INT_MIN, 1, 1},
+      {"characterCounter", INT_MAX, 0, 0}, {"characterCounter", INT_MIN, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.field << " = " << c.start << ", press " << c.press);

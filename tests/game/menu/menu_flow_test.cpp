@@ -262,7 +262,8 @@ TEST_F(MenuLinks, EachLinkOpensItsConfiguredAddress) {
       {"Rateus", links.store_page(links.bundle_id), true},
       {"Share",
        "https://www.facebook.com/sharer/sharer.php?u=https://play.google.com/store/apps/"
-       "details?id=" + links.bundle_id,
+       "details?id=" +
+           links.bundle_id,
        true},
       {"privicy", links.privacy_address, false},
       {"MoreApps", links.developer_page, true},
@@ -294,7 +295,8 @@ TEST_F(MenuLinks, EachLinkOpensItsConfiguredAddress) {
   menu_->Share();
   menu_->Rateus();
   ASSERT_EQ(opened.size(), 5u);
-  EXPECT_THAT(opened[3], testing::EndsWith("u=https://play.google.com/store/apps/details?id=com.example.other"));
+  EXPECT_THAT(opened[3], testing::EndsWith(
+                             "u=https://play.google.com/store/apps/details?id=com.example.other"));
   EXPECT_THAT(opened[4], testing::EndsWith("details?id=com.example.other"));
 }
 
