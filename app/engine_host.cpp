@@ -25,7 +25,8 @@ std::filesystem::path build_list_file(const std::filesystem::path& assets_dir) {
 
 EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   if (options_.assets_dir.empty()) options_.assets_dir = default_assets_dir();
-  std::filesystem::create_directories(options_.data_dir);
+  // Before anything reads or writes the folder, even the log.
+  lock_ = std::make_unique<engine::DataFolderLock>(options_.data_dir);
 
   engine::log::Options log_options;
   log_options.to_stderr = options_.log_to_stderr;

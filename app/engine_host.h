@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/data_folder_lock.h"
 #include "engine/core/prefs.h"
 #include "engine/core/runtime.h"
 #include "engine/scene/scene_system.h"
@@ -41,7 +42,9 @@ std::filesystem::path build_list_file(const std::filesystem::path& assets_dir);
 
 class EngineHost {
  public:
-  // Throws std::runtime_error when the data folder cannot be used or the build list is bad.
+  // Holds the data folder's lock for its whole life. Throws engine::DataFolderBusy when another
+  // copy of the game runs on the folder, std::runtime_error when the data folder cannot be used
+  // or the build list is bad.
   explicit EngineHost(const HostOptions& options);
   ~EngineHost();
   EngineHost(const EngineHost&) = delete;
@@ -59,6 +62,7 @@ class EngineHost {
 
  private:
   HostOptions options_;
+  std::unique_ptr<engine::DataFolderLock> lock_;  // first made, last gone
   std::unique_ptr<engine::AddressLauncher> launcher_;
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::Runtime> runtime_;

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
       return bad_argument(std::string("--ads: ") + e.what());
     }
   }
+  if (cli.get_option("--data-dir")->count() > 0 && data_dir.empty())
+    return bad_argument("--data-dir: the folder name is empty");
   bool any_command = !cli.get_subcommands().empty();
   if (level && any_command) return bad_argument("--level plays a level and takes no command");
   if (ads_option->count() > 0 && any_command)

@@ -85,6 +85,9 @@ int play(const PlayOptions& options) {
   }
   try {
     return run_window(options.data_dir, options.level, options.ads, nullptr);
+  } catch (const engine::DataFolderBusy& e) {
+    std::cerr << "pillion: " << e.what() << std::endl;
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "pillion: cannot start the game: " << e.what() << std::endl;
     return 1;
@@ -128,6 +131,9 @@ int edit(const std::filesystem::path& data_dir, const std::filesystem::path& sce
     host_options.data_dir = data_dir;
     EngineHost host(host_options);
     return engine::run_editor(host.runtime(), host.scenes(), scene_file);
+  } catch (const engine::DataFolderBusy& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "pillion editor: " << e.what() << std::endl;
     return 1;

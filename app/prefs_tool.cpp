@@ -1,7 +1,13 @@
 #include "app/prefs_tool.h"
 
-#include <memory>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/core/data_folder_lock.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 
@@ -12,10 +18,26 @@ std::filesystem::path store_file(const std::filesystem::path& data_dir) {
   return data_dir / "prefs.db";
 }
 
-// Reading never creates a store: a data folder without one simply holds no keys.
+// Reading never creates or changes anything: a data folder (or store) that does not exist yet
+// simply holds no keys, but one that is there and cannot be read is an error.
 std::unique_ptr<engine::Prefs> open_existing(const std::filesystem::path& data_dir) {
-  if (!std::filesystem::exists(store_file(data_dir))) return nullptr;
-  return std::make_unique<engine::Prefs>(store_file(data_dir));
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status dir = fs::status(data_dir, ec);
+  if (!fs::exists(dir)) {
+    if (ec && ec != std::errc::no_such_file_or_directory) throw std::runtime_error(ec.message());
+    return nullptr;
+  }
+  if (!fs::is_directory(dir)) throw std::runtime_error(data_dir.string() + " is not a folder");
+  if (::access(data_dir.c_str(), R_OK | X_OK) != 0)
+    throw std::runtime_error(data_dir.string() + ": " + std::strerror(errno));
+  fs::file_status file = fs::status(store_file(data_dir), ec);
+  if (!fs::exists(file)) {
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      throw std::runtime_error(store_file(data_dir).string() + ": " + ec.message());
+    return nullptr;
+  }
+  return std::make_unique<engine::Prefs>(store_file(data_dir), engine::Prefs::Access::ReadOnly);
 }
 
 void quiet_log() {
@@ -48,11 +70,19 @@ int prefs_set(const std::filesystem::path& data_dir, const std::string& key, int
               std::ostream& out, std::ostream& err) {
   quiet_log();
   try {
-    std::filesystem::create_directories(data_dir);
+    // The running game keeps the progress in memory and would write over this change.
+    engine::DataFolderLock lock(data_dir);
     engine::Prefs prefs(store_file(data_dir));
     prefs.set_int(key, value);
-    prefs.flush();
+    if (!prefs.flush()) {
+      err << "cannot write the saved progress in " << data_dir.string() << ": "
+          << prefs.last_error() << std::endl;
+      return 1;
+    }
     return 0;
+  } catch (const engine::DataFolderBusy& e) {
+    err << "pillion prefs set: " << e.what() << "; quit it first" << std::endl;
+    return 2;
   } catch (const std::exception& e) {
     err << "cannot write the saved progress in " << data_dir.string() << ": " << e.what()
         << std::endl;

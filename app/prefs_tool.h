@@ -11,6 +11,7 @@ namespace app {
 // Prints the value; 1 (and a note on err) when the key is not set.
 int prefs_get(const std::filesystem::path& data_dir, const std::string& key, std::ostream& out,
               std::ostream& err);
+// 1 with the reason when the value was not written; 2 while the game runs on the folder.
 int prefs_set(const std::filesystem::path& data_dir, const std::string& key, int32_t value,
               std::ostream& out, std::ostream& err);
 // One "KEY = VALUE" line per key, sorted by key.

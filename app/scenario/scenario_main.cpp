@@ -1,6 +1,8 @@
 #include "app/scenario/scenario_main.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -8,15 +10,62 @@
 #include <sstream>
 
 #include "app/engine_host.h"
-#include "app/temp_dir.h"
 #include "app/register_all.h"
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
+#include "app/temp_dir.h"
 
 namespace app::scenario {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Reads the whole script, refusing one over kMaxScriptBytes (a device such as /dev/zero never
+// ends) and reporting read errors (/proc/self/mem) instead of running what came before them.
+bool read_script_file(const std::string& file, std::string& text, std::string& error) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char buf[1 << 16];
+  bool ok = true;
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno == EISDIR ? "it is a folder" : std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+      error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      ok = false;
+      break;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool read_script_stream(std::istream& in, std::string& text, std::string& error) {
+  char buf[1 << 16];
+  while (in) {
+    in.read(buf, sizeof buf);
+    if (text.size() + static_cast<size_t>(in.gcount()) > kMaxScriptBytes) {
+      error = "the script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      return false;
+    }
+    text.append(buf, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    error = "reading standard input failed";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -64,24 +113,15 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
 
 int run_scenario_file(const ScenarioRun& run, std::istream& in, std::ostream& out,
                       std::ostream& err) {
-  std::stringstream text;
-  std::string label = run.file;
-  if (run.file == "-") {
-    label = "<stdin>";
-    text << in.rdbuf();
-  } else {
-    if (std::filesystem::is_directory(run.file)) {
-      err << run.file << ": cannot read the script: it is a folder" << std::endl;
-      return 2;
-    }
-    std::ifstream file(run.file, std::ios::binary);
-    if (!file) {
-      err << run.file << ": cannot read the script: " << std::strerror(errno) << std::endl;
-      return 2;
-    }
-    text << file.rdbuf();
+  std::string text, error;
+  std::string label = run.file == "-" ? "<stdin>" : run.file;
+  bool read = run.file == "-" ? read_script_stream(in, text, error)
+                              : read_script_file(run.file, text, error);
+  if (!read) {
+    err << label << ": cannot read the script: " << error << std::endl;
+    return 2;
   }
-  return run_scenario_text(text.str(), label, run, out, err);
+  return run_scenario_text(text, label, run, out, err);
 }
 
 }  // namespace app::scenario

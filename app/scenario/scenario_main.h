@@ -1,5 +1,6 @@
 #pragma once
 // `pillion scenario FILE [--data-dir DIR]`: reads, checks and runs one script.
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -14,8 +15,12 @@ struct ScenarioRun {
   bool log_to_stderr = true;
 };
 
+// Scripts larger than this are refused.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+
 // 0: every expectation held; 1: some failed (or the game stopped); 2: the script cannot run
-// (a bad line, or a data folder that cannot be used).
+// (it cannot be read or is too large, a bad line, a data folder that cannot be used or that
+// another copy of the game is using).
 int run_scenario_file(const ScenarioRun& run, std::istream& in, std::ostream& out,
                       std::ostream& err);
 // The same for a script given as text (tests).

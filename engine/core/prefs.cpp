@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
@@ -27,8 +32,10 @@
 //   once a checkpoint catches up), so past kForceCheckpointFrames the checkpoint is RESTART:
 //   it holds the write lock while it runs, and a frame commit that finds the lock taken does
 //   not wait; its changes go out with a later frame. Either way no frame waits for a
-//   checkpoint. The runtime needs to do nothing; closing the store runs SQLite's final
-//   checkpoint.
+//   checkpoint. Closing the store runs SQLite's final checkpoint.
+// - Until a checkpoint, the newest commits live only in the -wal file, so losing it loses
+//   them. The runtime asks for a passive checkpoint at every scene change and every 30 s of
+//   play (request_checkpoint), which bounds what a lost -wal can take.
 
 namespace engine {
 namespace {
@@ -89,7 +96,7 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-sqlite3* open_connection(const fs::path& file, int flags) {
+sqlite3* open_connection(const std::string& file, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -155,12 +162,12 @@ class Checkpointer {
     sqlite3_close_v2(db_);
   }
   // Called on the main thread after a commit with the WAL's size in frames; never waits for
-  // a running checkpoint.
+  // a running checkpoint. A request made while one runs gets another one after it, as the
+  // running one may have started before the commits the request is about.
   void request(int frames) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (requested_frames_ > 0) return;
-      requested_frames_ = frames;
+      requested_frames_ = std::max(requested_frames_, frames);
     }
     wake_.notify_one();
   }
@@ -173,6 +180,7 @@ class Checkpointer {
       if (stop_) return;
       int mode = requested_frames_ >= kForceCheckpointFrames ? SQLITE_CHECKPOINT_RESTART
                                                              : SQLITE_CHECKPOINT_PASSIVE;
+      requested_frames_ = 0;
       lock.unlock();
       int rc = sqlite3_wal_checkpoint_v2(db_, "main", mode, nullptr, nullptr);
       if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && !reported_) {
@@ -180,8 +188,6 @@ class Checkpointer {
         log::infof("Saved progress checkpoint failed: {}", describe(db_, rc));
       }
       lock.lock();
-      // Cleared only now: requests made while the checkpoint ran are covered by it.
-      requested_frames_ = 0;
     }
   }
 
@@ -193,6 +199,57 @@ class Checkpointer {
   bool reported_ = false;
   std::thread thread_;
 };
+
+// Names what keeps the store from being used in this folder (SQLite itself says only "unable
+// to open database file"); empty when nothing is seen to be wrong.
+std::string diagnose(const fs::path& file, bool writing) {
+  for (const char* part : {"", "-wal", "-shm"}) {
+    fs::path p = with_suffix(file, part);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return fmt::format("{}: {}", p.string(), std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return fmt::format("{} is a folder, not a file", p.string());
+    if (!S_ISREG(st.st_mode))
+      return fmt::format("{} is not a regular file (a pipe, socket or device)", p.string());
+    if (::access(p.c_str(), writing ? R_OK | W_OK : R_OK) != 0)
+      return fmt::format("{} cannot be {}: {}", p.string(), writing ? "read and written" : "read",
+                         std::strerror(errno));
+  }
+  fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  if (writing && ::access(dir.c_str(), W_OK | X_OK) != 0)
+    return fmt::format("its folder {} cannot be written: {}", dir.string(), std::strerror(errno));
+  return {};
+}
+
+// A file: URI for SQLite, every byte outside the plain path characters percent-encoded.
+std::string file_uri(const fs::path& file, const char* query) {
+  std::string uri = "file:";
+  for (unsigned char c : fs::absolute(file).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c))
+      uri += static_cast<char>(c);
+    else
+      uri += fmt::format("%{:02X}", c);
+  }
+  return uri + query;
+}
+
+// Reading needs the -shm file, which SQLite creates beside the store. In a folder that cannot
+// be written and with no -shm there, no copy of the game is running and the last one ended
+// cleanly (the whole store is in the main file), so the file is read as it stands.
+sqlite3* open_read_only_connection(const fs::path& file) {
+  fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::error_code ec;
+  if (::access(dir.c_str(), W_OK) == 0 || fs::exists(with_suffix(file, "-shm"), ec))
+    return open_connection(file, SQLITE_OPEN_READONLY);
+  if (fs::exists(with_suffix(file, "-wal"), ec) && fs::file_size(with_suffix(file, "-wal"), ec) > 0)
+    throw std::runtime_error(fmt::format(
+        "its newest changes are in {}-wal, which cannot be read without a {}-shm file beside "
+        "it, and the folder cannot be written",
+        file.string(), file.string()));
+  return open_connection(file_uri(file, "?immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
 
 int on_wal_commit(void* checkpointer, sqlite3*, const char*, int frames) {
   if (frames >= kCheckpointFrames) static_cast<Checkpointer*>(checkpointer)->request(frames);
@@ -280,8 +337,26 @@ struct Prefs::Db {
   }
 };
 
-Prefs::Prefs(std::filesystem::path file) : file_(std::move(file)) {
-  open_or_recover();
+Prefs::Prefs(std::filesystem::path file, Access access) : access_(access), file_(std::move(file)) {
+  if (access_ == Access::ReadOnly)
+    open_read_only();
+  else
+    open_or_recover();
+}
+
+void Prefs::open_read_only() {
+  if (std::string why = diagnose(file_, false); !why.empty())
+    throw std::runtime_error(
+        fmt::format("Cannot read the saved progress file {}: {}", file_.string(), why));
+  try {
+    db_ = std::make_unique<Db>();
+    db_->conn = open_read_only_connection(file_);
+    load_all();
+  } catch (const std::runtime_error& e) {
+    // Damaged or not, a reader leaves the file as it is: the game moves a damaged one aside.
+    throw std::runtime_error(
+        fmt::format("Cannot read the saved progress file {}: {}", file_.string(), e.what()));
+  }
 }
 
 Prefs::~Prefs() {
@@ -299,6 +374,9 @@ void Prefs::open_or_recover() {
   if (ec)
     throw std::runtime_error(
         fmt::format("Cannot create the save folder {}: {}", dir.string(), ec.message()));
+  if (std::string why = diagnose(file_, true); !why.empty())
+    throw std::runtime_error(
+        fmt::format("Cannot open the saved progress file {}: {}", file_.string(), why));
   for (int attempt = 0;; ++attempt) {
     try {
       bool fresh = !fs::exists(file_);
@@ -320,10 +398,11 @@ void Prefs::open_or_recover() {
           "empty progress",
           file_.string(), e.what(), quarantined_.string());
     } catch (const std::runtime_error& e) {
-      // These errors name no file; each means the store cannot be used in this folder.
-      throw std::runtime_error(
-          fmt::format("Cannot open the saved progress file {}: {}. Its folder must be writable.",
-                      file_.string(), e.what()));
+      // SQLite's errors name no file; look again for the cause it met.
+      db_.reset();
+      std::string why = diagnose(file_, true);
+      throw std::runtime_error(fmt::format("Cannot open the saved progress file {}: {}",
+                                           file_.string(), why.empty() ? e.what() : why));
     }
   }
 }
@@ -385,6 +464,7 @@ void Prefs::load_all() {
     }
   }
 
+  if (access_ == Access::ReadOnly) return;
   // The file is a store (or empty): make it ours.
   exec_checked(db,
                "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0");
@@ -422,6 +502,8 @@ bool Prefs::has_key(std::string_view key) const {
 }
 
 void Prefs::set_int(std::string_view key, int32_t value) {
+  if (access_ == Access::ReadOnly)
+    throw std::logic_error("the saved progress was opened for reading only");
   auto it = values_.find(key);
   if (it != values_.end() && it->second == value) return;  // unchanged: nothing to commit
   if (it == values_.end())
@@ -446,7 +528,11 @@ void Prefs::commit_pending(bool wait) {
     pending_.clear();
     clear_pending_ = false;
     db_->failing = false;
-  } else if (!db_->failing && (wait || (rc & 0xff) != SQLITE_BUSY)) {
+    last_error_.clear();
+    return;
+  }
+  last_error_ = error;
+  if (!db_->failing && (wait || (rc & 0xff) != SQLITE_BUSY)) {
     // The changes stay pending and the next frame retries. A frame that finds a checkpoint
     // or another process writing just tries again; anything else gets one line per failing
     // stretch.
@@ -456,15 +542,24 @@ void Prefs::commit_pending(bool wait) {
   }
 }
 
-void Prefs::flush() {
+bool Prefs::flush() {
   commit_pending(true);
-  if (!db_->unsynced) return;
+  if (pending()) return false;
+  if (!db_->unsynced) return true;
   std::string error = db_->sync();
-  if (!error.empty())
-    log::infof("Cannot sync the saved progress file {}: {}", file_.string(), error);
+  if (error.empty()) return true;
+  last_error_ = error;
+  log::infof("Cannot sync the saved progress file {}: {}", file_.string(), error);
+  return false;
+}
+
+void Prefs::request_checkpoint() {
+  if (db_ && db_->checkpointer) db_->checkpointer->request(1);
 }
 
 void Prefs::clear() {
+  if (access_ == Access::ReadOnly)
+    throw std::logic_error("the saved progress was opened for reading only");
   values_.clear();
   pending_.clear();
   clear_pending_ = true;

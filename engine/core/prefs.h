@@ -17,9 +17,15 @@ namespace engine {
 
 class Prefs {
  public:
-  // Opens (or creates) the store file. Never throws for a damaged file; throws
-  // std::runtime_error only when the folder itself cannot be written.
-  explicit Prefs(std::filesystem::path file);
+  enum class Access {
+    ReadWrite,  // the game: creates the file, moves a damaged one aside
+    ReadOnly,   // looking only (the prefs tool): never creates, changes or moves anything
+  };
+  // Opens (or creates) the store file. ReadWrite never throws for a damaged file; it throws
+  // std::runtime_error when the store cannot be used there, naming the file and the cause (a
+  // folder or a pipe where the file or its -wal or -shm should be, no permission, a folder
+  // that cannot be written). ReadOnly throws for a missing or damaged file too.
+  explicit Prefs(std::filesystem::path file, Access access = Access::ReadWrite);
   ~Prefs();  // commits what is pending
   Prefs(const Prefs&) = delete;
   Prefs& operator=(const Prefs&) = delete;
@@ -27,8 +33,15 @@ class Prefs {
   int32_t get_int(std::string_view key) const;  // 0 when absent
   void set_int(std::string_view key, int32_t value);
   bool has_key(std::string_view key) const;
-  // Commits pending changes and syncs them to disk before returning.
-  void flush();
+  // Commits pending changes and syncs them to disk before returning. False when they could
+  // not be written (they stay pending; last_error() says why).
+  bool flush();
+  // Why the last commit or sync failed; empty after one that worked.
+  const std::string& last_error() const { return last_error_; }
+  // Asks the background thread to copy the WAL into the main file now (the runtime does at
+  // each scene change and every 30 s of play), so a lost -wal file costs at most that much.
+  // Never waits.
+  void request_checkpoint();
   // End of a frame: commits the keys changed since the last commit in one transaction. It never
   // waits: while a background checkpoint (or another process) is writing the file, the
   // changes stay pending and go out with a later frame.
@@ -46,8 +59,11 @@ class Prefs {
  private:
   struct Db;
   void open_or_recover();
+  void open_read_only();
   void load_all();
   void commit_pending(bool wait);  // wait: for a checkpoint or another writer to finish
+  Access access_;
+  std::string last_error_;
   std::filesystem::path file_;
   std::filesystem::path quarantined_;
   std::map<std::string, int32_t, std::less<>> values_;

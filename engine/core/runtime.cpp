@@ -485,7 +485,16 @@ void Runtime::end_of_frame() {
   }
   purge_graveyard();
   for (System* s : systems_) s->end_frame();
-  if (prefs_) prefs_->commit_frame();
+  if (prefs_) {
+    prefs_->commit_frame();
+    if (time_.unscaled_time - last_checkpoint_at_ >= kCheckpointSeconds) checkpoint_prefs();
+  }
+}
+
+// Until a checkpoint, recent commits live only in the store's -wal file.
+void Runtime::checkpoint_prefs() {
+  last_checkpoint_at_ = time_.unscaled_time;
+  prefs_->request_checkpoint();
 }
 
 // --- scenes ------------------------------------------------------------------------------
@@ -565,15 +574,9 @@ void Runtime::complete_scene_loads() {
   }
 }
 
+// The new scene is built whole before the old one goes: a file that fails to build (a bad
+// value, a reference to nothing) leaves the old scene running untouched.
 void Runtime::swap_scene(PreparedScene& prepared) {
-  std::vector<GameObject*> old;
-  for (GameObject* r : roots_)
-    if (!r->persistent_) old.push_back(r);
-  for (GameObject* r : old) destroy_now(*r);
-  // Objects destroyed earlier this frame but waiting are gone with the scene.
-  deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
-                                 [](const DeferredDestroy& d) { return !d.obj && !d.comp; }),
-                  deferred_.end());
   begin_building();
   std::vector<GameObject*> roots;
   try {
@@ -582,10 +585,27 @@ void Runtime::swap_scene(PreparedScene& prepared) {
     --building_;
     throw;
   }
+  // The new roots stand aside while the old scene is destroyed, so the old scene's
+  // on_disable and on_destroy never find the new objects, which have not woken yet.
+  for (GameObject* r : roots) detach_root(*r);
+  --building_;
+  std::vector<GameObject*> old;
+  for (GameObject* r : roots_)
+    if (!r->persistent_) old.push_back(r);
+  for (GameObject* r : old) destroy_now(*r);
+  // Objects destroyed earlier this frame but waiting are gone with the scene.
+  deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
+                                 [](const DeferredDestroy& d) { return !d.obj && !d.comp; }),
+                  deferred_.end());
+  for (GameObject* r : roots) roots_.push_back(r);
+  ++building_;
   active_scene_ = prepared.build_index;
   end_building(roots);
   for (System* s : systems_) s->scene_loaded(active_scene_);
-  if (prefs_) prefs_->commit_frame();
+  if (prefs_) {
+    prefs_->commit_frame();
+    checkpoint_prefs();
+  }
 }
 
 // --- app state ---------------------------------------------------------------------------

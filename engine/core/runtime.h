@@ -298,6 +298,10 @@ class Runtime {
   Input input_;
   Random random_;
   Prefs* prefs_ = nullptr;
+  // The store is checkpointed at every scene change and at least this often (unscaled time).
+  static constexpr double kCheckpointSeconds = 30;
+  double last_checkpoint_at_ = 0;
+  void checkpoint_prefs();
   std::unique_ptr<AddressLauncher> own_launcher_;
   std::unique_ptr<AddressOpener> addresses_;
   std::vector<System*> systems_;

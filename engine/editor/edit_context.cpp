@@ -1,5 +1,7 @@
 #include "engine/editor/edit_context.h"
 
+#include "engine/scene/json_limits.h"
+
 namespace engine {
 
 Json EditSaveContext::object_id(const GameObject* obj) {
@@ -14,7 +16,7 @@ std::string EditSaveContext::material_name(const std::shared_ptr<Material>& m) {
 GameObject* EditLoadContext::object(const Json& j) {
   if (j.is_null()) return nullptr;
   if (!j.is_object() || !j.contains("ref") || !j["ref"].is_number_integer())
-    throw FieldError("expected a reference {\"ref\": ID} or null, got " + j.dump());
+    throw FieldError("expected a reference {\"ref\": ID} or null, got " + brief(j));
   auto id = j["ref"].get<uint64_t>();
   GameObject* found = nullptr;
   runtime_.for_each_object(

@@ -10,6 +10,7 @@
 #include "engine/editor/gizmo_collector.h"
 #include "engine/render/components.h"
 #include "engine/render/window.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 namespace {
@@ -52,8 +53,7 @@ void Editor::open() {
     return;
   }
   scenes_.load_file(file_, true);
-  std::ifstream in(file_);
-  Json doc = Json::parse(in, nullptr, false);
+  Json doc = read_json_file_checked(file_, "scene file");
   if (doc.is_object() && doc.contains("materials") && doc["materials"].is_object())
     for (auto it = doc["materials"].begin(); it != doc["materials"].end(); ++it)
       if (auto m = scenes_.material(it.key())) materials_[it.key()] = m;

@@ -3,7 +3,9 @@
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -18,7 +20,8 @@ namespace engine {
 namespace {
 
 constexpr char kMagic[4] = {'P', 'N', 'A', 'V'};
-constexpr uint32_t kFormat = 1;  // bump when the build or the settings hashed change
+// Bump when the build, the settings hashed or the file layout change. 2: payload checksum.
+constexpr uint32_t kFormat = 2;
 constexpr int kMaxCacheBytes = 256 << 20;
 
 bool is_static(const Collider& c) {
@@ -27,6 +30,7 @@ bool is_static(const Collider& c) {
          !c.game_object().get_component_in_parent<NavMeshAgent>();
 }
 
+constexpr uint64_t kFnvStart = 1469598103934665603ull;
 uint64_t fnv(uint64_t h, const void* p, size_t n) {
   const auto* b = static_cast<const unsigned char*>(p);
   for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
@@ -49,15 +53,20 @@ NavGeometry collect_static_geometry(const Runtime& runtime) {
   NavGeometry g;
   runtime.for_each_object(
       [&](GameObject& obj) {
-        for (Collider* c : obj.get_components<Collider>())
-          if (is_static(*c)) c->append_triangles(g.vertices, g.triangles);
+        for (Collider* c : obj.get_components<Collider>()) {
+          if (!is_static(*c)) continue;
+          size_t first = g.vertices.size() / 3;
+          c->append_triangles(g.vertices, g.triangles);
+          size_t count = g.vertices.size() / 3 - first;
+          if (count > 0) g.sources.push_back({obj.path(), first, count});
+        }
       },
       false);
   return g;
 }
 
 uint64_t nav_key(const NavGeometry& g, const NavSettings& s) {
-  uint64_t h = 1469598103934665603ull;
+  uint64_t h = kFnvStart;
   h = fnv(h, &kFormat, sizeof kFormat);
   float values[] = {s.cell_size,    s.cell_height,     s.agent_height,
                     s.agent_radius, s.agent_max_climb, s.agent_max_slope};
@@ -65,6 +74,44 @@ uint64_t nav_key(const NavGeometry& g, const NavSettings& s) {
   h = fnv(h, g.vertices.data(), g.vertices.size() * sizeof(float));
   h = fnv(h, g.triangles.data(), g.triangles.size() * sizeof(int));
   return h;
+}
+
+std::string check_nav_extent(const NavGeometry& g, float cell_size) {
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool any = false;
+  // The object whose vertex lies farthest from the origin: the one to blame for a wide grid.
+  const NavGeometry::Source* farthest = nullptr;
+  float farthest_reach = -1;
+  for (const NavGeometry::Source& src : g.sources) {
+    for (size_t v = src.first_vertex; v < src.first_vertex + src.vertex_count; ++v) {
+      const float* p = &g.vertices[v * 3];
+      float reach = std::max({std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+      if (!std::isfinite(reach) || reach > kMaxNavCoordinate)
+        return fmt::format(
+            "{} lies outside the navigable world (it reaches {:g} m from the "
+            "origin; at most {:g} m)",
+            src.object_path, reach, kMaxNavCoordinate);
+      if (reach > farthest_reach) {
+        farthest_reach = reach;
+        farthest = &src;
+      }
+      for (int i = 0; i < 3; ++i) {
+        lo[i] = any ? std::min(lo[i], p[i]) : p[i];
+        hi[i] = any ? std::max(hi[i], p[i]) : p[i];
+      }
+      any = true;
+    }
+  }
+  if (!any) return {};
+  long long width = static_cast<long long>((hi[0] - lo[0]) / cell_size + 1.5f);
+  long long depth = static_cast<long long>((hi[2] - lo[2]) / cell_size + 1.5f);
+  if (width * depth > kMaxNavGridCells)
+    return fmt::format(
+        "the static colliders span {:g} x {:g} m, {} x {} cells (at most {}); "
+        "farthest out: {}",
+        hi[0] - lo[0], hi[2] - lo[2], width, depth, kMaxNavGridCells,
+        farthest ? farthest->object_path : "?");
+  return {};
 }
 
 bool build_nav_data(const NavGeometry& g, const NavSettings& s, NavData& out, std::string& error) {
@@ -75,6 +122,12 @@ bool build_nav_data(const NavGeometry& g, const NavSettings& s, NavData& out, st
     error = "no static colliders to walk on";
     return false;
   }
+  if (s.cell_size <= 0 || s.cell_height <= 0) {
+    error = "the cell size and height must be more than 0";
+    return false;
+  }
+  error = check_nav_extent(g, s.cell_size);
+  if (!error.empty()) return false;
   rcContext ctx(false);
   rcConfig cfg{};
   cfg.cs = s.cell_size;
@@ -182,10 +235,12 @@ bool read_nav_cache(const std::filesystem::path& file, uint64_t key, NavData& ou
   uint32_t format = 0;
   uint64_t stored_key = 0;
   int32_t size = 0;
+  uint64_t checksum = 0;
   in.read(magic, 4);
   in.read(reinterpret_cast<char*>(&format), sizeof format);
   in.read(reinterpret_cast<char*>(&stored_key), sizeof stored_key);
   in.read(reinterpret_cast<char*>(&size), sizeof size);
+  in.read(reinterpret_cast<char*>(&checksum), sizeof checksum);
   if (!in || std::memcmp(magic, kMagic, 4) != 0 || format != kFormat || stored_key != key ||
       size <= 0 || size > kMaxCacheBytes) {
     error = "not a navigation mesh of this scene";
@@ -202,6 +257,13 @@ bool read_nav_cache(const std::filesystem::path& file, uint64_t key, NavData& ou
     error = "cut short";
     return false;
   }
+  // Detour trusts the offsets inside its data: one changed byte there is a wild write.
+  if (in.peek() != std::char_traits<char>::eof() ||
+      fnv(kFnvStart, data, static_cast<size_t>(size)) != checksum) {
+    dtFree(data);
+    error = "checksum mismatch";
+    return false;
+  }
   out.data = data;
   out.size = size;
   return true;
@@ -216,10 +278,12 @@ bool write_nav_cache(const std::filesystem::path& file, uint64_t key, const NavD
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     int32_t size = d.size;
+    uint64_t checksum = fnv(kFnvStart, d.data, static_cast<size_t>(d.size));
     out.write(kMagic, 4);
     out.write(reinterpret_cast<const char*>(&kFormat), sizeof kFormat);
     out.write(reinterpret_cast<const char*>(&key), sizeof key);
     out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    out.write(reinterpret_cast<const char*>(&checksum), sizeof checksum);
     out.write(reinterpret_cast<const char*>(d.data), d.size);
     out.flush();
     if (!out) {

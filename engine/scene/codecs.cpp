@@ -1,6 +1,7 @@
 // JSON readers of the value types, references and handler bindings.
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/scene/json_limits.h"
 #include "engine/scene/method_binding.h"
 #include "engine/scene/registry.h"
 
@@ -9,10 +10,10 @@ namespace {
 
 std::vector<float> numbers(const Json& j, size_t min, size_t max, const char* what) {
   if (!j.is_array() || j.size() < min || j.size() > max)
-    throw FieldError(std::string("expected ") + what + ", got " + j.dump());
+    throw FieldError(std::string("expected ") + what + ", got " + brief(j));
   std::vector<float> out;
   for (const auto& e : j) {
-    if (!e.is_number()) throw FieldError(std::string("expected ") + what + ", got " + j.dump());
+    if (!e.is_number()) throw FieldError(std::string("expected ") + what + ", got " + brief(j));
     out.push_back(e.get<float>());
   }
   return out;
@@ -59,7 +60,7 @@ void FieldCodec<std::shared_ptr<Texture>>::load(std::shared_ptr<Texture>& v, con
     v = nullptr;
     return;
   }
-  if (!j.is_string()) throw FieldError("expected a texture path, got " + j.dump());
+  if (!j.is_string()) throw FieldError("expected a texture path, got " + brief(j));
   v = l.texture(j.get<std::string>());
 }
 
@@ -69,7 +70,7 @@ void FieldCodec<std::shared_ptr<AudioClip>>::load(std::shared_ptr<AudioClip>& v,
     v = nullptr;
     return;
   }
-  if (!j.is_string()) throw FieldError("expected a sound path, got " + j.dump());
+  if (!j.is_string()) throw FieldError("expected a sound path, got " + brief(j));
   v = l.clip(j.get<std::string>());
 }
 
@@ -79,7 +80,7 @@ void FieldCodec<std::shared_ptr<Material>>::load(std::shared_ptr<Material>& v, c
     v = nullptr;
     return;
   }
-  if (!j.is_string()) throw FieldError("expected a material name, got " + j.dump());
+  if (!j.is_string()) throw FieldError("expected a material name, got " + brief(j));
   v = l.material(j.get<std::string>());
 }
 
@@ -106,10 +107,10 @@ void FieldCodec<MethodBinding>::load(MethodBinding& b, const Json& j, LoadContex
   if (!j.is_object() || !j.contains("target") || !j.contains("method") ||
       !j["method"].is_string())
     throw FieldError("expected {\"target\": {\"ref\": ID, \"type\": T}, \"method\": NAME}, got " +
-                     j.dump());
+                     brief(j));
   const Json& target = j["target"];
   if (!target.is_object() || !target.contains("type") || !target["type"].is_string())
-    throw FieldError("handler target needs \"ref\" and \"type\", got " + target.dump());
+    throw FieldError("handler target needs \"ref\" and \"type\", got " + brief(target));
   std::string type = target["type"].get<std::string>();
   const TypeInfo* info = Registry::global().find(type);
   if (!info) throw FieldError("handler target type '" + type + "' is not a known type");

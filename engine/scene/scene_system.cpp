@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/scene/json_limits.h"
 
 namespace engine {
 namespace {
@@ -16,13 +17,18 @@ struct ParsedScene : PreparedScene {
 };
 
 Json read_json_file(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw SceneError(file.string() + ": cannot read the scene file");
   try {
-    return Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    throw SceneError(file.string() + ": not valid JSON: " + e.what());
+    return read_json_file_checked(file, "scene file");
+  } catch (const std::runtime_error& e) {
+    throw SceneError(e.what());
   }
+}
+
+// A field or transform value nested too deep to be a value of any field.
+void check_value_depth(const Json& value, const std::string& where) {
+  if (nests_deeper_than(value, kMaxValueDepth))
+    throw SceneError(where + ": value nested more than " + std::to_string(kMaxValueDepth) +
+                     " levels deep");
 }
 
 std::string child_path(const std::string& parent, const Json& obj) {
@@ -34,7 +40,10 @@ std::string child_path(const std::string& parent, const Json& obj) {
 
 // Checks what can be checked without building: structure, types and field names.
 void validate(const Json& objects, const std::string& source, const std::string& parent,
-              const Registry& registry) {
+              const Registry& registry, int depth = 1) {
+  if (depth > kMaxObjectDepth)
+    throw SceneError(source + ": " + parent + ": objects nested more than " +
+                     std::to_string(kMaxObjectDepth) + " levels deep");
   if (!objects.is_array()) throw SceneError(source + ": " + (parent.empty() ? "/" : parent) +
                                             ": \"objects\"/\"children\" must be a list");
   for (const Json& obj : objects) {
@@ -48,6 +57,8 @@ void validate(const Json& objects, const std::string& source, const std::string&
     for (auto it = obj.begin(); it != obj.end(); ++it)
       if (!keys.count(it.key()))
         throw SceneError(source + ": " + path + ": unknown object key '" + it.key() + "'");
+    for (const char* key : {"id", "position", "rotation", "scale"})
+      if (obj.contains(key)) check_value_depth(obj[key], source + ": " + path + ": '" + key + "'");
     if (obj.contains("components")) {
       if (!obj["components"].is_array())
         throw SceneError(source + ": " + path + ": \"components\" must be a list");
@@ -61,14 +72,17 @@ void validate(const Json& objects, const std::string& source, const std::string&
         if (comp.contains("fields")) {
           if (!comp["fields"].is_object())
             throw SceneError(source + ": " + path + ": " + type + ": \"fields\" must be an object");
-          for (auto f = comp["fields"].begin(); f != comp["fields"].end(); ++f)
+          for (auto f = comp["fields"].begin(); f != comp["fields"].end(); ++f) {
             if (!info->find_field(f.key()))
               throw SceneError(source + ": " + path + ": " + type + ": unknown field '" +
                                f.key() + "'");
+            check_value_depth(f.value(),
+                              source + ": " + path + ": " + type + ": field '" + f.key() + "'");
+          }
         }
       }
     }
-    if (obj.contains("children")) validate(obj["children"], source, path, registry);
+    if (obj.contains("children")) validate(obj["children"], source, path, registry, depth + 1);
   }
 }
 
@@ -107,14 +121,16 @@ struct SceneSystem::Builder : LoadContext {
       return external[i];
     }
     if (!j.is_object() || !j.contains("ref"))
-      throw FieldError("expected a reference {\"ref\": ID} or null, got " + j.dump());
+      throw FieldError("expected a reference {\"ref\": ID} or null, got " + brief(j));
     auto it = by_id.find(id_key(j["ref"]));
-    if (it == by_id.end()) throw FieldError("no object with id " + j["ref"].dump());
+    if (it == by_id.end()) throw FieldError("no object with id " + brief(j["ref"]));
     return it->second;
   }
 
   std::shared_ptr<Material> material(const std::string& name) override {
-    if (!name.empty() && name[0] == '#') {
+    // "#N": the Nth material of the copied tree (object copies only).
+    if (name.size() > 1 && name[0] == '#' &&
+        name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() < 10) {
       size_t i = std::stoul(name.substr(1));
       if (i < external_materials.size()) return external_materials[i];
     }
@@ -143,9 +159,12 @@ struct SceneSystem::Builder : LoadContext {
     }
   }
 
-  GameObject* create(const Json& obj, Transform* parent, const std::string& parent_path) {
+  // A top-level object joins `roots` at once, so a failure anywhere in it is discarded.
+  GameObject* create(const Json& obj, Transform* parent, const std::string& parent_path,
+                     bool top_level) {
     std::string path = child_path(parent_path, obj);
     GameObject* go = runtime.create_object(obj["name"].get<std::string>(), parent);
+    if (top_level) roots.push_back(go);
     try {
       if (obj.contains("id")) {
         std::string key = id_key(obj["id"]);
@@ -190,7 +209,7 @@ struct SceneSystem::Builder : LoadContext {
       }
     }
     if (obj.contains("children"))
-      for (const Json& ch : obj["children"]) create(ch, &go->transform(), path);
+      for (const Json& ch : obj["children"]) create(ch, &go->transform(), path, false);
     return go;
   }
 
@@ -219,7 +238,8 @@ struct SceneSystem::Builder : LoadContext {
 
   std::vector<GameObject*> build(const Json& objects, Transform* parent) {
     try {
-      for (const Json& obj : objects) roots.push_back(create(obj, parent, parent ? parent->game_object().path() : ""));
+      for (const Json& obj : objects)
+        create(obj, parent, parent ? parent->game_object().path() : "", true);
       load_fields();
     } catch (...) {
       discard();

@@ -1,4 +1,5 @@
 // The garage: browsing the four vehicles and three riders, prices, purchases and selection.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -35,10 +36,14 @@ constexpr Ratings kRatings[kVehicles] = {
     {0.85f, 0.8f, 0.85f},
 };
 
+// A counter set out of range (from a scene or a script) steps from the nearest item; never
+// i + 1 or i - 1 on the raw value, which overflows at INT_MAX or INT_MIN.
 int wrap_previous(int i, int count) {
+  i = std::clamp(i, 0, count - 1);
   return i == 0 ? count - 1 : i - 1;
 }
 int wrap_next(int i, int count) {
+  i = std::clamp(i, 0, count - 1);
   return i == count - 1 ? 0 : i + 1;
 }
 

@@ -24,8 +24,10 @@ void Menumanager::Rateus() {
 
 void Menumanager::Share() {
   play_click();
-  // The configured share-dialog address already carries this game's store page.
-  runtime().open_url(GameLinks::get().share_address);
+  // The share dialog carries this game's store page: the configured address ends at its
+  // "id=" and the bundle id follows, as for the rating page.
+  const GameLinks& links = GameLinks::get();
+  runtime().open_url(links.share_page(bundleID.empty() ? links.bundle_id : bundleID));
 }
 
 void Menumanager::privicy() {

@@ -34,6 +34,12 @@ GameLinks GameLinks::load(const std::filesystem::path& file) {
     links.store_page_pattern = j.at("store_page_pattern").get<std::string>();
     links.bundle_id = j.at("bundleID").get<std::string>();
     links.share_address = j.at("share").get<std::string>();
+    const std::string end = "id=";
+    if (links.share_address.size() < end.size() ||
+        links.share_address.compare(links.share_address.size() - end.size(), end.size(), end) != 0)
+      engine::log::infof("links: the share address in {} should end at \"id=\" (the game's "
+                         "bundle id is appended to it)",
+                         file.string());
     links.privacy_address = j.at("privacy").get<std::string>();
     links.developer_page = j.at("developer_page").get<std::string>();
     for (const auto& t : j.at("promo_titles"))

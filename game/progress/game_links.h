@@ -25,12 +25,13 @@ struct PromoTitle {
 struct GameLinks {
   std::string store_page_pattern;  // "{0}" is replaced by a bundle id
   std::string bundle_id;           // the game's own
-  std::string share_address;
+  std::string share_address;      // ends at "id=": the bundle id is appended
   std::string privacy_address;
   std::string developer_page;
   std::vector<PromoTitle> promo_titles;  // kPromoTitleCount titles, index 0 = title 1
 
   std::string rating_page() const { return store_page(bundle_id); }
+  std::string share_page(const std::string& bundle) const { return share_address + bundle; }
   std::string store_page(const std::string& bundle) const;
   // Store page of promoted title n (1-based); empty when n is out of range.
   std::string promo_page(int n) const;

@@ -14,7 +14,9 @@ int CarCamera::view_count() const {
 
 void CarCamera::change_view() {
   int n = view_count();
-  view = n > 0 ? (view + 1) % n : 0;
+  // A view index set out of range (from a scene or a script) steps on from the view shown;
+  // never view + 1 on the raw value, which overflows at INT_MAX.
+  view = n > 0 ? (std::clamp(view, 0, n - 1) + 1) % n : 0;
   snap();
 }
 

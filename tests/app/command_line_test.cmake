@@ -48,6 +48,14 @@ run(2 "pillion: --ads: 'latency=-2': seconds out of range" --ads latency=-2)
 run(2 "pillion: --ads: 'speed=2': unknown key" --ads speed=2)
 run(2 "pillion: --ads: 1 required SETTINGS missing" --ads)
 run(2 "scenario scripts use their `ads` command" --ads video=nofill prefs list)
+# An empty folder name is refused, not taken for the default folder (run() would drop the
+# empty argument).
+execute_process(COMMAND "${PILLION}" prefs list --data-dir "" ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+string(FIND "${err}" "pillion: --data-dir: the folder name is empty" at)
+if(NOT rc STREQUAL "2" OR at EQUAL -1)
+  string(APPEND problems "pillion prefs list --data-dir '': exit ${rc}\n${err}\n")
+endif()
 
 # The saved progress tool on a data folder.
 run(1 "Cash is not set" prefs get Cash --data-dir "${data}")
@@ -77,6 +85,41 @@ endif()
 run(1 "no display" editor scene.json --data-dir "${data}")
 run(0 "autopilot: level 2 completed" autopilot --level 2 --data-dir "${data}/autopilot")
 run(2 "pillion: --speed: Value 500 not in range" autopilot --level 2 --speed 500)
+
+# Data folders the tool cannot use: exit 1 with the reason, never a silent success. (Built so
+# that they hold for root too: a file or folder where the other should be.)
+file(WRITE "${data}/not-a-folder" "x")
+run(1 "not-a-folder is not a folder" prefs list --data-dir "${data}/not-a-folder")
+run(1 "not-a-folder is not a folder" prefs get Cash --data-dir "${data}/not-a-folder")
+file(MAKE_DIRECTORY "${data}/folder-store/prefs.db")
+run(1 "prefs.db is a folder, not a file" prefs list --data-dir "${data}/folder-store")
+run(1 "prefs.db is a folder, not a file" prefs set Cash 1 --data-dir "${data}/folder-store")
+file(MAKE_DIRECTORY "${data}/folder-wal/prefs.db-wal")
+run(1 "prefs.db-wal is a folder, not a file" prefs set Cash 1 --data-dir "${data}/folder-wal")
+
+# Scripts that cannot be read, or never end, are not runs.
+run(2 "/proc/self/mem: cannot read the script: Input/output error" scenario /proc/self/mem)
+run(2 "/dev/zero: cannot read the script: the script is larger than 16 MiB" scenario /dev/zero)
+run(2 "cannot read the script: it is a folder" scenario "${data}")
+
+# A second copy on a data folder in use is refused at once; reading the progress still works.
+# flock(1) stands in for the running game, holding the folder's lock.
+find_program(FLOCK flock REQUIRED)
+set(busy "Pillion is already running with the data folder ${data}")
+file(WRITE "${data}/frames.scenario" "launch 0\nframes 1\n")
+function(while_locked expect_rc expect_text)
+  run(${expect_rc} "${expect_text}" ${ARGN})
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+set(PILLION_REAL "${PILLION}")
+set(PILLION "${FLOCK}")
+while_locked(2 "${busy}" "${data}/pillion.lock" "${PILLION_REAL}" scenario "${data}/frames.scenario" --data-dir "${data}")
+while_locked(2 "${busy}" "${data}/pillion.lock" "${PILLION_REAL}" autopilot --level 2 --data-dir "${data}")
+while_locked(2 "${busy}" "${data}/pillion.lock" "${PILLION_REAL}" prefs set Cash 5 --data-dir "${data}")
+while_locked(0 "200" "${data}/pillion.lock" "${PILLION_REAL}" prefs get Cash --data-dir "${data}")
+while_locked(0 "Cash = 200" "${data}/pillion.lock" "${PILLION_REAL}" prefs list --data-dir "${data}")
+set(PILLION "${PILLION_REAL}")
+run(0 "" scenario "${data}/frames.scenario" --data-dir "${data}")
 
 file(REMOVE_RECURSE "${data}")
 if(NOT problems STREQUAL "")

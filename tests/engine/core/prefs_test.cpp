@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,126 @@ TEST_F(PrefsTest, ReadOnlyFolderThrows) {
   EXPECT_EQ(Prefs(file_).get_int("Cash"), 1);
 }
 
+// A store that cannot be used in its folder names the file and the cause, and leaves what is
+// there alone (a folder, a pipe).
+TEST_F(PrefsTest, UnusableStoreFilesAreNamedWithTheirCause) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;
+    std::string message_part;  // after the folder
+  };
+  const Case cases[] = {
+      {"a folder for the file", [](const fs::path& f) { fs::create_directories(f); },
+       "prefs.db is a folder, not a file"},
+      {"a folder for the WAL",
+       [](const fs::path& f) { fs::create_directories(fs::path(f.string() + "-wal")); },
+       "prefs.db-wal is a folder, not a file"},
+      {"a pipe for the file", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+       "prefs.db is not a regular file"},
+      {"a pipe for the shared memory",
+       [](const fs::path& f) { ASSERT_EQ(mkfifo((f.string() + "-shm").c_str(), 0644), 0); },
+       "prefs.db-shm is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make(file_);
+    for (auto access : {Prefs::Access::ReadWrite, Prefs::Access::ReadOnly}) {
+      try {
+        Prefs p(file_, access);
+        ADD_FAILURE() << "opened";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir_ / "").string() + c.message_part),
+                  std::string::npos)
+            << e.what();
+        EXPECT_EQ(std::string(e.what()).find("must be writable"), std::string::npos);
+      }
+    }
+  }
+}
+
+// A write the store refuses is reported by flush, and the value stays pending, not lost.
+TEST_F(PrefsTest, FlushReportsAWriteThatFailed) {
+  {
+    Prefs p(file_);
+    p.set_int("Cash", 100);
+    ASSERT_TRUE(p.flush());
+    EXPECT_TRUE(p.last_error().empty());
+  }
+  // Holds for root too, unlike a read-only file: the file itself refuses changes.
+  exec_sql(file_,
+           "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'refused'); "
+           "END;");
+  Prefs p(file_);
+  p.set_int("Cash", 50);
+  EXPECT_FALSE(p.flush());
+  EXPECT_NE(p.last_error().find("refused"), std::string::npos) << p.last_error();
+  EXPECT_TRUE(p.pending());
+  EXPECT_EQ(Prefs(file_, Prefs::Access::ReadOnly).get_int("Cash"), 100);
+}
+
+TEST_F(PrefsTest, ReadOnlyAccessReadsAndNeverWrites) {
+  {
+    Prefs p(file_);
+    p.set_int("Cash", 7);
+  }
+  Prefs reader(file_, Prefs::Access::ReadOnly);
+  EXPECT_EQ(reader.get_int("Cash"), 7);
+  EXPECT_THROW(reader.set_int("Cash", 8), std::logic_error);
+  EXPECT_TRUE(reader.flush());
+  EXPECT_THROW(Prefs(dir_ / "absent.db", Prefs::Access::ReadOnly), std::runtime_error);
+  EXPECT_FALSE(fs::exists(dir_ / "absent.db"));
+  // A damaged file is reported, not moved aside: that is the game's to do.
+  write_bytes(dir_ / "damaged.db", std::string(4096, 'x'));
+  EXPECT_THROW(Prefs(dir_ / "damaged.db", Prefs::Access::ReadOnly), std::runtime_error);
+  EXPECT_EQ(read_bytes(dir_ / "damaged.db"), std::string(4096, 'x'));
+}
+
+TEST_F(PrefsTest, ReadOnlyAccessReadsAStoreInAFolderThatCannotBeWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not apply to root";
+  {
+    Prefs p(file_);
+    p.set_int("Cash", 9);
+  }
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  int32_t cash = -1;
+  EXPECT_NO_THROW(cash = Prefs(file_, Prefs::Access::ReadOnly).get_int("Cash"));
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(cash, 9);
+}
+
+// Losing the -wal file loses only what came after the last checkpoint: a checkpoint asked for
+// puts every committed value into the main file.
+TEST_F(PrefsTest, ACheckpointPutsCommittedValuesInTheMainFile) {
+  Prefs p(file_);
+  p.set_int("Cash", 1);
+  p.flush();  // the first commit may be checkpointed on opening; start after it
+  p.set_int("Cash", 600);
+  p.set_int("Vehicle 2", 1);
+  p.commit_frame();
+  auto main_file_alone = [&] {
+    fs::path copy = dir_ / "alone";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    fs::copy_file(file_, copy / "prefs.db");  // as if the -wal were lost
+    return Prefs(copy / "prefs.db", Prefs::Access::ReadOnly).get_int("Cash");
+  };
+  EXPECT_NE(main_file_alone(), 600);  // the WAL alone holds it
+  p.request_checkpoint();
+  // The checkpoint runs on the store's own thread; wait for it (at most 10 s).
+  int cash = 0;
+  for (int i = 0; i < 1000 && cash != 600; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+      cash = main_file_alone();
+    } catch (const std::runtime_error&) {
+      // A copy taken while the checkpoint writes the main file may be torn: look again.
+    }
+  }
+  EXPECT_EQ(cash, 600);
+}
+
 // ---- damaged files ----
 
 std::string random_bytes(size_t n) {
@@ -368,15 +489,23 @@ TEST_F(PrefsTest, EmptyFileIsANewStore) {
 
 constexpr const char* kFrameKeys[] = {"Cash", "LockLevel", "LevelLoad", "Selected", "Vehicle 3"};
 
+// What the child has done, in memory shared with the test.
+struct ChildProgress {
+  std::atomic<int32_t> set{0};        // the last frame whose keys were set in memory
+  std::atomic<int32_t> committed{0};  // the last frame whose commit_frame wrote everything
+};
+
 // Runs in the forked child until killed: each frame sets every key to the same counter.
 [[noreturn]] void write_until_killed(const fs::path& file, int flushed_pipe,
-                                     std::atomic<int32_t>* committed) {
+                                     ChildProgress* progress) {
+  std::atomic<int32_t>* committed = &progress->committed;
   try {
     Prefs p(file);
     int32_t v = p.get_int(kFrameKeys[0]);
     while (true) {
       ++v;
       for (const char* key : kFrameKeys) p.set_int(key, v);
+      progress->set.store(v);
       p.set_int(fmt::format("Extra {}", v % 50), v);  // grows and churns the table too
       p.commit_frame();
       if (!p.pending()) committed->store(v);
@@ -391,11 +520,11 @@ constexpr const char* kFrameKeys[] = {"Cash", "LockLevel", "LevelLoad", "Selecte
 }
 
 TEST_F(PrefsTest, KillAtAnyInstantLeavesWholeFrames) {
-  // The child stores here the last frame whose commit_frame returned.
-  void* shared = mmap(nullptr, sizeof(std::atomic<int32_t>), PROT_READ | PROT_WRITE,
+  // The child reports its progress here.
+  void* shared = mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(shared, MAP_FAILED);
-  auto* committed = new (shared) std::atomic<int32_t>(0);
+  auto* progress = new (shared) ChildProgress;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
@@ -405,14 +534,15 @@ TEST_F(PrefsTest, KillAtAnyInstantLeavesWholeFrames) {
   int killed_after_writes = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    committed->store(last);
+    progress->committed.store(last);
+    progress->set.store(last);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(fds[0]);
-      write_until_killed(file_, fds[1], committed);
+      write_until_killed(file_, fds[1], progress);
     }
     close(fds[1]);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
@@ -424,7 +554,8 @@ TEST_F(PrefsTest, KillAtAnyInstantLeavesWholeFrames) {
     int32_t flushed = 0, v = 0;
     while (read(fds[0], &v, sizeof v) == sizeof v) flushed = v;
     close(fds[0]);
-    const int32_t done = committed->load();
+    const int32_t done = progress->committed.load();
+    const int32_t set = progress->set.load();
 
     Prefs p(file_);
     ASSERT_TRUE(p.quarantined().empty());
@@ -432,12 +563,14 @@ TEST_F(PrefsTest, KillAtAnyInstantLeavesWholeFrames) {
     for (const char* key : kFrameKeys) ASSERT_EQ(p.get_int(key), value) << key;
     ASSERT_GE(value, flushed);
     ASSERT_GE(value, done);      // a kill loses no committed frame
-    ASSERT_LE(value, done + 1);  // at most the frame being committed
+    // At most the last frame set: a commit deferred while the file was busy goes out with a
+    // later frame, so one commit may carry several frames.
+    ASSERT_LE(value, set);
     ASSERT_GE(value, last);
     if (value > last) ++killed_after_writes;
     last = value;
   }
-  munmap(shared, sizeof(std::atomic<int32_t>));
+  munmap(shared, sizeof(ChildProgress));
   EXPECT_GT(killed_after_writes, 20);  // the kills really landed among the writes
 }
 

@@ -251,18 +251,41 @@ TEST_F(EditorCommands, PlayRunsTheSceneAndStopPutsTheEditedSceneBack) {
 }
 
 TEST_F(EditorCommands, ABrokenFileIsReportedAndLeftAsItWas) {
-  const std::string broken =
-      "{ \"objects\": [ {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]} ] }";
-  std::ofstream(file, std::ios::trunc) << broken;
-  try {
-    ed.open();
-    FAIL() << "opened a broken scene";
-  } catch (const SceneError& e) {
-    EXPECT_NE(std::string(e.what()).find("scene.json"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("Nope"), std::string::npos);
+  struct Case {
+    const char* label;
+    std::string text;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"an unknown type",
+       R"({ "objects": [ {"name": "A", "components": [{"type": "Nope"}]} ] })", "Nope"},
+      // Once a stack overflow in parsing, checking and quoting the value.
+      {"objects 10,000 deep",
+       R"({"objects": [)" + [] {
+         std::string t;
+         for (int i = 0; i < 10000; ++i) t += R"({"name": "N", "children": [)";
+         for (int i = 0; i < 10000; ++i) t += "]}";
+         return t;
+       }() + "]}",
+       "nested more than"},
+      {"a value 100,000 arrays deep",
+       R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"count": )" +
+           std::string(100000, '[') + std::string(100000, ']') + "}}]}]}",
+       "nested more than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(file, std::ios::trunc) << c.text;
+    try {
+      ed.open();
+      ADD_FAILURE() << "opened a broken scene";
+    } catch (const SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find("scene.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
   }
-  std::ifstream in(file);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken);
 }
 
 TEST_F(EditorCommands, ANewFileStartsEmptyAndIsWrittenOnSave) {

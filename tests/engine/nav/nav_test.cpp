@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -136,6 +137,40 @@ TEST_F(Navigation, NoGeometryMeansNoMeshAndIdleAgents) {
   EXPECT_EQ(a->transform().position(), (Vec3{0, 0, 0}));
 }
 
+// A collider far out would make Recast allocate a grid of billions of cells (or overflow its
+// sizes): the build is refused naming the object, and the level plays with idle agents.
+TEST_F(Navigation, AColliderFarOutIsRefusedByNameAndAgentsIdle) {
+  struct Case {
+    float far;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {1e30f, "/Far lies outside the navigable world"},
+      {1e6f, "/Far lies outside the navigable world"},
+      {1e5f, "/Far lies outside the navigable world"},
+      {5000.0f, "cells (at most 4194304); farthest out: /Far"},
+      {std::numeric_limits<float>::quiet_NaN(), "/Far lies outside the navigable world"},
+  };
+  yard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.far);
+    engine::GameObject* far = box("Far", {c.far, 0, c.far}, {1, 1, 1});
+    engine::log::clear_captured();
+    EXPECT_FALSE(nav.build());
+    bool logged = false;
+    for (const auto& line : engine::log::captured())
+      logged |= line.find(c.message_part) != std::string::npos;
+    EXPECT_TRUE(logged);
+    NavMeshAgent* a = agent({-8, 0, -6});
+    a->set_destination({8, 0, 6});
+    seconds(0.5);
+    EXPECT_LT(distance(a->transform().position(), Vec3{-8, 0, -6}), 0.01f);
+    rt.destroy_immediate(&a->game_object());
+    rt.destroy_immediate(far);
+  }
+  EXPECT_TRUE(nav.build());  // without the far box the yard builds again
+}
+
 TEST_F(Navigation, AgentOffTheMeshIsReportedOnceAndJoinsWhenPutOnIt) {
   yard();
   engine::log::clear_captured();
@@ -213,6 +248,39 @@ TEST_F(NavCache, SecondLoadReadsTheCacheAndADamagedFileIsRebuilt) {
   // Rebuilt and saved again: the next load reads it.
   EXPECT_EQ(run(&cached), first);
   EXPECT_TRUE(cached);
+}
+
+// One changed byte anywhere in the file (header or Detour's own data, whose offsets Detour
+// trusts) is caught by the checksum before Detour reads it; the mesh is built again.
+TEST_F(NavCache, EverySingleByteChangeIsCaughtAndRebuilt) {
+  bool cached = true;
+  size_t first = run(&cached);
+  auto file =
+      std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}).at(0);
+  std::string good;
+  {
+    std::ifstream in(file, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(good.size(), 400u);
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < 160; ++i) offsets.push_back(i);  // header and Detour's header
+  for (size_t i = 160; i < good.size(); i += 97) offsets.push_back(i);  // across the payload
+  offsets.push_back(good.size() - 1);
+  for (size_t offset : offsets) {
+    for (unsigned char flip : {0x01, 0x80}) {
+      std::string bad = good;
+      bad[offset] = static_cast<char>(bad[offset] ^ flip);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+      engine::log::clear_captured();
+      EXPECT_EQ(run(&cached), first) << "offset " << offset;
+      EXPECT_FALSE(cached) << "offset " << offset;
+    }
+  }
+  // A good file with bytes appended is not taken either.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << good << "x";
+  EXPECT_EQ(run(&cached), first);
+  EXPECT_FALSE(cached);
 }
 
 }  // namespace

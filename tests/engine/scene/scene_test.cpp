@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../core/recorder.h"
+#include "engine/core/log.h"
 #include "engine/scene/method_binding.h"
 
 namespace {
@@ -40,8 +41,11 @@ class SceneFiles : public test::RuntimeFixture {
   }
   ~SceneFiles() override { std::filesystem::remove_all(dir); }
   std::filesystem::path write(const std::string& name, const Json& doc) {
+    return write_text(name, doc.dump());
+  }
+  std::filesystem::path write_text(const std::string& name, const std::string& text) {
     auto p = dir / name;
-    std::ofstream(p) << doc.dump();
+    std::ofstream(p) << text;
     return p;
   }
   std::filesystem::path dir;
@@ -110,6 +114,67 @@ TEST_F(SceneFiles, LoadErrorsNameFileObjectPathAndField) {
   auto p = dir / "broken.json";
   std::ofstream(p) << "{\"objects\": [";
   EXPECT_THROW(scenes.load_file(p), engine::SceneError);
+}
+
+// Scene texts that once crashed the loader (stack overflow in parsing, checking or quoting) or
+// gave messages without the file's name or pages long.
+std::string objects_nested(int levels) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "]}";
+}
+std::string field_nested(int levels) {
+  return R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"count": )" +
+         std::string(static_cast<size_t>(levels), '[') +
+         std::string(static_cast<size_t>(levels), ']') + "}}]}]}";
+}
+std::string long_position(int elements) {
+  std::string text = R"({"objects": [{"name": "A", "position": [0)";
+  for (int i = 1; i < elements; ++i) text += ",0";
+  return text + "]}]}";
+}
+
+TEST_F(SceneFiles, DamagedFilesAreRefusedWithAShortMessageNamingTheFile) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {"objects 10,000 deep", objects_nested(10000), "nested more than 1024 levels deep"},
+      {"objects 300 deep", objects_nested(300), "objects nested more than 256 levels deep"},
+      {"a value 100,000 arrays deep", field_nested(100000), "nested more than 1024 levels deep"},
+      {"a value 300 arrays deep", field_nested(300),
+       "/A: Recorder: field 'count': value nested more than 256 levels deep"},
+      {"a position of 1,000,000 numbers", long_position(1000000),
+       "/A: expected [x, y, z], got [0, 0, 0"},
+      {"a number out of range", R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+       "not valid JSON: "},
+      {"a material that is not there",
+       R"({"objects": [{"name": "A", "components": [{"type": "Painter", "fields": {"paint": "#abc"}}]}]})",
+       "/A: Painter: field 'paint': no material named '#abc'"},
+      {"cut short", R"({"objects": [{"name": "A", "compo)", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    auto file = write_text("damaged.json", c.text);
+    try {
+      scenes.load_file(file);
+      ADD_FAILURE() << "loaded: " << c.label;
+    } catch (const engine::SceneError& e) {
+      std::string message = e.what();
+      EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << c.label << ": " << message;
+      EXPECT_THAT(message, ::testing::HasSubstr(c.message_part)) << c.label;
+      EXPECT_LT(message.size(), 600u) << c.label;
+    }
+    EXPECT_TRUE(rt.roots().empty()) << c.label;
+  }
+  // A folder where the file should be.
+  std::filesystem::create_directories(dir / "folder.json");
+  EXPECT_THAT(
+      [&] { scenes.load_file(dir / "folder.json"); },
+      ::testing::ThrowsMessage<engine::SceneError>(::testing::HasSubstr(
+          (dir / "folder.json").string() + ": cannot read the scene file: Is a directory")));
 }
 
 TEST_F(SceneFiles, CopyRemapsReferencesInsideTheCopyAndKeepsOutsideOnes) {
@@ -199,6 +264,59 @@ TEST_F(SceneSwaps, BackgroundLoadReportsProgressAndSwapsWhenReady) {
   EXPECT_TRUE(load->is_done());
   EXPECT_FLOAT_EQ(load->progress(), 1.0f);
   EXPECT_EQ(rt.active_scene(), 1);
+}
+
+// A swap builds the new scene whole before the old one goes: any failure, found while checking
+// or only while building, is logged and leaves the old scene running.
+TEST_F(SceneSwaps, ABrokenSceneLeavesTheOldSceneRunning) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string message_part;
+  };
+  const Case cases[] = {
+      {"a bad value type",
+       R"({"objects": [{"name": "L", "components": [{"type": "Recorder", "fields": {"count": "big"}}]}]})",
+       "level.json: /L: Recorder: field 'count': expected int, got string"},
+      {"a reference to nothing",
+       R"({"objects": [{"name": "L", "children": [{"name": "C", "components": [
+           {"type": "Caller", "fields": {"recorder": {"ref": 99}}}]}]}]})",
+       "level.json: /L/C: Caller: field 'recorder': no object with id 99"},
+      {"an unknown handler",
+       R"({"objects": [{"id": 1, "name": "L", "components": [{"type": "Recorder"}, {"type": "Caller",
+           "fields": {"on_press": {"target": {"ref": 1, "type": "Recorder"}, "method": "Ad"}}}]}]})",
+       "level.json: /L: Caller: field 'on_press': type Recorder has no handler 'Ad'"},
+      {"an unknown type", R"({"objects": [{"name": "L", "components": [{"type": "Nope"}]}]})",
+       "level.json: /L: unknown component type 'Nope'"},
+      {"cut short", R"({"objects": [{"name": "L", "compo)", "level.json: not valid JSON"},
+      {"objects 10,000 deep", objects_nested(10000), "level.json: JSON nested more than"},
+  };
+  rt.load_scene_now(0);
+  frames(1);
+  for (bool background : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (background ? " (background load)" : ""));
+      write_text("level.json", c.text);
+      test::journal().clear();
+      engine::log::clear_captured();
+      std::shared_ptr<engine::SceneLoad> load;
+      if (background) {
+        load = rt.load_scene_async(1);
+        frames(engine::Runtime::kHeadlessAsyncFrames + 1);
+        EXPECT_TRUE(load->failed());
+      } else {
+        rt.load_scene(1);
+        frames(1);
+      }
+      EXPECT_EQ(rt.active_scene(), 0);
+      EXPECT_NE(rt.find("Menu"), nullptr);
+      EXPECT_EQ(rt.find("L"), nullptr);
+      EXPECT_THAT(only("menu."), ::testing::Not(::testing::Contains("menu.on_destroy")));
+      EXPECT_THAT(only("menu."), ::testing::Contains("menu.update"));  // still running
+      EXPECT_THAT(engine::log::captured(),
+                  ::testing::Contains(::testing::HasSubstr(c.message_part)));
+    }
+  }
 }
 
 TEST_F(SceneSwaps, ABrokenSceneFileIsLoggedAndTheGameGoesOn) {

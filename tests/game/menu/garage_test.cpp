@@ -1,6 +1,8 @@
 // The garage on the real menu scene: browsing, rating bars, prices, purchases and selection.
 #include <gmock/gmock.h>
 
+#include <climits>
+
 #include "menu_fixture.h"
 
 namespace {
@@ -61,6 +63,41 @@ TEST_F(Garage, BrowsingWrapsAroundBothWays) {
         EXPECT_EQ(menu_->skinMesh[1]->main_texture, menu_->bodyTexture[c.expected[i]]);
         EXPECT_EQ(menu_->CharacterPrice->text(), menu_->CharacterPrices[c.expected[i]]);
       }
+    }
+  }
+}
+
+// A counter set to either end of int's range (by a scene file or a script) steps from the
+// nearest item, without overflowing.
+TEST_F(Garage, CountersAtTheEndsOfIntStepWithoutOverflow) {
+  struct NoReferences : engine::LoadContext {
+    engine::GameObject* object(const engine::Json&) override { return nullptr; }
+    std::shared_ptr<engine::Material> material(const std::string&) override { return nullptr; }
+  } context;
+  const engine::TypeInfo* info = engine::Registry::global().find("Menumanager");
+  ASSERT_NE(info, nullptr);
+  struct Case {
+    const char* field;
+    int start;
+    int press;  // the handler's argument
+    int expected;
+  };
+  const Case cases[] = {
+      {"vehicleCounter", INT_MAX, 1, 0},   {"vehicleCounter", INT_MAX, 0, 2},
+      {"vehicleCounter", INT_MIN, 0, 3},   {"vehicleCounter", INT_MIN, 1, 1},
+      {"characterCounter", INT_MAX, 0, 0}, {"characterCounter", INT_MIN, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.field << " = " << c.start << ", press " << c.press);
+    open_vehicle_panel();
+    info->find_field(c.field)->load(*menu_, engine::Json(c.start), context);
+    if (std::string(c.field) == "vehicleCounter") {
+      menu_->planeselection(c.press);
+      EXPECT_EQ(menu_->vehicle_counter(), c.expected);
+      EXPECT_THAT(shown_vehicles(), ::testing::Contains(c.expected));
+    } else {
+      menu_->ChangeCharacter(c.press);
+      EXPECT_EQ(menu_->character_counter(), c.expected);
     }
   }
 }

@@ -260,7 +260,11 @@ TEST_F(MenuLinks, EachLinkOpensItsConfiguredAddress) {
   };
   const Case cases[] = {
       {"Rateus", links.store_page(links.bundle_id), true},
-      {"Share", links.share_address, true},
+      {"Share",
+       "https://www.facebook.com/sharer/sharer.php?u=https://play.google.com/store/apps/"
+       "details?id=" +
+           links.bundle_id,
+       true},
       {"privicy", links.privacy_address, false},
       {"MoreApps", links.developer_page, true},
       // The same title as the level's Link1.
@@ -286,6 +290,14 @@ TEST_F(MenuLinks, EachLinkOpensItsConfiguredAddress) {
   EXPECT_THAT(opened[1], testing::StartsWith("https://"));
   EXPECT_THAT(opened[2], testing::StartsWith("https://"));
   EXPECT_NE(opened[1], opened[2]);
+  // The scene's own bundleID, when set, is the one rated and shared.
+  menu_->bundleID = "com.example.other";
+  menu_->Share();
+  menu_->Rateus();
+  ASSERT_EQ(opened.size(), 5u);
+  EXPECT_THAT(opened[3], testing::EndsWith(
+                             "u=https://play.google.com/store/apps/details?id=com.example.other"));
+  EXPECT_THAT(opened[4], testing::EndsWith("details?id=com.example.other"));
 }
 
 TEST_F(MenuLinks, EveryPromotionHandlerOpensItsTitleWithoutAClick) {

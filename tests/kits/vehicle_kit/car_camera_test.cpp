@@ -2,6 +2,8 @@
 // on request.
 #include "kits/vehicle_kit/car_camera.h"
 
+#include <climits>
+
 #include "vehicles.h"
 
 namespace {
@@ -35,6 +37,26 @@ TEST_F(CarCameraTest, FollowsThePlayerAndChangesViewRoundAndRound) {
   c->transform().translate({10, 0, 0});
   seconds(0.5);
   EXPECT_EQ(cam_obj->transform().position(), held);
+}
+
+// A view index set out of range (by a scene file or a script) steps on from the view shown,
+// without overflowing at either end of int's range.
+TEST_F(CarCameraTest, ChangeViewFromAnIndexOutOfRangeStaysInRange) {
+  engine::GameObject* cam_obj = rt.create_object("Vkit_MainCamera");
+  auto* cam = cam_obj->add_component<CarCamera>();
+  const int n = cam->view_count();
+  ASSERT_GE(n, 2);
+  struct Case {
+    int view;
+    int expected;
+  };
+  const Case cases[] = {{INT_MAX, 0}, {INT_MIN, 1}, {-1, 1}, {n, 0}, {n - 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    cam->view = c.view;
+    cam->change_view();
+    EXPECT_EQ(cam->view, c.expected);
+  }
 }
 
 }  // namespace
