@@ -131,6 +131,7 @@ void NodeScript::on_draw_gizmos(engine::Gizmos& g) {
 void NodeScript::reflect(engine::TypeBuilder<NodeScript>& t) {
   t.field("CurvePoint", &NodeScript::CurvePoint)
       .field("StopPoint", &NodeScript::StopPoint)
+      .editor_hint("StopPoint", kStopPointHint)
       .field("SmoothStopping", &NodeScript::SmoothStopping)
       .field("StopTime", &NodeScript::StopTime)
       .field("EntryDistance", &NodeScript::EntryDistance)

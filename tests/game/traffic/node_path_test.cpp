@@ -201,6 +201,22 @@ TEST_F(NodePath, ANodeCopiedInTheEditorLinksItselfIn) {
   EXPECT_EQ(r.path->Nodes[3].get(), copy) << "refilled in child order";
 }
 
+TEST_F(NodePath, TheEditorShowsTheStopPointHintAndHidesWhatTheCommandsFill) {
+  const engine::TypeInfo* node = engine::Registry::global().find("NodeScript");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->find_field("StopPoint")->editor_hint, "Stop Points don't work in Edit mode");
+  for (const char* hidden : {"Speed", "BefNode", "AftNode", "CurveStartPoint", "CurveEndPoint",
+                             "Car", "ThisNodeClass"})
+    EXPECT_TRUE(node->find_field(hidden)->hidden_in_editor) << hidden;
+  EXPECT_FALSE(node->find_field("StopTime")->hidden_in_editor);
+  const engine::TypeInfo* path = engine::Registry::global().find("CarPath");
+  EXPECT_TRUE(path->find_field("Nodes")->hidden_in_editor);
+  EXPECT_FALSE(path->find_field("NodesProperties")->hidden_in_editor);
+  for (const char* command : {"AddNode", "RemoveNode", "ReevaluatePath", "RecalculatePath",
+                              "SampleRotation", "MTSP"})
+    EXPECT_NE(path->find_method(command), nullptr) << command;
+}
+
 TEST_F(NodePath, ValidationKeepsACurveNodeFromBeingAStopPoint) {
   PathRig r = make_path(rt, {{{0, 0, 0}, 7}}, false);
   struct Case {

@@ -75,6 +75,15 @@ TEST_F(TrafficEditorWindow, PreviewDrivesTheNodePathInTheEditor) {
   EXPECT_GT(path->points()[102].x, 79.0f);
   EXPECT_GT(furthest, 41.0f);
 
+  // The property panels of the path and of a node, with their commands as buttons.
+  ed.select(rt.find_by_path("/Route/Node3"));
+  ASSERT_TRUE(ed.frame());
+  ed.select(rt.find_by_path("/Bus"));
+  ASSERT_TRUE(ed.frame());
+  ASSERT_TRUE(ed.call_method(*path, "AddNode"));
+  EXPECT_EQ(path->Nodes.size(), 5u);
+  ASSERT_TRUE(ed.frame());
+
   // Play runs the same path in the game, by the physics step.
   ed.play();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(ed.frame());
