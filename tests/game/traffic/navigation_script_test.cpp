@@ -144,6 +144,22 @@ TEST_F(Drivers, ATrafficCarWaitsWhileSomethingIsInTheWayAndDrivesOnWhenItClears)
   EXPECT_GT(agent->transform().position().z, held.z + 1);
 }
 
+TEST_F(Drivers, AVehicleThatRamsATrafficCarIsStoppedNotLetThrough) {
+  NavigationScript* d = car<NavigationScript>();
+  frames(1);
+  GameObject* bike = object("Bike", {0, 0.8f, -10});
+  bike->add_component<engine::BoxCollider>()->size = {0.8f, 0.9f, 2};
+  auto* body = bike->add_component<engine::Rigidbody>();
+  body->mass = 220;
+  body->use_gravity = false;
+  frames(1);
+  body->set_velocity({0, 0, 12});
+  frames(100);
+  float car_back = d->transform().position().z - 1.8f;
+  EXPECT_LT(bike->transform().position().z + 1, car_back + 0.1f) << "not through the car";
+  EXPECT_LT(engine::length(body->velocity()), 6.0f) << "stopped by it";
+}
+
 TEST_F(Drivers, EditorRouteDriverSendsTheLastEntryAgainBeforeTurningBack) {
   NavigationScript_1* d = car<NavigationScript_1>();
   d->checkPoints = route({0, 1, 2});

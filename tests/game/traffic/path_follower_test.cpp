@@ -116,6 +116,27 @@ TEST_F(PathFollower, ALoopingPathStartsOverAtOnceAfterItsLastPoint) {
   EXPECT_EQ(rt.routine_count(), 1u) << "one run at a time";
 }
 
+TEST_F(PathFollower, APointOnTheLastPointRestartsTheLoopWhereverItIsInTheList) {
+  // Node 1 sits on the last node: reaching it starts a second run while the first goes on.
+  rig = make_path(rt, {{{0, 0, 0}}, {{4, 0, 0}}, {{0, 0, 4}}, {{4, 0, 0}}}, true);
+  frames(19);  // within reach of (4, 0, 0) after 18 frames, reached at the 19th
+  EXPECT_EQ(rt.routine_count(), 2u);
+}
+
+TEST_F(PathFollower, AfterASmoothStopANodeOfSpeedTwoOrLessEndsTheSpeedUpAtOnce) {
+  // Node 2 (speed 1.5) follows the smooth stop: one step at 2, its speed put back, and the
+  // owner heads on for node 3 at once, at node 3's speed of 10.
+  rig = make_path(rt, {{{0, 0, 0}, 15}, {{2, 0, 0}, 15, false, true, true, 0.1f}, {{30, 0, 0}, 1.5f},
+                       {{60, 0, 0}, 10}},
+                  false);
+  for (int i = 0; i < 600 && x() < 2.5f; ++i) frames(1);
+  ASSERT_GE(x(), 2.5f);
+  EXPECT_FLOAT_EQ(rig.nodes[2]->Speed, 1.5f);
+  float at = x();
+  frames(10);
+  EXPECT_NEAR(x() - at, 10 * 0.2f, 1e-3f);
+}
+
 TEST_F(PathFollower, RecalculatingStopsTheRunningFollowerAndStartsAFreshOne) {
   rig = make_path(rt, {{{0, 0, 0}}, {{10, 0, 0}}}, true);
   frames(10);
