@@ -11,8 +11,8 @@
 #include "game/ads/register.h"
 #include "game/level/register.h"
 #include "game/menu/register.h"
-#include "game/vehicles/register.h"
 #include "game/traffic/register.h"
+#include "game/vehicles/register.h"
 #include "kits/bike_kit/register.h"
 #include "kits/vehicle_kit/register.h"
 
