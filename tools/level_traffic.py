@@ -74,7 +74,8 @@ def car_templates(s):
         solid_to_the_player(t, length, width, height)
         comp(t, "NavMeshAgent", speed=3.0, angular_speed=120.0, acceleration=6.0, radius=radius,
              height=height, base_offset=0.0, update_rotation=True)
-        comp(t, "NavigationScript")
+        # No NavigationScript: the spawner gives each copy its driver, so only the cars on the
+        # road are drivers (a template that carried one would count as a car that never drives).
         # The ray looks ahead from just in front of the bumper, at the height of a bike's rider.
         s.obj("RayCast_Point", t, position=(0, 0.9, length / 2 + 0.3))
         vehicle_body(s, t, length, width, height, material)

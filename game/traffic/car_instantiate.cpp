@@ -107,8 +107,11 @@ void Car_Instantiate::Genrate_Cars() {
     Instantiated_Cars.emplace_back(copy);
     Car_Generated_At_Index.push_back(i);
     ++j;
+    // A template may leave its driver to the copies (the level's do, so that only placed cars
+    // drive and count as drivers); the copy then gets one here.
     navScript = copy->get_component<NavigationScript>();
-    if (navScript) build_route(i, navScript->checkPoints);
+    if (!navScript) navScript = copy->add_component<NavigationScript>();
+    build_route(i, navScript->checkPoints);
   }
 }
 

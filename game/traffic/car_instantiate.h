@@ -5,7 +5,8 @@
 // counted, hands each new car a route for its NavigationScript, and frees checkpoints more
 // than 70 from the player. Checkpoints tagged "Charye" break the road into stretches: no car
 // is placed on one and routes end before one; a template named "SchoolBus" is never placed
-// on a checkpoint higher than 1.
+// on a checkpoint higher than 1. A copy whose template carries no NavigationScript is given
+// one, so templates kept in the scene need not count as drivers.
 #include <vector>
 
 #include "engine/core/component.h"

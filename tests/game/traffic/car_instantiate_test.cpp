@@ -182,6 +182,15 @@ TEST_F(Spawner, RoutesFromTheSpawnPoint) {
   }
 }
 
+TEST_F(Spawner, ACopyOfATemplateWithoutADriverIsGivenOne) {
+  make(45);
+  for (auto& t : s->Car) rt.destroy_immediate(t->get_component<NavigationScript>());
+  frames(1);
+  ASSERT_EQ(s->Instantiated_Cars.size(), 8u);
+  EXPECT_EQ(route_of(0), run(12, 42));
+  EXPECT_EQ(rt.find_objects_of_type<NavigationScript>(true).size(), 8u) << "the templates have none";
+}
+
 TEST_F(Spawner, WithoutAPlayerThereIsNoTraffic) {
   make(45);
   player->set_tag("Untagged");
