@@ -107,6 +107,39 @@ TEST_F(NodePath, StartUpKeepsTheDesignersSpeedTableRecalculationRereadsIt) {
   EXPECT_EQ(r.path->NodesProperties[1].Node.get(), &r.nodes[1]->game_object());
 }
 
+TEST_F(NodePath, SpeedRecordsRoundTripThroughSceneFilesAndABrokenOneIsNamed) {
+  engine::Json good = engine::Json::parse(R"({"objects": [
+    {"id": 1, "name": "Bus", "components": [{"type": "CarPath", "fields": {
+      "NodesProperties": [{"Node": {"ref": 2}, "Speed": 22}]}}], "children": []},
+    {"id": 2, "name": "Node", "components": [{"type": "NodeScript"}], "children": []}]})");
+  scenes.load_json(good, "good.json");
+  auto* path = rt.find("Bus")->get_component<CarPath>();
+  ASSERT_EQ(path->NodesProperties.size(), 1u);
+  EXPECT_EQ(path->NodesProperties[0].Node.get(), rt.find("Node"));
+  EXPECT_FLOAT_EQ(path->NodesProperties[0].Speed, 22);
+
+  struct Case {
+    const char* record;
+    const char* reason;
+  };
+  for (Case c : {Case{R"({"Node": null, "Speed": "fast"})", "Speed: expected float"},
+                 Case{R"({"Node": {"ref": 99}, "Speed": 1})", "Node: "},
+                 Case{R"({"Nod": null})", "unknown part 'Nod'"}, Case{"7", "expected {"}}) {
+    SCOPED_TRACE(c.record);
+    engine::Json bad = good;
+    bad["objects"][0]["components"][0]["fields"]["NodesProperties"][0] = engine::Json::parse(c.record);
+    try {
+      scenes.load_json(bad, "bad.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::SceneError& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find("bad.json"), std::string::npos) << what;
+      EXPECT_NE(what.find("NodesProperties"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+    }
+  }
+}
+
 // --- editing commands ------------------------------------------------------------------------
 
 TEST_F(NodePath, AddingNodesPlacesThemAndClosesTheChain) {
