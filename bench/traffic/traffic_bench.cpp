@@ -55,8 +55,8 @@ struct Level {
   game::Car_Instantiate* spawner = nullptr;
 
   Level() {
-    dir = std::filesystem::temp_directory_path() / ("pillion_bench_traffic_" +
-                                                    std::to_string(::getpid()));
+    dir = std::filesystem::temp_directory_path() /
+          ("pillion_bench_traffic_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     app::HostOptions o;
     o.data_dir = dir;
@@ -262,9 +262,10 @@ int main(int argc, char** argv) {
   auto ours = reporter.times.find("BM_Traffic");
   auto bare = reporter.times.find("BM_BareDetourCrowd");
   if (ours != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("Traffic / BareDetourCrowd = %.2f (target: at most 1.50); traffic %.3f ms a frame "
-                "(target: under 0.5)\n",
-                ours->second / bare->second, ours->second / 1000.0);
+    std::printf(
+        "Traffic / BareDetourCrowd = %.2f (target: at most 1.50); traffic %.3f ms a frame "
+        "(target: under 0.5)\n",
+        ours->second / bare->second, ours->second / 1000.0);
   benchmark::Shutdown();
   return 0;
 }

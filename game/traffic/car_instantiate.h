@@ -19,7 +19,8 @@ class NavigationScript;
 class Car_Instantiate : public engine::Component {
  public:
   engine::Ref<engine::GameObject> PathParent;
-  std::vector<engine::Ref<engine::GameObject>> Car = std::vector<engine::Ref<engine::GameObject>>(5);
+  std::vector<engine::Ref<engine::GameObject>> Car =
+      std::vector<engine::Ref<engine::GameObject>>(5);
   int totalCars = 8;
   std::vector<engine::Ref<engine::GameObject>> checkPoints;
   std::vector<engine::Ref<engine::GameObject>> Instantiated_Cars;
@@ -32,8 +33,8 @@ class Car_Instantiate : public engine::Component {
 
   static constexpr int kFirstCandidate = 10;  // the first index looked at (12 is the first taken)
   static constexpr int kCandidateStep = 4;
-  static constexpr float kRemoveCarAt = 60;        // and farther
-  static constexpr float kFreeCheckpointAt = 70;   // farther than this
+  static constexpr float kRemoveCarAt = 60;       // and farther
+  static constexpr float kFreeCheckpointAt = 70;  // farther than this
   static constexpr int kForwardSteps = 31;
   static constexpr int kShortestForwardRoute = 15;
   static constexpr int kBackwardSteps = 11;

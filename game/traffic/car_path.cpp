@@ -25,8 +25,8 @@ struct SpeedBand {
 // An average from 12 up to 20 matches no band and leaves both values as they are.
 constexpr float kNoBandFrom = 12, kNoBandTo = 20;
 constexpr SpeedBand kBands[] = {
-    {12, 0.35f, 0.35f, 30},        {50, 0.95f, 0.95f, 100},     {100, 1.35f, 1.55f, 120},
-    {200, 1.55f, 1.95f, 150},      {300, 2.75f, 2.75f, 250},
+    {12, 0.35f, 0.35f, 30},   {50, 0.95f, 0.95f, 100},  {100, 1.35f, 1.55f, 120},
+    {200, 1.55f, 1.95f, 150}, {300, 2.75f, 2.75f, 250},
 };
 constexpr SpeedBand kTopBand{0, 2.5f, 2.5f, 350};  // 300 and above
 
@@ -77,8 +77,8 @@ void CarPath::build(Build variant) {
     if (NodeScript* ns = node(n)) sum += ns->Speed, ++count;
   if (count > 0) {
     if (const SpeedBand* band = band_of(sum / static_cast<float>(count))) {
-      NodeThreshold = variant == Build::StartUp ? band->threshold_start_up
-                                                : band->threshold_recalculation;
+      NodeThreshold =
+          variant == Build::StartUp ? band->threshold_start_up : band->threshold_recalculation;
       RotationSpeed = band->rotation_speed;
     }
   }

@@ -104,8 +104,7 @@ engine::Routine CarPath::Following() {
       }
 
       // Loop restart: the next run takes over at once; this one runs out its remaining points.
-      if (Repeat && !points_.empty() && engine::approximately_equal(p, points_.back()))
-        start_run();
+      if (Repeat && !points_.empty() && engine::approximately_equal(p, points_.back())) start_run();
     }
     if (!runtime().editing()) co_return;
     // Editing: the preview picks up node changes at every pass.

@@ -96,7 +96,8 @@ void Move::play(bool forward) {
   if (n < 2) return;  // a rail with no segment
   currentseg = std::clamp(currentseg, 0, n - 2);
   const float dt = static_cast<float>(runtime().time().delta_time);
-  const float length = engine::distance(r->node_position(currentseg + 1), r->node_position(currentseg));
+  const float length =
+      engine::distance(r->node_position(currentseg + 1), r->node_position(currentseg));
   // A segment of no length is passed at once (the step would divide by zero).
   const float step = length > 0 ? dt / length * speed : 2.0f;
   transition += forward ? step : -step;

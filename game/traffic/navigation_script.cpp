@@ -16,8 +16,8 @@ namespace {
 constexpr double kObstacleRate = 0.5;
 constexpr double kRouteDelay = 2.5, kRouteRate = 1;
 
-void send_checkpoint(engine::NavMeshAgent* agent,
-                     const std::vector<engine::Ref<GameObject>>& route, int index) {
+void send_checkpoint(engine::NavMeshAgent* agent, const std::vector<engine::Ref<GameObject>>& route,
+                     int index) {
   if (!agent || index < 0 || index >= static_cast<int>(route.size())) return;
   if (GameObject* cp = route[static_cast<size_t>(index)].get())
     agent->set_destination(cp->transform().position());
@@ -47,9 +47,10 @@ void NavigationScript::start() {
     }
   raycastPoint = child ? &child->game_object() : nullptr;
   if (!raycastPoint)
-    engine::log::infof("NavigationScript on {}: no child \"RayCast_Point\"; it looks for no "
-                       "obstacles",
-                       game_object().path());
+    engine::log::infof(
+        "NavigationScript on {}: no child \"RayCast_Point\"; it looks for no "
+        "obstacles",
+        game_object().path());
   invoke_repeating("lookForObstacles", 0, kObstacleRate);
   cpCounter = 0;
   agent = get_component<engine::NavMeshAgent>();

@@ -27,7 +27,8 @@ struct FieldCodec<game::NodeListClass> {
   }
   static void load(game::NodeListClass& v, const Json& j, LoadContext& l) {
     if (!j.is_object())
-      throw FieldError("expected {\"Node\": ..., \"Speed\": ...}, got " + std::string(j.type_name()));
+      throw FieldError("expected {\"Node\": ..., \"Speed\": ...}, got " +
+                       std::string(j.type_name()));
     for (auto it = j.begin(); it != j.end(); ++it)
       if (it.key() != "Node" && it.key() != "Speed")
         throw FieldError("unknown part '" + it.key() + "' (a record has Node and Speed)");

@@ -103,7 +103,8 @@ void NodeScript::on_draw_gizmos(engine::Gizmos& g) {
     g.draw_cube(here, Vec3::one() * 0.5f);
     // The handles are worked out here only, so the designer sees (and saves) what the
     // follower will drive. A curve node always has a node before it.
-    if (bef) CurveStartPoint = engine::move_towards(here, bef->transform().position(), EntryDistance);
+    if (bef)
+      CurveStartPoint = engine::move_towards(here, bef->transform().position(), EntryDistance);
     if (aft) CurveEndPoint = engine::move_towards(here, aft->transform().position(), ExitDistance);
     g.draw_cube(CurveStartPoint, Vec3::one() * 0.15f);
     g.draw_line(here, CurveStartPoint);

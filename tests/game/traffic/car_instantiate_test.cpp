@@ -1,10 +1,11 @@
 // The traffic spawner: placement on the road's candidates, the school bus and "Charye" rules,
 // removal at 60 and freeing at 70 from the player, and the routes the cars get.
+#include "game/traffic/car_instantiate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "game/traffic/car_instantiate.h"
 #include "game/traffic/navigation_script.h"
 #include "traffic_fixture.h"
 
@@ -188,7 +189,8 @@ TEST_F(Spawner, ACopyOfATemplateWithoutADriverIsGivenOne) {
   frames(1);
   ASSERT_EQ(s->Instantiated_Cars.size(), 8u);
   EXPECT_EQ(route_of(0), run(12, 42));
-  EXPECT_EQ(rt.find_objects_of_type<NavigationScript>(true).size(), 8u) << "the templates have none";
+  EXPECT_EQ(rt.find_objects_of_type<NavigationScript>(true).size(), 8u)
+      << "the templates have none";
 }
 
 TEST_F(Spawner, WithoutAPlayerThereIsNoTraffic) {
@@ -196,8 +198,8 @@ TEST_F(Spawner, WithoutAPlayerThereIsNoTraffic) {
   player->set_tag("Untagged");
   frames(3);
   EXPECT_TRUE(s->Instantiated_Cars.empty());
-  EXPECT_EQ(log_count("Car_Instantiate on /Traffic: no active object tagged \"Player\"; no traffic"),
-            1);
+  EXPECT_EQ(
+      log_count("Car_Instantiate on /Traffic: no active object tagged \"Player\"; no traffic"), 1);
 }
 
 TEST_F(Spawner, AnEmptyTemplateSlotPlacesNothingAndSaysSoOnce) {

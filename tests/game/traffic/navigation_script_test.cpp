@@ -1,9 +1,10 @@
 // The waypoint drivers on navigation agents: routes forward and back without end, the obstacle
 // rays, and the pedestrian's push.
+#include "game/traffic/navigation_script.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/nav/nav_mesh_agent.h"
-#include "game/traffic/navigation_script.h"
 #include "traffic_fixture.h"
 
 namespace traffictest {

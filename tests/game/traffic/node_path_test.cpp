@@ -75,10 +75,10 @@ TEST_F(NodePath, AverageSpeedPicksArrivalDistanceAndTurningRate) {
   };
   // 0.25 and 50 are the construction defaults: no band from 12 up to 20.
   const std::vector<Case> cases = {
-      {5, 0.35f, 0.35f, 30},      {11.9f, 0.35f, 0.35f, 30},  {12, 0.25f, 0.25f, 50},
-      {15, 0.25f, 0.25f, 50},     {19.9f, 0.25f, 0.25f, 50},  {20, 0.95f, 0.95f, 100},
-      {50, 1.35f, 1.55f, 120},    {60, 1.35f, 1.55f, 120},    {100, 1.55f, 1.95f, 150},
-      {200, 2.75f, 2.75f, 250},   {299, 2.75f, 2.75f, 250},   {300, 2.5f, 2.5f, 350},
+      {5, 0.35f, 0.35f, 30},    {11.9f, 0.35f, 0.35f, 30}, {12, 0.25f, 0.25f, 50},
+      {15, 0.25f, 0.25f, 50},   {19.9f, 0.25f, 0.25f, 50}, {20, 0.95f, 0.95f, 100},
+      {50, 1.35f, 1.55f, 120},  {60, 1.35f, 1.55f, 120},   {100, 1.55f, 1.95f, 150},
+      {200, 2.75f, 2.75f, 250}, {299, 2.75f, 2.75f, 250},  {300, 2.5f, 2.5f, 350},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
@@ -127,7 +127,8 @@ TEST_F(NodePath, SpeedRecordsRoundTripThroughSceneFilesAndABrokenOneIsNamed) {
                  Case{R"({"Nod": null})", "unknown part 'Nod'"}, Case{"7", "expected {"}}) {
     SCOPED_TRACE(c.record);
     engine::Json bad = good;
-    bad["objects"][0]["components"][0]["fields"]["NodesProperties"][0] = engine::Json::parse(c.record);
+    bad["objects"][0]["components"][0]["fields"]["NodesProperties"][0] =
+        engine::Json::parse(c.record);
     try {
       scenes.load_json(bad, "bad.json");
       ADD_FAILURE() << "loaded";
@@ -238,15 +239,15 @@ TEST_F(NodePath, TheEditorShowsTheStopPointHintAndHidesWhatTheCommandsFill) {
   const engine::TypeInfo* node = engine::Registry::global().find("NodeScript");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->find_field("StopPoint")->editor_hint, "Stop Points don't work in Edit mode");
-  for (const char* hidden : {"Speed", "BefNode", "AftNode", "CurveStartPoint", "CurveEndPoint",
-                             "Car", "ThisNodeClass"})
+  for (const char* hidden :
+       {"Speed", "BefNode", "AftNode", "CurveStartPoint", "CurveEndPoint", "Car", "ThisNodeClass"})
     EXPECT_TRUE(node->find_field(hidden)->hidden_in_editor) << hidden;
   EXPECT_FALSE(node->find_field("StopTime")->hidden_in_editor);
   const engine::TypeInfo* path = engine::Registry::global().find("CarPath");
   EXPECT_TRUE(path->find_field("Nodes")->hidden_in_editor);
   EXPECT_FALSE(path->find_field("NodesProperties")->hidden_in_editor);
-  for (const char* command : {"AddNode", "RemoveNode", "ReevaluatePath", "RecalculatePath",
-                              "SampleRotation", "MTSP"})
+  for (const char* command :
+       {"AddNode", "RemoveNode", "ReevaluatePath", "RecalculatePath", "SampleRotation", "MTSP"})
     EXPECT_NE(path->find_method(command), nullptr) << command;
 }
 
@@ -296,8 +297,8 @@ TEST_F(NodePath, SampledRotationAndMoveToStart) {
 // --- editor drawing --------------------------------------------------------------------------
 
 TEST_F(NodePath, EditorDrawingOfEachKindOfNode) {
-  PathRig r = make_path(rt, {{{0, 0, 0}}, {{10, 0, 0}, 10, true}, {{10, 0, 10}, 10, false, true}},
-                        false);
+  PathRig r =
+      make_path(rt, {{{0, 0, 0}}, {{10, 0, 0}, 10, true}, {{10, 0, 10}, 10, false, true}}, false);
   r.nodes[1]->CurveStartPoint = r.nodes[1]->CurveEndPoint = {};
   RecordingGizmos curve, stop, plain;
   r.nodes[1]->on_draw_gizmos(curve);
@@ -337,8 +338,8 @@ TEST_F(NodePath, PathDrawingClosesALoopOrUnlinksTheEnds) {
   EXPECT_TRUE(near(g.shapes[0].a, {10, 0, 10}));
   EXPECT_TRUE(near(g.shapes[0].b, {0, 0, 0}));
 
-  PathRig open = make_path(rt, {{{0, 0, 0}, 10, true}, {{10, 0, 0}}, {{10, 0, 10}, 10, true}},
-                           true);
+  PathRig open =
+      make_path(rt, {{{0, 0, 0}, 10, true}, {{10, 0, 0}}, {{10, 0, 10}, 10, true}}, true);
   open.path->Repeat = false;
   RecordingGizmos h;
   open.path->on_draw_gizmos(h);

@@ -59,8 +59,8 @@ TEST_F(PathFollower, TheOwnerTurnsSmoothlyTowardThePointAhead) {
 }
 
 TEST_F(PathFollower, AStopPointHoldsTheOwnerForItsStopTime) {
-  rig = make_path(rt, {{{0, 0, 0}}, {{4, 0, 0}, 10, false, true, false, 1.0f}, {{10, 0, 0}}},
-                  false);
+  rig =
+      make_path(rt, {{{0, 0, 0}}, {{4, 0, 0}, 10, false, true, false, 1.0f}, {{10, 0, 0}}}, false);
   frames(19);  // 0.4, 0.6, ... 3.8: within 0.35 of the stop point after 19 frames
   EXPECT_NEAR(x(), 3.8f, 1e-3f);
   frames(49);
@@ -71,8 +71,8 @@ TEST_F(PathFollower, AStopPointHoldsTheOwnerForItsStopTime) {
 
 TEST_F(PathFollower, SmoothStoppingSlowsToTheStopPointAndSpeedsUpAfterIt) {
   // Speed 15 everywhere (no band: arrival within 0.25); the stop point 10 from node 0.
-  rig = make_path(rt, {{{0, 0, 0}, 15}, {{10, 0, 0}, 15, false, true, true, 0.5f}, {{30, 0, 0}, 15}},
-                  false);
+  rig = make_path(
+      rt, {{{0, 0, 0}, 15}, {{10, 0, 0}, 15, false, true, true, 0.5f}, {{30, 0, 0}, 15}}, false);
   game::NodeScript* stop = rig.nodes[1];
   bool checked_half = false;
   for (int i = 0; i < 400; ++i) {
@@ -126,8 +126,11 @@ TEST_F(PathFollower, APointOnTheLastPointRestartsTheLoopWhereverItIsInTheList) {
 TEST_F(PathFollower, AfterASmoothStopANodeOfSpeedTwoOrLessEndsTheSpeedUpAtOnce) {
   // Node 2 (speed 1.5) follows the smooth stop: one step at 2, its speed put back, and the
   // owner heads on for node 3 at once, at node 3's speed of 10.
-  rig = make_path(rt, {{{0, 0, 0}, 15}, {{2, 0, 0}, 15, false, true, true, 0.1f}, {{30, 0, 0}, 1.5f},
-                       {{60, 0, 0}, 10}},
+  rig = make_path(rt,
+                  {{{0, 0, 0}, 15},
+                   {{2, 0, 0}, 15, false, true, true, 0.1f},
+                   {{30, 0, 0}, 1.5f},
+                   {{60, 0, 0}, 10}},
                   false);
   for (int i = 0; i < 600 && x() < 2.5f; ++i) frames(1);
   ASSERT_GE(x(), 2.5f);
@@ -174,8 +177,8 @@ TEST_F(PathFollower, EditorPreviewPicksUpMovedNodesAtTheNextPass) {
 
 TEST_F(PathFollower, EditorPreviewIgnoresStopTimes) {
   rt.set_editing(true);
-  rig = make_path(rt, {{{0, 0, 0}}, {{4, 0, 0}, 10, false, true, false, 100}, {{1000, 0, 0}}},
-                  false);
+  rig =
+      make_path(rt, {{{0, 0, 0}}, {{4, 0, 0}, 10, false, true, false, 100}, {{1000, 0, 0}}}, false);
   rig.path->start();
   rig.path->EditorUpdate();
   EXPECT_GT(x(), 400) << "a stop point's wait is one step";
