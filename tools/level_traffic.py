@@ -5,14 +5,15 @@ pavement (NavigationScript_1), and the sensor boxes on the player's vehicles tha
 cars' rays look for.
 
 The avenue runs along z at x = 0 (14 m wide); the player starts at the origin facing +z. The
-traffic keeps to the right-hand lane at x = 3.5.
+traffic keeps to the right-hand kerb at x = 5, out of the way of a vehicle that cuts the corner
+toward the first block on the right (level 3's way to its finish).
 """
 
 import math
 
 from scene_kit import comp, cref, mesh, ref
 
-LANE_X = 3.5
+LANE_X = 5.0
 ROAD_START_Z = -24.0
 # 2 m between checkpoints: the spawner's first eight candidates (checkpoints 12, 16, ... 40)
 # then lie from 2 m behind the start to 54 m ahead of it, all within the 60 m at which cars go

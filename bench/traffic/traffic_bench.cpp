@@ -46,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr float kStep = 0.02f;
 constexpr int kRayEveryFrames = 30;
+constexpr float kLaneX = 5.0f;  // the level's traffic lane (tools/level_traffic.py)
 
 // The level running headless with its traffic settled, the player at the start.
 struct Level {
@@ -209,7 +210,7 @@ void BM_BareDetourCrowd(benchmark::State& state) {
   auto send = [&](Car& c) {
     c.target_z += 2;
     if (c.target_z > 100) c.target_z = 0;
-    float want[3] = {3.5f, 0, c.target_z}, at[3];
+    float want[3] = {kLaneX, 0, c.target_z}, at[3];
     dtPolyRef ref = 0;
     query->findNearestPoly(want, ext, &filter, &ref, at);
     crowd->requestMoveTarget(c.index, ref, at);
@@ -221,7 +222,7 @@ void BM_BareDetourCrowd(benchmark::State& state) {
     auto t0 = Clock::now();
     for (Car& c : cars) {
       const dtCrowdAgent* ag = crowd->getAgent(c.index);
-      float dz = ag->npos[2] - c.target_z, dx = ag->npos[0] - 3.5f;
+      float dz = ag->npos[2] - c.target_z, dx = ag->npos[0] - kLaneX;
       if (dx * dx + dz * dz < 1) send(c);
     }
     nav_clock += kFrame;
