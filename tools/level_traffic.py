@@ -161,7 +161,7 @@ def drone_rail(s, layout, points, speed=4.0):
 
 def pavement_sweeper(s, layout, x, zs):
     """A small sweeper driving the pavement up and down; it waits while the player's vehicle is
-    beside it on its left."""
+    beside it on its left (the avenue's side on its way up the right-hand pavement)."""
     length, width, height = 2.4, 1.2, 1.6
     sweeper = s.obj("Sweeper", layout, position=(x, 0, zs[0]))
     solid_to_the_player(sweeper, length, width, height)
@@ -199,6 +199,6 @@ def level_traffic(s, levels, templates):
                                             (36, 63, "curve"), (36, 40, "stop"),
                                             (36, 17, "curve"), (8, 17, "curve")])
         elif n % 3 == 2:
-            pavement_sweeper(s, layout, -8.5, (10, 30, 50, 70))
+            pavement_sweeper(s, layout, 8.5, (10, 30, 50, 70))
         else:
             drone_rail(s, layout, [(0, 10, 20), (6, 12, 60), (0, 14, 100), (-6, 12, 140)])
