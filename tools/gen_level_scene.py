@@ -25,6 +25,7 @@ import math
 
 import os
 
+import level_traffic
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
                        canvas, comp, cref, directional_light, filled_slider, image, mesh,
                        promo_titles, rect, ref, source, stretch, text, write_png,
@@ -610,6 +611,7 @@ def build(assets):
 
     level_manager = s.obj("LevelManager")
     levels = layouts(s, level_manager, gauge, fade, cams, panels)
+    add_traffic(s, levels, bikes)
     comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
          nextLevelButton=ref(next_button))
 
@@ -629,6 +631,18 @@ def build(assets):
     comp(manager, "Gm")
     comp(manager, "LevelInput")
     return s.doc()
+
+
+# --- traffic -----------------------------------------------------------------------------------
+
+def add_traffic(s, levels, bikes):
+    """City traffic (tools/level_traffic.py): car templates, a road with its spawner in every
+    layout, buses, drones and a sweeper; and what the traffic's rays see of the player."""
+    s.materials.update(level_traffic.MATERIALS)
+    templates = level_traffic.car_templates(s)
+    level_traffic.level_traffic(s, levels, templates)
+    for bike, (length, _, _) in zip(bikes, VEHICLES):
+        level_traffic.player_sensors(s, bike, length)
 
 
 # --- cameras ------------------------------------------------------------------------------

@@ -233,6 +233,10 @@ class Runtime {
   // on_application_pause on each real change. While paused, frame() runs no game frame.
   void set_app_paused(bool paused);
   bool app_paused() const { return app_paused_; }
+  // The scene is open in the level editor and not playing: components that run in the editor
+  // (node paths) lay themselves out instead of playing. Set by the editor.
+  bool editing() const { return editing_; }
+  void set_editing(bool editing) { editing_ = editing; }
   void quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
   bool open_url(std::string_view address);
@@ -333,6 +337,7 @@ class Runtime {
   std::vector<std::shared_ptr<SceneLoad>> loads_;
 
   bool app_paused_ = false;
+  bool editing_ = false;
   bool quit_requested_ = false;
   uint64_t next_object_id_ = 1;
   std::chrono::steady_clock::time_point last_frame_clock_;

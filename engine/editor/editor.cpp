@@ -33,6 +33,7 @@ Editor::~Editor() {
   if (playing_) stop();
   ui_.reset();
   if (building_) runtime_.end_building({}, false);
+  runtime_.set_editing(false);
 }
 
 void Editor::set_status(std::string line) {
@@ -47,6 +48,7 @@ void Editor::open() {
     runtime_.begin_building();
     building_ = true;
   }
+  runtime_.set_editing(true);
   materials_.clear();
   if (!std::filesystem::exists(file_)) {
     set_status("New scene: " + file_.string() + " is written on the first save");
@@ -330,10 +332,12 @@ void Editor::play() {
     runtime_.end_building({}, false);
     building_ = false;
   }
+  runtime_.set_editing(false);
   try {
     scenes_.load_json(play_snapshot_, file_.string(), false);
   } catch (const std::exception& e) {
     set_status(std::string("Cannot play: ") + e.what());
+    runtime_.set_editing(true);
     runtime_.begin_building();
     building_ = true;
     scenes_.load_json(play_snapshot_, file_.string(), true);
@@ -362,6 +366,7 @@ void Editor::stop() {
       }
   runtime_.time().time_scale = statics_snapshot_.value("#time_scale", 1.0);
   if (runtime_.app_paused()) runtime_.set_app_paused(false);
+  runtime_.set_editing(true);
   runtime_.begin_building();
   building_ = true;
   scenes_.load_json(play_snapshot_, file_.string(), true);

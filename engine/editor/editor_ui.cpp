@@ -355,6 +355,7 @@ void Editor::Ui::draw_component(Component& c) {
       if (edit_value(f.name.c_str(), f, f.kind, value)) ed_.set_field(c, f.name, value);
       ImGui::EndDisabled();
       range_.reset();
+      if (!f.editor_hint.empty()) ImGui::TextDisabled("%s", f.editor_hint.c_str());
       ImGui::PopID();
     }
     // Component commands, as buttons (with their number when they take one).

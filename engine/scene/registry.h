@@ -352,6 +352,7 @@ struct FieldInfo {
   // range a number may be set to there (the loader does not check it).
   bool hidden_in_editor = false;
   std::optional<std::pair<float, float>> editor_range;
+  std::string editor_hint;  // a line the property panel shows beside the field
 };
 
 struct MethodInfo {
@@ -589,6 +590,10 @@ class TypeBuilder {
   }
   TypeBuilder& editor_range(std::string_view field, float min, float max) {
     if (FieldInfo* f = last_field(field)) f->editor_range = std::make_pair(min, max);
+    return *this;
+  }
+  TypeBuilder& editor_hint(std::string_view field, std::string hint) {
+    if (FieldInfo* f = last_field(field)) f->editor_hint = std::move(hint);
     return *this;
   }
 

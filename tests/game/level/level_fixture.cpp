@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/nav/register.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
@@ -11,6 +12,7 @@
 #include "game/level/register.h"
 #include "game/menu/menumanager.h"
 #include "game/menu/register.h"
+#include "game/traffic/register.h"
 #include "game/vehicles/register.h"
 #include "kits/bike_kit/bike_camera.h"
 #include "kits/bike_kit/bike_control.h"
@@ -30,11 +32,13 @@ void register_all_types() {
   engine::register_audio_types(r);
   engine::register_render_types(r);
   engine::register_physics_types(r);
+  engine::register_nav_types(r);
   kits::register_vehicle_kit_types(r);
   kits::register_bike_kit_types(r);
   game::register_ads_types(r);
   game::register_menu_types(r);
   game::register_level_types(r);
+  game::register_traffic_types(r);
   game::register_vehicles_types(r);
 }
 

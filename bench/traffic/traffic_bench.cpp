@@ -1,0 +1,272 @@
+// The traffic of level 1 with the player riding on the avenue:
+//
+//   BM_Traffic         per frame (1/60 s): Car_Instantiate's step, every driver's route step,
+//                      the obstacle rays when due (every 0.5 s), and the crowd update of the
+//                      NavSystem when a physics step is due (5 frames in 6) — the work the
+//                      traffic adds to a frame. The player rides to and fro between 55 and 57 m,
+//                      the middle of the 116 m that the 8 cars' routes cover, so all 8 stay.
+//   BM_TrafficLeftBehind  the same while the player rides 0 to 40 m and back: cars that drive
+//                      60 m away are removed, and the spawner's rules then place a car on a free
+//                      checkpoint far away in every frame, to be removed in the next (an object
+//                      copy and a removal a frame, measured here for scale).
+//   BM_BareDetourCrowd the same agents (the cars of the level at that moment, with the same
+//                      agent settings, on a Detour mesh of the same geometry) in dtCrowd alone,
+//                      each handed its next lane point when it comes within 1 m, updated at the
+//                      same rate.
+// After the runs it prints the first over the second.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/engine_host.h"
+#include "app/register_all.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/nav/nav_build.h"
+#include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nav_system.h"
+#include "engine/physics/physics_world.h"
+#include "game/traffic/car_instantiate.h"
+#include "game/traffic/navigation_script.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kStep = 0.02f;
+constexpr int kRayEveryFrames = 30;
+constexpr float kLaneX = 5.0f;  // the level's traffic lane (tools/level_traffic.py)
+
+// The level running headless with its traffic settled, the player at the start.
+struct Level {
+  std::filesystem::path dir;
+  std::unique_ptr<app::EngineHost> host;
+  engine::GameObject* player = nullptr;
+  game::Car_Instantiate* spawner = nullptr;
+
+  Level() {
+    dir = std::filesystem::temp_directory_path() /
+          ("pillion_bench_traffic_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    app::HostOptions o;
+    o.data_dir = dir;
+    o.log_to_stderr = false;
+    host = std::make_unique<app::EngineHost>(o);
+    host->prefs().set_int("LevelLoad", 1);
+    host->launch(1);
+    host->runtime().frame();  // start-up shows the saved vehicle
+    player = host->runtime().find_with_tag("Player");
+    spawner = host->runtime().find_object_of_type<game::Car_Instantiate>();
+    player->transform().set_position({0, 0.55f, 56});
+    for (int i = 0; i < 180; ++i) host->runtime().frame();
+  }
+  ~Level() {
+    host.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::vector<game::NavigationScript*> drivers() const {
+    return host->runtime().find_objects_of_type<game::NavigationScript>();
+  }
+};
+
+Level& level() {
+  static Level l;
+  return l;
+}
+
+// The player rides up the avenue and back, between `from` and `to` m, at `speed` m/s.
+engine::Vec3 ride(long frame, float from, float to, float speed) {
+  double span = (to - from) / speed;
+  double t = std::fmod(static_cast<double>(frame) * kFrame, 2 * span);
+  double z = from + (t < span ? t : 2 * span - t) * speed;
+  return {0, 0.55f, static_cast<float>(z)};
+}
+
+void run_traffic(benchmark::State& state, float from, float to, float speed) {
+  Level& l = level();
+  engine::Runtime& rt = l.host->runtime();
+  auto* nav = rt.system<engine::NavSystem>();
+  auto* physics = rt.system<engine::PhysicsWorld>();
+  // The frames in between run without the traffic, which the loop runs by hand and times.
+  rt.remove_system(nav);
+  long frame = 0;
+  double nav_clock = 0;
+  for (auto _ : state) {
+    l.player->transform().set_position(ride(frame, from, to, speed));
+    std::vector<game::NavigationScript*> drivers = l.drivers();
+    for (auto* d : drivers) d->cancel_invoke();
+    physics->sync_transforms();
+
+    auto t0 = Clock::now();
+    l.spawner->update();
+    for (auto* d : drivers) {
+      d->update();
+      if (frame % kRayEveryFrames == 0) d->lookForObstacles();
+    }
+    nav_clock += kFrame;
+    while (nav_clock >= kStep) {
+      nav_clock -= kStep;
+      nav->fixed_step(kStep);
+    }
+    auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+
+    // The rest of the frame, untimed: starts of new cars, physics, deferred destroys. The
+    // traffic's own components sit this frame out.
+    std::vector<engine::Ref<game::NavigationScript>> sitting_out;
+    for (auto* d : l.drivers()) {  // with the cars placed just now
+      d->set_enabled(false);
+      sitting_out.emplace_back(d);
+    }
+    l.spawner->set_enabled(false);
+    rt.frame();
+    l.spawner->set_enabled(true);
+    for (auto& d : sitting_out)
+      if (d) d->set_enabled(true);
+    ++frame;
+  }
+  rt.add_system(nav);
+  state.counters["cars"] = static_cast<double>(l.drivers().size());
+}
+
+void BM_Traffic(benchmark::State& state) {
+  run_traffic(state, 55, 57, 1);
+}
+BENCHMARK(BM_Traffic)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Runs after the others: it leaves cars scattered.
+void BM_TrafficLeftBehind(benchmark::State& state) {
+  run_traffic(state, 0, 40, 10);
+}
+
+struct CrowdDeleter {
+  void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+
+void BM_BareDetourCrowd(benchmark::State& state) {
+  Level& l = level();
+  engine::Runtime& rt = l.host->runtime();
+  const engine::NavSettings& settings = rt.system<engine::NavSystem>()->settings();
+  engine::NavGeometry geometry = engine::collect_static_geometry(rt);
+  engine::NavData data;
+  std::string error;
+  if (!engine::build_nav_data(geometry, settings, data, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::unique_ptr<dtNavMesh, CrowdDeleter> mesh(dtAllocNavMesh());
+  mesh->init(data.data, data.size, DT_TILE_FREE_DATA);
+  std::unique_ptr<dtNavMeshQuery, CrowdDeleter> query(dtAllocNavMeshQuery());
+  query->init(mesh.get(), 4096);
+  std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
+  crowd->init(settings.max_agents, 2.0f, mesh.get());
+  dtObstacleAvoidanceParams params = *crowd->getObstacleAvoidanceParams(0);
+  params.velBias = 0.5f;
+  params.adaptiveDivs = 7;
+  params.adaptiveRings = 2;
+  params.adaptiveDepth = 3;
+  crowd->setObstacleAvoidanceParams(0, &params);
+  dtQueryFilter filter;
+  const float ext[3] = {settings.search_extents.x, settings.search_extents.y,
+                        settings.search_extents.z};
+
+  // The level's cars as they stand, with their agents' settings.
+  struct Car {
+    int index;
+    float target_z;
+  };
+  std::vector<Car> cars;
+  for (auto* d : l.drivers()) {
+    auto* a = d->get_component<engine::NavMeshAgent>();
+    engine::Vec3 p = a->transform().position();
+    float pos[3] = {p.x, p.y, p.z}, at[3];
+    dtPolyRef ref = 0;
+    query->findNearestPoly(pos, ext, &filter, &ref, at);
+    dtCrowdAgentParams ap{};
+    ap.radius = a->radius;
+    ap.height = a->height;
+    ap.maxAcceleration = a->acceleration;
+    ap.maxSpeed = 3;
+    ap.collisionQueryRange = a->radius * 12.0f;
+    ap.pathOptimizationRange = a->radius * 30.0f;
+    ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    ap.separationWeight = 2.0f;
+    cars.push_back({crowd->addAgent(at, &ap), p.z});
+  }
+  auto send = [&](Car& c) {
+    c.target_z += 2;
+    if (c.target_z > 100) c.target_z = 0;
+    float want[3] = {kLaneX, 0, c.target_z}, at[3];
+    dtPolyRef ref = 0;
+    query->findNearestPoly(want, ext, &filter, &ref, at);
+    crowd->requestMoveTarget(c.index, ref, at);
+  };
+  for (Car& c : cars) send(c);
+
+  double nav_clock = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (Car& c : cars) {
+      const dtCrowdAgent* ag = crowd->getAgent(c.index);
+      float dz = ag->npos[2] - c.target_z, dx = ag->npos[0] - kLaneX;
+      if (dx * dx + dz * dz < 1) send(c);
+    }
+    nav_clock += kFrame;
+    while (nav_clock >= kStep) {
+      nav_clock -= kStep;
+      crowd->update(kStep, nullptr);
+    }
+    auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["cars"] = static_cast<double>(cars.size());
+}
+BENCHMARK(BM_BareDetourCrowd)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_TrafficLeftBehind)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Prints the usual table, then our traffic over Detour's crowd alone.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
+        times[name] = r.GetAdjustedRealTime();
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ours = reporter.times.find("BM_Traffic");
+  auto bare = reporter.times.find("BM_BareDetourCrowd");
+  if (ours != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
+    std::printf(
+        "Traffic / BareDetourCrowd = %.2f (target: at most 1.50); traffic %.3f ms a frame "
+        "(target: under 0.5)\n",
+        ours->second / bare->second, ours->second / 1000.0);
+  benchmark::Shutdown();
+  return 0;
+}

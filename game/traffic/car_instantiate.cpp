@@ -1,0 +1,174 @@
+#include "game/traffic/car_instantiate.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "game/traffic/navigation_script.h"
+
+namespace game {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vec3;
+
+namespace {
+constexpr const char* kStretchEndTag = "Charye";
+constexpr const char* kSchoolBus = "SchoolBus";
+
+void collect_active(GameObject& obj, std::vector<Ref<GameObject>>& out) {
+  for (engine::Transform* child : obj.transform().children()) {
+    GameObject& c = child->game_object();
+    if (!c.active_in_hierarchy()) continue;
+    out.emplace_back(&c);
+    collect_active(c, out);
+  }
+}
+}  // namespace
+
+void Car_Instantiate::start() {
+  playerCar = runtime().find_with_tag("Player");
+  if (!playerCar)
+    engine::log::infof("Car_Instantiate on {}: no active object tagged \"Player\"; no traffic",
+                       game_object().path());
+  checkPoints.clear();
+  if (GameObject* road = PathParent.get()) {
+    checkPoints.emplace_back(road);
+    collect_active(*road, checkPoints);
+  }
+}
+
+void Car_Instantiate::update() {
+  // Distances to the player decide everything; without one there is no traffic.
+  if (!playerCar) return;
+  Destory_Cars();
+  Genrate_Cars();
+  remove_Car_Index();
+}
+
+GameObject* Car_Instantiate::checkpoint(int index) const {
+  if (index < 0 || index >= static_cast<int>(checkPoints.size())) return nullptr;
+  return checkPoints[static_cast<size_t>(index)].get();
+}
+
+bool Car_Instantiate::tagged_stretch_end(int index) const {
+  // A look-ahead past the end of the road finds no tag: the route may take the last checkpoint.
+  GameObject* cp = checkpoint(index);
+  return cp && cp->compare_tag(kStretchEndTag);
+}
+
+void Car_Instantiate::Destory_Cars() {
+  if (Instantiated_Cars.empty() || !playerCar) return;
+  Vec3 player = playerCar->transform().position();
+  // An emptied entry is removed and x still advances: the entry moved into its place is looked
+  // at next frame.
+  for (size_t x = 0; x < Instantiated_Cars.size(); ++x) {
+    GameObject* car = Instantiated_Cars[x].get();
+    if (!car) {
+      Instantiated_Cars.erase(Instantiated_Cars.begin() + static_cast<long>(x));
+      continue;
+    }
+    if (engine::distance(car->transform().position(), player) >= kRemoveCarAt) {
+      runtime().destroy(car);
+      --j;
+    }
+  }
+}
+
+void Car_Instantiate::Genrate_Cars() {
+  const int count = static_cast<int>(checkPoints.size());
+  const int templates = static_cast<int>(Car.size());
+  if (templates == 0) return;
+  for (int i = kFirstCandidate; i < count; ++i) {
+    if (i % kCandidateStep != 0) continue;
+    if (j >= totalCars) continue;
+    if (std::find(Car_Generated_At_Index.begin(), Car_Generated_At_Index.end(), i) !=
+        Car_Generated_At_Index.end())
+      continue;
+    GameObject* cp = checkpoint(i);
+    if (!cp) return;  // a checkpoint removed from the scene: the road ends here this frame
+    const int b = runtime().random().range(0, templates);
+    GameObject* tmpl = Car[static_cast<size_t>(b)].get();
+    if (!tmpl) {
+      if (!empty_slot_reported_)
+        engine::log::infof("Car_Instantiate on {}: car template {} is empty; no car placed",
+                           game_object().path(), b);
+      empty_slot_reported_ = true;
+      return;
+    }
+    const Vec3 at = cp->transform().position();
+    if ((tmpl->name() == kSchoolBus && at.y > kSchoolBusMaxHeight) ||
+        cp->compare_tag(kStretchEndTag))
+      return;
+
+    GameObject* copy = runtime().instantiate(*tmpl, at, cp->transform().rotation());
+    Vec3 p = copy->transform().position();
+    copy->transform().set_position({p.x, at.y + kDropHeight, p.z});
+    Instantiated_Cars.emplace_back(copy);
+    Car_Generated_At_Index.push_back(i);
+    ++j;
+    // A template may leave its driver to the copies (the level's do, so that only placed cars
+    // drive and count as drivers); the copy then gets one here.
+    navScript = copy->get_component<NavigationScript>();
+    if (!navScript) navScript = copy->add_component<NavigationScript>();
+    build_route(i, navScript->checkPoints);
+  }
+}
+
+void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) const {
+  const int count = static_cast<int>(checkPoints.size());
+  auto short_backward = [&] {
+    route.clear();
+    for (int m = i, rep = 0; rep < kBackwardSteps; ++rep, --m) {
+      if (m - 1 == 0) break;  // the road parent itself is no checkpoint to drive to
+      route.emplace_back(checkpoint(m));
+    }
+  };
+  if (i + kForwardSteps - 1 < count) {
+    int idx = i;
+    for (int rep = 0; rep < kForwardSteps; ++rep) {
+      if (!tagged_stretch_end(idx + 1)) {
+        route.emplace_back(checkpoint(idx));
+        ++idx;
+        continue;
+      }
+      const int length = static_cast<int>(route.size());
+      if (length > kShortestForwardRoute) return;
+      if (length < kShortestForwardRoute) {
+        short_backward();
+        return;
+      }
+      // Exactly 15: nothing is appended and idx stays, so the route stays at 15.
+    }
+    return;
+  }
+  if (i >= kLongBackwardRoute - 1)
+    for (int m = i; m > i - kLongBackwardRoute; --m) route.emplace_back(checkpoint(m));
+}
+
+void Car_Instantiate::remove_Car_Index() {
+  if (Car_Generated_At_Index.empty() || !playerCar) return;
+  Vec3 player = playerCar->transform().position();
+  for (size_t x = 0; x < Car_Generated_At_Index.size(); ++x) {
+    GameObject* cp = checkpoint(Car_Generated_At_Index[x]);
+    if (!cp || engine::distance(cp->transform().position(), player) > kFreeCheckpointAt)
+      Car_Generated_At_Index.erase(Car_Generated_At_Index.begin() + static_cast<long>(x));
+  }
+}
+
+void Car_Instantiate::reflect(engine::TypeBuilder<Car_Instantiate>& t) {
+  t.field("PathParent", &Car_Instantiate::PathParent)
+      .field("Car", &Car_Instantiate::Car)
+      .field("playerCar", &Car_Instantiate::playerCar)
+      .field("totalCars", &Car_Instantiate::totalCars)
+      .field("checkPoints", &Car_Instantiate::checkPoints)
+      .field("Car_Generated_At_Index", &Car_Instantiate::Car_Generated_At_Index)
+      .field("navScript", &Car_Instantiate::navScript)
+      .field("j", &Car_Instantiate::j)
+      .field("Instantiated_Cars", &Car_Instantiate::Instantiated_Cars)
+      .method("Destory_Cars", &Car_Instantiate::Destory_Cars)
+      .method("Genrate_Cars", &Car_Instantiate::Genrate_Cars)
+      .method("remove_Car_Index", &Car_Instantiate::remove_Car_Index);
+}
+
+}  // namespace game

@@ -1,0 +1,58 @@
+#pragma once
+// Car_Instantiate: keeps city traffic going on a road of checkpoints (the descendants of
+// PathParent). Each frame it removes its cars that are 60 or more from the player, places
+// copies of its car templates on free checkpoints (12, 16, 20, ...) until totalCars are
+// counted, hands each new car a route for its NavigationScript, and frees checkpoints more
+// than 70 from the player. Checkpoints tagged "Charye" break the road into stretches: no car
+// is placed on one and routes end before one; a template named "SchoolBus" is never placed
+// on a checkpoint higher than 1. A copy whose template carries no NavigationScript is given
+// one, so templates kept in the scene need not count as drivers.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/scene/registry.h"
+
+namespace game {
+
+class NavigationScript;
+
+class Car_Instantiate : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> PathParent;
+  std::vector<engine::Ref<engine::GameObject>> Car =
+      std::vector<engine::Ref<engine::GameObject>>(5);
+  int totalCars = 8;
+  std::vector<engine::Ref<engine::GameObject>> checkPoints;
+  std::vector<engine::Ref<engine::GameObject>> Instantiated_Cars;
+
+  void start() override;
+  void update() override;
+  void Destory_Cars();
+  void Genrate_Cars();
+  void remove_Car_Index();
+
+  static constexpr int kFirstCandidate = 10;  // the first index looked at (12 is the first taken)
+  static constexpr int kCandidateStep = 4;
+  static constexpr float kRemoveCarAt = 60;       // and farther
+  static constexpr float kFreeCheckpointAt = 70;  // farther than this
+  static constexpr int kForwardSteps = 31;
+  static constexpr int kShortestForwardRoute = 15;
+  static constexpr int kBackwardSteps = 11;
+  static constexpr int kLongBackwardRoute = 31;
+  static constexpr float kSchoolBusMaxHeight = 1;
+  static constexpr float kDropHeight = 2;
+  static void reflect(engine::TypeBuilder<Car_Instantiate>& t);
+
+ private:
+  engine::Ref<engine::GameObject> playerCar;
+  std::vector<int> Car_Generated_At_Index;
+  engine::Ref<NavigationScript> navScript;
+  int j = 0;
+  bool empty_slot_reported_ = false;
+
+  bool tagged_stretch_end(int index) const;
+  engine::GameObject* checkpoint(int index) const;
+  void build_route(int spawn, std::vector<engine::Ref<engine::GameObject>>& route) const;
+};
+
+}  // namespace game

@@ -1,0 +1,214 @@
+// The traffic spawner: placement on the road's candidates, the school bus and "Charye" rules,
+// removal at 60 and freeing at 70 from the player, and the routes the cars get.
+#include "game/traffic/car_instantiate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/traffic/navigation_script.h"
+#include "traffic_fixture.h"
+
+namespace traffictest {
+namespace {
+
+using engine::GameObject;
+using engine::Vec3;
+using game::Car_Instantiate;
+using game::NavigationScript;
+
+class Spawner : public TrafficWorld {
+ protected:
+  // A road of `count` checkpoints (index 0 is the road parent at the origin): checkpoint i at
+  // (0, height, i) for i from 1. Templates live under an inactive holder, as in the level.
+  void make(int count, float height = -2, std::vector<std::string> templates = {"Car"},
+            std::vector<int> charye = {}) {
+    road = object("Road");
+    for (int i = 1; i < count; ++i) {
+      GameObject* cp = object("CP" + std::to_string(i), {0, height, static_cast<float>(i)}, road);
+      for (int c : charye)
+        if (c == i) cp->set_tag("Charye");
+    }
+    holder = object("Templates");
+    holder->set_active(false);
+    player = object("Player", {0, -2, 25});
+    player->set_tag("Player");
+    GameObject* spawner = object("Traffic");
+    s = spawner->add_component<Car_Instantiate>();
+    s->PathParent = road;
+    s->Car.clear();
+    for (const std::string& name : templates) {
+      GameObject* t = object(name, {}, holder);
+      t->set_tag("Traffic_Car");
+      t->add_component<NavigationScript>();
+      object("RayCast_Point", {0, 0.6f, 2}, t);
+      s->Car.emplace_back(t);
+    }
+  }
+  // The spawn index of each placed car that still exists, in placing order.
+  std::vector<int> spawned() const {
+    std::vector<int> out;
+    for (const auto& car : s->Instantiated_Cars)
+      if (car) out.push_back(static_cast<int>(car->transform().position().z + 0.5f));
+    return out;
+  }
+  std::vector<int> route_of(size_t car) const {
+    std::vector<int> out;
+    auto* nav = s->Instantiated_Cars.at(car)->get_component<NavigationScript>();
+    for (const auto& cp : nav->checkPoints)
+      out.push_back(cp.get() == road ? 0 : static_cast<int>(cp->transform().position().z + 0.5f));
+    return out;
+  }
+  static std::vector<int> run(int from, int to) {  // from..to inclusive, either way
+    std::vector<int> out;
+    for (int i = from;; i += from <= to ? 1 : -1) {
+      out.push_back(i);
+      if (i == to) break;
+    }
+    return out;
+  }
+  GameObject *road = nullptr, *holder = nullptr, *player = nullptr;
+  Car_Instantiate* s = nullptr;
+};
+
+TEST_F(Spawner, FirstFramePlacesEightCarsOnEveryFourthCheckpointFrom12) {
+  make(45);
+  frames(1);
+  ASSERT_EQ(s->checkPoints.size(), 45u);
+  EXPECT_EQ(s->checkPoints[0].get(), road);
+  EXPECT_EQ(spawned(), (std::vector<int>{12, 16, 20, 24, 28, 32, 36, 40}));
+  EXPECT_EQ(s->Instantiated_Cars.size(), 8u);
+  frames(5);
+  EXPECT_EQ(rt.find_objects_of_type<NavigationScript>().size(), 8u) << "no more while 8 count";
+  // Placed at the checkpoint, 2 above it, active (the template's holder is not).
+  GameObject* car = s->Instantiated_Cars[0].get();
+  EXPECT_TRUE(car->active_in_hierarchy());
+  EXPECT_TRUE(near(car->transform().position(), {0, 0, 12}));
+}
+
+TEST_F(Spawner, TotalCarsCapsTheTraffic) {
+  make(45);
+  s->totalCars = 3;
+  frames(2);
+  EXPECT_EQ(spawned(), (std::vector<int>{12, 16, 20}));
+}
+
+TEST_F(Spawner, AnUntakenCharyeCandidateEndsTheSearchEveryFrame) {
+  make(45, -2, {"Car"}, {20});
+  for (int f = 0; f < 3; ++f) {
+    frames(1);
+    EXPECT_EQ(spawned(), (std::vector<int>{12, 16}));
+  }
+}
+
+TEST_F(Spawner, ASchoolBusIsNeverPlacedOnARaisedCheckpoint) {
+  struct Case {
+    float height;
+    size_t cars;
+  };
+  for (Case c : {Case{1.0f, 8}, Case{1.01f, 0}}) {
+    SCOPED_TRACE(c.height);
+    make(45, c.height, {"SchoolBus"});
+    frames(2);
+    EXPECT_EQ(s->Instantiated_Cars.size(), c.cars);
+    for (auto& car : s->Instantiated_Cars)
+      if (car) rt.destroy_immediate(car.get());
+    for (GameObject* o : {road, holder, player, &s->game_object()}) rt.destroy_immediate(o);
+  }
+}
+
+TEST_F(Spawner, CarsGoAtSixtyFromThePlayerAndCheckpointsAreFreedBeyondSeventy) {
+  make(41);  // candidates 12 ... 40, no more
+  frames(1);
+  ASSERT_EQ(s->Instantiated_Cars.size(), 8u);
+  // The car on checkpoint 12 stands at (0, 0, 12); checkpoint 12 at (0, -2, 12).
+  struct Case {
+    Vec3 player;
+    bool car_stays;
+  };
+  for (Case c : {Case{{0, 0, 71.9f}, true}, Case{{0, 0, 72}, false}}) {
+    player->transform().set_position(c.player);
+    frames(2);  // a destroyed car is gone at the end of its frame
+    std::vector<int> now = spawned();
+    EXPECT_EQ(std::count(now.begin(), now.end(), 12), c.car_stays ? 1 : 0) << c.player.z;
+  }
+  // Checkpoint 12 (0, -2, 12) exactly 70 from the player stays taken; a bit more frees it, and
+  // the next frame places a car there again (8 are no longer counted).
+  player->transform().set_position({0, -2, 82});
+  frames(2);
+  std::vector<int> now = spawned();
+  EXPECT_EQ(std::count(now.begin(), now.end(), 12), 0);
+  player->transform().set_position({0, -2, 82.01f});
+  frames(2);  // freed at the end of the first frame, taken again in the second
+  now = spawned();
+  EXPECT_EQ(std::count(now.begin(), now.end(), 12), 1);
+}
+
+TEST_F(Spawner, CarsDestroyedElsewhereLeaveTheListButStayCounted) {
+  make(45);
+  frames(1);
+  rt.destroy_immediate(s->Instantiated_Cars[0].get());
+  frames(2);
+  EXPECT_EQ(s->Instantiated_Cars.size(), 7u);
+  EXPECT_EQ(rt.find_objects_of_type<NavigationScript>().size(), 7u) << "still counted: no new car";
+}
+
+TEST_F(Spawner, RoutesFromTheSpawnPoint) {
+  struct Case {
+    const char* name;
+    int count;
+    std::vector<int> charye;
+    size_t car;  // which placed car to look at
+    std::vector<int> route;
+  };
+  const std::vector<Case> cases = {
+      {"31 ahead, no tag in reach", 80, {}, 0, run(12, 42)},
+      {"up to two before the tagged one (16)", 80, {29}, 0, run(12, 27)},
+      {"exactly 15 stays 15", 80, {28}, 0, run(12, 26)},
+      {"12 ahead is too few: 11 back", 80, {25}, 0, run(12, 2)},
+      {"the look-ahead past the last checkpoint", 43, {}, 0, run(12, 42)},
+      {"near the end of the road: 31 back", 50, {}, 5, run(32, 2)},
+      {"near the end below 30: none", 42, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.count, -2, {"Car"}, c.charye);
+    player->transform().set_position({0, -2, 30});
+    frames(1);
+    ASSERT_GT(s->Instantiated_Cars.size(), c.car);
+    EXPECT_EQ(route_of(c.car), c.route);
+    for (auto& car : s->Instantiated_Cars)
+      if (car) rt.destroy_immediate(car.get());
+    for (GameObject* o : {road, holder, player, &s->game_object()}) rt.destroy_immediate(o);
+  }
+}
+
+TEST_F(Spawner, ACopyOfATemplateWithoutADriverIsGivenOne) {
+  make(45);
+  for (auto& t : s->Car) rt.destroy_immediate(t->get_component<NavigationScript>());
+  frames(1);
+  ASSERT_EQ(s->Instantiated_Cars.size(), 8u);
+  EXPECT_EQ(route_of(0), run(12, 42));
+  EXPECT_EQ(rt.find_objects_of_type<NavigationScript>(true).size(), 8u)
+      << "the templates have none";
+}
+
+TEST_F(Spawner, WithoutAPlayerThereIsNoTraffic) {
+  make(45);
+  player->set_tag("Untagged");
+  frames(3);
+  EXPECT_TRUE(s->Instantiated_Cars.empty());
+  EXPECT_EQ(
+      log_count("Car_Instantiate on /Traffic: no active object tagged \"Player\"; no traffic"), 1);
+}
+
+TEST_F(Spawner, AnEmptyTemplateSlotPlacesNothingAndSaysSoOnce) {
+  make(45);
+  s->Car = {nullptr};
+  frames(3);
+  EXPECT_TRUE(s->Instantiated_Cars.empty());
+  EXPECT_EQ(log_count("Car_Instantiate on /Traffic: car template 0 is empty; no car placed"), 1);
+}
+
+}  // namespace
+}  // namespace traffictest
