@@ -6,6 +6,7 @@
 #include "game/vehicles/camera_move.h"
 #include "game/vehicles/camera_rigs.h"
 #include "game/vehicles/car_light_control.h"
+#include "game/vehicles/crash_sound.h"
 #include "game/vehicles/showroom.h"
 #include "game/vehicles/take_snapshot.h"
 
@@ -33,6 +34,8 @@ void register_vehicles_types(engine::Registry& registry) {
   // The game's own vehicle and its lamps.
   registry.add<Basicmovement>("Basicmovement");
   registry.add<car_light_control>("car_light_control");
+  // The bang of a hit.
+  registry.add<CrashSound>("CrashSound");
 }
 
 }  // namespace game
