@@ -10,33 +10,37 @@ re-run only changes what this script changes.
 The scene: the level controller G_manager (with Gm, the drop-off step) and its HUD, the pause,
 failure, completion and rate panels with buttons bound to its handlers by name; the four player
 vehicles (inactive, tagged "Player"; start-up activates the saved one) with the car kit's
-controller, the bike kit's bike and an on-screen control set each; the follow camera and the
-car kit's camera; the rider material with three rider textures; music and click sources; a
-plain city of boxes and planes with colliders; and under LevelManager the ten level layouts,
-one per level, all inactive until LevelManager shows the one "LevelLoad" names.
+controller, the bike kit's bike and an on-screen control set each, drawn with the models of
+tools/vehicle_looks.py; the follow camera and the car kit's camera; the rider material with
+three rider textures; music and click sources; the city under "City" (tools/city.py) with
+barriers along its edges; and under LevelManager the ten level layouts (tools/level_layouts.py,
+placed along the routes of tools/level_routes.py), one per level, all inactive until
+LevelManager shows the one "LevelLoad" names.
 
-Layouts: levels 1, 3, 6, 8 and 10 end at a finish zone; levels 2, 4, 5, 7 and 9 are passenger
-rides (park in the pickup zone, the passenger boards, park in the drop zone). Every layout
-also has a game-over zone and water; level 6 has a container that opens, level 8 a tunnel
-and an energy bar.
+Hand edits: anything under a root object named "Hand" in the existing level.json (made in
+`pillion editor`) is carried into the new file (tools/hand_edits.py); every other object is
+the generator's and is rewritten. Run tools/gen_models.py first when the models change, and
+tools/bake-navmeshes.sh after.
 """
-
-import math
 
 import os
 
+import city
+import hand_edits
+import level_layouts
+import level_routes
+import vehicle_looks
 import level_traffic
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
-                       canvas, comp, cref, directional_light, filled_slider, image, mesh,
-                       promo_titles, rect, ref, source, stretch, text, write_png,
-                       write_rider_textures, write_scene)
+                       canvas, comp, cref, image, mesh, promo_titles, rect, ref, source,
+                       stretch, text, write_png, write_rider_textures, write_scene)
 
 SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
 
 # The ground of the city: its centre (x, z) and half its side, in metres. The world's edge
 # barriers stand along it.
-GROUND_CENTRE = (0.0, 130.0)
-GROUND_HALF = 300.0
+GROUND_CENTRE = ((city.BOUNDS[0] + city.BOUNDS[1]) / 2, (city.BOUNDS[2] + city.BOUNDS[3]) / 2)
+GROUND_HALF = (city.BOUNDS[1] - city.BOUNDS[0]) / 2
 
 # Time limit of each level in seconds, as G_manager's time table gives it (level 1 first). A
 # level's energy bar lasts as long as its clock, so the bar never ends a level before the clock
@@ -63,7 +67,7 @@ GAUGE = [0.3, 0.85, 0.45, 1]
 BAR_FILL = [0.95, 0.8, 0.15, 1]
 
 
-# --- 3D helpers ---------------------------------------------------------------------------
+# --- the edge of the world --------------------------------------------------------------------
 
 def solid_box(scene, name, parent, material, position, size):
     """A box you can drive against: drawn and with a collider of the same size."""
@@ -72,47 +76,11 @@ def solid_box(scene, name, parent, material, position, size):
     return o
 
 
-def zone(scene, name, parent, position, size, material=None):
-    """A trigger box of the given world size; drawn as a translucent slab when a material is
-    given."""
+def zone(scene, name, parent, position, size):
+    """A trigger box of the given world size."""
     o = scene.obj(name, parent, position=position)
     comp(o, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=list(size))
-    if material:
-        mesh(scene, "Marker", o, "box", material, (0, 0.03 - position[1], 0),
-             scale=(size[0], 0.06, size[2]), shadows=False)
     return o
-
-
-# --- the city -------------------------------------------------------------------------------
-
-def city(s):
-    c = s.obj("City")
-    # 600 x 600 m, from behind the start to past the last street.
-    ground = mesh(s, "Ground", c, "plane", "grass", (0, 0, 130), scale=(60, 1, 60),
-                  shadows=False)
-    comp(ground, "BoxCollider", is_trigger=False, center=[0, -0.05, 0], size=[10, 0.1, 10])
-    roads = s.obj("Roads", c)
-    # The avenue along z and three cross streets along x: plain asphalt planes, no collider
-    # (the ground carries the cars).
-    mesh(s, "Avenue", roads, "plane", "asphalt", (0, 0.01, 140), scale=(1.4, 1, 34),
-         shadows=False)
-    for i, z in enumerate((100, 200, 300)):
-        mesh(s, f"Street{i + 1}", roads, "plane", "asphalt", (0, 0.012, z), scale=(34, 1, 1.4),
-             shadows=False)
-    buildings = s.obj("Buildings", c)
-    n = 0
-    # Blocks between the streets on both sides of the avenue, set back from the kerb.
-    for z0 in (40, 150, 250):
-        for side in (-1, 1):
-            for k in range(3):
-                n += 1
-                x = side * (22 + k * 34)
-                h = 8 + ((n * 7) % 5) * 4
-                solid_box(s, f"Building{n}", buildings, f"building_{n % 3}",
-                          (x, h / 2, z0), (24, h, 40))
-    # A wall behind the start so nobody drives off the back of the map.
-    solid_box(s, "Wall", c, "building_0", (0, 2, -25), (60, 4, 1))
-    return c
 
 
 def world_edges(s, centre, half):
@@ -134,15 +102,15 @@ def world_edges(s, centre, half):
 
 # --- the player's vehicles, cameras and controls --------------------------------------------
 
-VEHICLES = [  # (length, colour material, top speed km/h): the dearer, the faster
-    (2.0, "vehicle_0", 90.0),
-    (2.1, "vehicle_1", 105.0),
-    (2.2, "vehicle_2", 120.0),
-    (2.3, "vehicle_3", 135.0),
+VEHICLES = [  # (length, top speed km/h): the dearer, the faster
+    (2.0, 90.0),
+    (2.1, 105.0),
+    (2.2, 120.0),
+    (2.3, 135.0),
 ]
 
 
-def vehicle(s, parent, index, length, material, top_speed):
+def vehicle(s, parent, index, length, top_speed):
     """One player vehicle: a two-wheeled bike driven by the car kit's controller, with the bike
     kit's bike on the same object for the gearbox, the balance and the engine sound."""
     v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
@@ -159,17 +127,8 @@ def vehicle(s, parent, index, length, material, top_speed):
              suspension_spring=13000.0, suspension_damper=1650.0, target_position=0.5,
              friction=1.6, roll_influence=0.05)
         wheels[wname] = w
-    model = s.obj("Model", v)
-    mesh(s, "Body", model, "box", material, (0, 0.3, 0), scale=(0.45, 0.4, length))
-    mesh(s, "Seat", model, "box", "seat", (0, 0.55, -length * 0.15),
-         scale=(0.4, 0.1, length * 0.4))
-    for wname, z in (("FrontTyre", 0.42), ("RearTyre", -0.42)):
-        mesh(s, wname, model, "cylinder", "tyre", (0, 0, z * length), rotation=(0, 0, 90),
-             scale=(0.66, 0.12, 0.66))
-    rider = s.obj("Rider", model, position=(0, 0.65, -length * 0.1))
-    mesh(s, "Torso", rider, "capsule", "rider", (0, 0.45, 0), scale=(0.45, 0.5, 0.35))
-    mesh(s, "Helmet", rider, "sphere", "helmet", (0, 1.1, 0.03), scale=(0.33, 0.3, 0.35))
-    pillion_passenger(s, v, model, length)
+    model, _ = vehicle_looks.vehicle_look(s, v, index)
+    pillion_passenger(s, v, model, index)
     comp(v, "CarController", front_wheels=[cref(wheels["FrontWheel"], "WheelCollider")],
          rear_wheels=[cref(wheels["RearWheel"], "WheelCollider")], top_speed=top_speed)
     comp(v, "BikeControl", front_wheel=cref(wheels["FrontWheel"], "WheelCollider"),
@@ -178,12 +137,9 @@ def vehicle(s, parent, index, length, material, top_speed):
     return v
 
 
-def pillion_passenger(s, vehicle_obj, model, length):
+def pillion_passenger(s, vehicle_obj, model, index):
     """The passenger seated behind the rider, shown only while the passenger rides."""
-    # A little smaller and lower than the rider, so the rider's helmet shows over it.
-    seated = s.obj("PillionPassenger", model, active=False, position=(0, 0.62, -length * 0.34))
-    mesh(s, "Torso", seated, "capsule", "passenger", (0, 0.36, 0), scale=(0.36, 0.4, 0.3))
-    mesh(s, "Head", seated, "sphere", "passenger_skin", (0, 0.86, 0), scale=(0.24, 0.24, 0.24))
+    seated = vehicle_looks.pillion_look(s, model, index)
     comp(vehicle_obj, "PillionPassenger", seated=ref(seated))
 
 
@@ -295,226 +251,17 @@ def dashboard(s, parent):
     return {"needle": needle, "bar": bar, "speed": speed, "gear": gear}
 
 
-def decorations(s, layout, route):
-    """Coins spinning above the road along the way, and a marker arrow bobbing over the goal.
-    Neither has a collider: they are scenery the player drives through."""
-    start, goal = route
-    # 2.5 m to the right of the line, where the rider does not hide them from the camera.
-    dx, dz = goal[0] - start[0], goal[2] - start[2]
-    length = math.hypot(dx, dz)
-    side = (dz / length * 2.5, -dx / length * 2.5)
-    for i in range(1, 6):
-        t = i / 6.0
-        coin = mesh(s, f"Coin{i}", layout, "cylinder", "coin",
-                    (start[0] + dx * t + side[0], 1.3, start[2] + dz * t + side[1]),
-                    scale=(0.8, 0.08, 0.8), shadows=False)
-        comp(coin, "Rotate_coin")
-    arrow = s.obj("MarkerArrow", layout, position=(goal[0], 2.2, goal[2]))
-    mesh(s, "Shaft", arrow, "box", "arrow", (0, 0.9, 0), scale=(0.25, 1.0, 0.25), shadows=False)
-    mesh(s, "Head", arrow, "box", "arrow", (0, 0.25, 0), rotation=(0, 0, 45),
-         scale=(0.55, 0.55, 0.25), shadows=False)
-    comp(arrow, "Arrow_Updown")
-
-
-# --- level layouts ----------------------------------------------------------------------------
-
-def add_hazards(s, layout, water_at, gameover_at):
-    water = zone(s, "Water", layout, water_at, (16, 2, 16), "water")
-    comp(water, "Water_collision")
-    source(water, SPLASH)
-    over = zone(s, "GameOverZone", layout, gameover_at, (10, 2, 10), "danger")
-    comp(over, "GameOver")
-    source(over, FAIL)
-
-
-def finish_level(s, layout, at, finishpoint=False):
-    f = zone(s, "FinishPoint" if finishpoint else "Finish", layout, at, (12, 3, 4), "finish")
-    comp(f, "Finishpoint" if finishpoint else "LevelFinish")
-    source(f, FINISH)
-    return f
-
-
-def passenger_level(s, layout, pickup, pickup_heading, drop, drop_heading, gauge, fade, cams):
-    """A passenger ride: the parking area (with its two halves) at the pickup, the passenger
-    beside it, the drop area where the parking area goes after the pickup, the passenger's
-    walk target there, and the two fixed viewpoints."""
-    area_scale = (4.0, 0.05, 6.0)
-    area = s.obj("ParkArea", layout, position=(pickup[0], 0.02, pickup[2]),
-                 rotation=(0, pickup_heading, 0), scale=area_scale)
-    comp(area, "MeshRenderer", mesh="box", cast_shadows=False, material="park_area")
-    # Each half is 3.6 x 2 x 3.85 m, one from each end of the 6 m area; they overlap by 1.8 m
-    # in the middle, so a vehicle parked at the middle, or at the middle of either half, is
-    # inside both, and one parked at an end is inside one only. Sizes and offsets are divided
-    # by the area's scale.
-    half_size = [3.6 / area_scale[0], 2.0 / area_scale[1], 3.85 / area_scale[2]]
-    halves = []
-    for i, (tag, dz) in enumerate((("pick", 1.025), ("drop", -1.025))):
-        h = s.obj(f"Pick_Drop_{i + 1}", area, tag=tag,
-                  position=(0, 1.0 / area_scale[1], dz / area_scale[2]))
-        comp(h, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=half_size)
-        halves.append(h)
-
-    pickup_point = mesh(s, "PickupPoint", layout, "cylinder", "marker_pick",
-                        (pickup[0], 3.0, pickup[2]), scale=(0.8, 0.1, 0.8), shadows=False)
-    drop_point = mesh(s, "DropPoint", layout, "cylinder", "marker_drop",
-                      (drop[0], 3.0, drop[2]), scale=(0.8, 0.1, 0.8), shadows=False)
-    drop_point["active"] = False
-    drop_area = s.obj("DropArea", layout, position=(drop[0], 0.02, drop[2]),
-                      rotation=(0, drop_heading, 0))
-    # The guide arrow hovers between the start and the pickup; after the pickup it takes the
-    # pose of ArrowToDrop.
-    arrow = mesh(s, "Arrow", layout, "box", "arrow", (pickup[0] * 0.5, 4.0, pickup[2] * 0.5),
-                 rotation=(0, pickup_heading, 0), scale=(0.4, 0.4, 2.0), shadows=False)
-    arrow_to_drop = s.obj("ArrowToDrop", layout,
-                          position=((pickup[0] + drop[0]) * 0.5, 4.0, (pickup[2] + drop[2]) * 0.5),
-                          rotation=(0, drop_heading, 0))
-    for h in halves:
-        comp(h, "CarParking", park_image=cref(gauge, "Image"), pickup_point=ref(pickup_point),
-             droping_point=ref(drop_point), istrue=True, parkArea=ref(area),
-             dropArea=ref(drop_area), pointingarrow1=ref(arrow),
-             pointingarrow2=ref(arrow_to_drop))
-
-    # The passenger waits 2.5 m to the side of the pickup and walks to the vehicle.
-    side = rotate_y((2.5, 0, 0), pickup_heading)
-    passenger = s.obj("Passenger", layout, position=(pickup[0] + side[0], 0.0,
-                                                     pickup[2] + side[2]))
-    comp(passenger, "Animator", speed=1.0)
-    body = s.obj("Body", passenger)
-    comp(body, "MeshRenderer", mesh="capsule", cast_shadows=True, material="passenger")
-    body["position"] = [0.0, 0.9, 0.0]
-    body["scale"] = [0.5, 0.9, 0.5]
-    drop_side = rotate_y((2.5, 0, 0), drop_heading)
-    walk_to = s.obj("PassengerWalkTo", layout,
-                    position=(drop[0] + drop_side[0] * 3, 0.0, drop[2] + drop_side[2] * 3))
-    drop_pos = s.obj("PassengerDropPos", layout,
-                     position=(drop[0] + drop_side[0] * 0.4, 0.0, drop[2] + drop_side[2] * 0.4))
-    pos1_marker = s.obj("CameraStart", layout)
-    comp(passenger, "Character_Animation", point=ref(walk_to), drop_pos=ref(drop_pos),
-         vkit_cam=ref(cams["follow"]), pos1=ref(pos1_marker), car_cam_pos=ref(cams["car"]),
-         m_animator=cref(passenger, "Animator"), speed=1.0, fadingImage=cref(fade, "Image"))
-
-    # Fixed viewpoints of the two walks, found by name while this layout is the active one.
-    s.obj("Pos1", layout, position=(pickup[0] + side[0] * 3, 2.5, pickup[2] + side[2] * 3 - 4),
-          rotation=(15, -30, 0))
-    s.obj("Pos2", layout, position=(drop[0] + drop_side[0] * 3, 2.5, drop[2] + drop_side[2] * 3 - 5),
-          rotation=(15, -20, 0))
-    return area
-
-
-def rotate_y(v, degrees):
-    a = math.radians(degrees)
-    return (v[0] * math.cos(a) + v[2] * math.sin(a), v[1], -v[0] * math.sin(a) + v[2] * math.cos(a))
-
-
-def container(s, layout, at):
-    """A container whose doors and lift open (their animators are switched on) as the player
-    drives into it."""
-    c = s.obj("Container", layout, position=at)
-    mesh(s, "Shell", c, "box", "container", (0, 2.6, 0), scale=(4, 0.2, 10))
-    animators = []
-    for name, x in (("LeftDoor", -1.9), ("RightDoor", 1.9), ("UpLift", 0)):
-        d = mesh(s, name, c, "box", "container_door", (x, 1.3, 5.0) if name != "UpLift"
-                 else (0, 0.1, 0), scale=(0.2, 2.6, 0.2) if name != "UpLift" else (3.6, 0.1, 8))
-        comp(d, "Animator", enabled=False, speed=1.0)
-        animators.append(d)
-    trigger = zone(s, "ContainerTrigger", c, (0, 1, 6), (4, 2, 2))
-    comp(trigger, "OpenContainer", leftDoor=cref(animators[0], "Animator"),
-         rightDoor=cref(animators[1], "Animator"), upLift=cref(animators[2], "Animator"))
-
-
-def tunnel(s, layout, at):
-    t = s.obj("Tunnel", layout, position=at)
-    solid_box(s, "Roof", t, "building_1", (0, 5.2, 0), (14, 0.4, 20))
-    solid_box(s, "WallL", t, "building_1", (-7.5, 2.5, 0), (1, 5, 20))
-    solid_box(s, "WallR", t, "building_1", (7.5, 2.5, 0), (1, 5, 20))
-    for name, dz in (("Entry", -10), ("Exit", 10)):
-        z = zone(s, f"Tunnel{name}", t, (0, 1.5, dz), (14, 3, 1))
-        comp(z, "Tunnel_camera")
-
-
-def energy_bar(s, layout, panels, seconds):
-    """A bar in the top-left corner that drains in `seconds` and fails the level when empty."""
-    energy_canvas = canvas(s, "EnergyCanvas", sort_order=1, parent=layout)
-    bar = filled_slider(s, "EnergyBar", energy_canvas, 190, -40, 300, 28, BAR_FILL, 1.0,
-                        anchor=(0, 1))
-    label = s.obj("Label", bar)
-    stretch(label)
-    text(label, "ENERGY", 20)
-    comp(energy_canvas, "Energy_Bar", energybar=cref(bar, "Slider"),
-         levelfailed=ref(panels["failed"]), gameplay=ref(panels["gameplay"]),
-         vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=float(seconds))
-
-
-def layouts(s, parent, gauge, fade, cams, panels):
-    levels = []
-    for n in range(1, 11):
-        levels.append(s.obj(f"Level{n}", parent, active=False))
-    L = {n: levels[n - 1] for n in range(1, 11)}
-
-    finish_level(s, L[1], (0, 1.5, 90))
-    passenger_level(s, L[2], (0, 0, 45), 0, (0, 0, 160), 0, gauge, fade, cams)
-    finish_level(s, L[3], (60, 1.5, 100))
-    passenger_level(s, L[4], (0, 0, 80), 0, (-70, 0, 100), 270, gauge, fade, cams)
-    passenger_level(s, L[5], (0, 0, 120), 0, (80, 0, 200), 90, gauge, fade, cams)
-    finish_level(s, L[6], (0, 1.5, 180), finishpoint=True)
-    container(s, L[6], (0, 0, 120))
-    passenger_level(s, L[7], (0, 0, 60), 0, (0, 0, 260), 0, gauge, fade, cams)
-    finish_level(s, L[8], (-90, 1.5, 200))
-    tunnel(s, L[8], (0, 0, 150))
-    energy_bar(s, L[8], panels, LEVEL_TIME[8 - 1])
-    passenger_level(s, L[9], (0, 0, 100), 0, (100, 0, 300), 90, gauge, fade, cams)
-    finish_level(s, L[10], (0, 1.5, 300), finishpoint=True)
-
-    # Coins along the way to each layout's goal (the finish, or the pickup of a ride) and a
-    # marker arrow over it.
-    goals = {1: (0, 0, 90), 2: (0, 0, 45), 3: (60, 0, 100), 4: (0, 0, 80), 5: (0, 0, 120),
-             6: (0, 0, 180), 7: (0, 0, 60), 8: (-90, 0, 200), 9: (0, 0, 100), 10: (0, 0, 300)}
-    for n, goal in goals.items():
-        # Along the avenue first; a goal off the avenue gets its coins on the last stretch.
-        start = (0, 0, 10) if goal[0] == 0 else (0, 0, goal[2])
-        decorations(s, L[n], (start, goal))
-
-    # Hazards beside the avenue, between the blocks: water on the left, a game-over zone on
-    # the right.
-    for n in range(1, 11):
-        z = 80 if n % 2 else 185
-        add_hazards(s, L[n], water_at=(-20, 0.5, z), gameover_at=(18, 0.5, z))
-    return levels
-
-
 # --- the scene --------------------------------------------------------------------------------
 
 def build(assets):
     s = Scene("level")
     s.materials = {
-        "grass": {"color": [0.32, 0.5, 0.27, 1]},
-        "asphalt": {"color": [0.18, 0.18, 0.2, 1]},
-        "building_0": {"color": [0.72, 0.68, 0.6, 1]},
-        "building_1": {"color": [0.55, 0.6, 0.7, 1]},
-        "building_2": {"color": [0.75, 0.55, 0.45, 1]},
-        "vehicle_0": {"color": [0.85, 0.85, 0.9, 1]},
-        "vehicle_1": {"color": [0.15, 0.45, 0.9, 1]},
-        "vehicle_2": {"color": [0.9, 0.2, 0.15, 1]},
-        "vehicle_3": {"color": [0.1, 0.1, 0.1, 1]},
-        "seat": {"color": [0.12, 0.1, 0.08, 1]},
-        "tyre": {"color": [0.05, 0.05, 0.05, 1]},
-        "helmet": {"color": [0.95, 0.8, 0.1, 1]},
         # The rider's jacket: start-up puts the saved rider's texture on it.
         "rider": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
-        "passenger": {"color": [0.85, 0.5, 0.3, 1]},
-        "passenger_skin": {"color": [0.93, 0.76, 0.62, 1]},
         "barrier": {"color": [0.85, 0.45, 0.1, 1]},
-        "park_area": {"color": [1, 1, 1, 1], "transparent": False},
-        "marker_pick": {"color": [0.2, 0.6, 1.0, 1], "emission": [0.1, 0.3, 0.5, 1]},
-        "marker_drop": {"color": [1.0, 0.8, 0.2, 1], "emission": [0.5, 0.4, 0.1, 1]},
-        "arrow": {"color": [1.0, 0.9, 0.1, 1], "emission": [0.5, 0.45, 0.05, 1]},
-        "finish": {"color": [0.2, 0.9, 0.3, 0.5], "transparent": True},
-        "danger": {"color": [0.9, 0.15, 0.1, 0.5], "transparent": True},
-        "water": {"color": [0.15, 0.35, 0.8, 0.8], "transparent": True},
-        "container": {"color": [0.7, 0.3, 0.15, 1]},
-        "container_door": {"color": [0.6, 0.25, 0.1, 1]},
-        "coin": {"color": [1.0, 0.8, 0.15, 1], "emission": [0.45, 0.35, 0.05, 1]},
+        "tyre": {"color": [0.05, 0.05, 0.05, 1]},
     }
+    s.materials.update(vehicle_looks.materials())
 
     manager = s.obj("G_manager")
     audio = s.obj("Audio", manager)
@@ -523,9 +270,8 @@ def build(assets):
     click = s.obj("ButtonClick", audio)
     source(click, CLICK)
 
-    directional_light(s, (0, 30, 0))
-
-    city(s)
+    city.sun(s)
+    city.build_city(s)
     world_edges(s, GROUND_CENTRE, GROUND_HALF)
 
     vehicles_root = s.obj("Vehicles")
@@ -610,7 +356,8 @@ def build(assets):
     panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
 
     level_manager = s.obj("LevelManager")
-    levels = layouts(s, level_manager, gauge, fade, cams, panels)
+    levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,
+                                   bikes + [cams["follow"], cams["car"]], LEVEL_TIME)
     add_traffic(s, levels, bikes)
     comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
          nextLevelButton=ref(next_button))
@@ -640,8 +387,9 @@ def add_traffic(s, levels, bikes):
     layout, buses, drones and a sweeper; and what the traffic's rays see of the player."""
     s.materials.update(level_traffic.MATERIALS)
     templates = level_traffic.car_templates(s)
-    level_traffic.level_traffic(s, levels, templates)
-    for bike, (length, _, _) in zip(bikes, VEHICLES):
+    roads = [level_routes.traffic_checkpoints(n) for n in range(1, 11)]
+    level_traffic.level_traffic(s, levels, templates, roads)
+    for bike, (length, _) in zip(bikes, VEHICLES):
         level_traffic.player_sensors(s, bike, length)
 
 
@@ -654,7 +402,7 @@ def cameras(s):
     fixed viewpoints."""
     follow = s.obj("Vkit_Camera", tag="MainCamera", position=(0, 2.4, -4.5), rotation=(12, 0, 0))
     comp(follow, "Camera", field_of_view=60.0, near_clip=0.3, far_clip=600.0, depth=0,
-         background=[0.55, 0.7, 0.9, 1])
+         background=city.SKY)
     comp(follow, "AudioListener")
     comp(follow, "BikeCamera", distance=4.5, height=1.8, look_height=1.0, look_ahead=2.0,
          position_damping=5.0, rotation_damping=8.0)
@@ -668,7 +416,10 @@ def cameras(s):
 
 def main():
     assets = assets_dir(__doc__.split("\n")[0])
-    write_scene(assets, "level.json", build(assets))
+    doc = build(assets)
+    for note in hand_edits.carry_hand_edits(os.path.join(assets, "scenes", "level.json"), doc):
+        print(note)
+    write_scene(assets, "level.json", doc)
     write_rider_textures(assets)
     write_control_sprites(assets)
 

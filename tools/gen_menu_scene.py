@@ -18,6 +18,7 @@ name. At load the main menu and the gift panel are shown and every other panel i
 import json
 import os
 
+import vehicle_looks
 from scene_kit import (BAR_BACK, BUTTON_DARK, HORIZONTAL_FILL, POINT, RIDER_TEXTURES, Scene, Ui,
                        assets_dir, canvas, comp, cref, directional_light, filled_slider, image,
                        menu_links, mesh, promo_titles, rect, ref, source, stretch, text,
@@ -84,21 +85,14 @@ def message_box(s, parent, value):
     return box
 
 
-def vehicle_model(scene, parent, index, length, height, colour_material):
-    v = scene.obj(f"Vehicle{index}", parent, active=index == 0, position=(0, 0.35, 0))
-    mesh(scene, "Body", v, "box", colour_material, (0, 0.35, 0), scale=(0.45, height, length))
-    mesh(scene, "Seat", v, "box", "seat", (0, 0.35 + height * 0.6, -length * 0.15),
-         scale=(0.4, 0.1, length * 0.4))
-    mesh(scene, "Handlebar", v, "cylinder", "metal", (0, 0.45 + height, length * 0.4),
-         rotation=(0, 0, 90), scale=(0.06, 0.35, 0.06))
-    for wheel, z in (("FrontWheel", length * 0.45), ("RearWheel", -length * 0.45)):
-        mesh(scene, wheel, v, "cylinder", "tyre", (0, 0, z), rotation=(0, 0, 90),
-             scale=(0.7, 0.12, 0.7))
-    # The rider on this vehicle: shown while the character panel is open.
-    rider = scene.obj("Rider", v, active=False, position=(0, 0.55 + height, -length * 0.1))
-    mesh(scene, "Body", rider, "capsule", "rider_body", (0, 0.45, 0), scale=(0.45, 0.5, 0.35))
-    mesh(scene, "Head", rider, "sphere", "rider_skin", (0, 1.05, 0.05), scale=(0.28, 0.28, 0.28))
-    mesh(scene, "Helmet", rider, "sphere", "helmet", (0, 1.12, 0.02), scale=(0.33, 0.3, 0.35))
+def vehicle_model(scene, parent, index):
+    """Vehicle `index` on the stage, its wheels on the platform and its front turned toward
+    the camera, with its rider (shown while
+    the character panel is open) drawn with the garage's rider material."""
+    v = scene.obj(f"Vehicle{index}", parent, active=index == 0, position=(0, 0.43, 0),
+                  rotation=(0, 145, 0))
+    _, rider = vehicle_looks.vehicle_look(scene, v, index, rider_material="rider_body",
+                                          rider_active=False, torso="Body")
     return v, rider
 
 
@@ -121,21 +115,15 @@ def build(assets):
     titles = promo_titles(assets)
     links_to = menu_links(assets)
     s.materials = {
-        "stage": {"color": [0.25, 0.27, 0.32, 1]},
+        # Light enough that the darkest vehicle stands out against it.
+        "stage": {"color": [0.6, 0.62, 0.66, 1]},
         "stage_ring": {"color": [0.96, 0.62, 0.10, 1], "emission": [0.4, 0.25, 0.04, 1]},
-        "vehicle_0": {"color": [0.85, 0.85, 0.9, 1]},
-        "vehicle_1": {"color": [0.15, 0.45, 0.9, 1]},
-        "vehicle_2": {"color": [0.9, 0.2, 0.15, 1]},
-        "vehicle_3": {"color": [0.1, 0.1, 0.1, 1]},
-        "seat": {"color": [0.12, 0.1, 0.08, 1]},
-        "metal": {"color": [0.7, 0.7, 0.75, 1]},
-        "tyre": {"color": [0.05, 0.05, 0.05, 1]},
         "rider_skin": {"color": [0.93, 0.76, 0.62, 1]},
         "rider_body": {"color": [1, 1, 1, 1], "texture": RIDER_TEXTURES[0]},
-        "helmet": {"color": [0.95, 0.8, 0.1, 1]},
         # The light show's glowing bar: its colour drifts (TCS_LightsShowroom).
         "showroom_lights": {"color": [1, 1, 1, 1]},
     }
+    s.materials.update(vehicle_looks.materials())
 
     manager = s.obj("Menumanager")
 
@@ -152,10 +140,9 @@ def build(assets):
     stage = s.obj("Showroom", active=False, position=(0, 0, 0))
     mesh(s, "Platform", stage, "cylinder", "stage", (0, 0, 0), scale=(4, 0.1, 4))
     mesh(s, "Ring", stage, "cylinder", "stage_ring", (0, -0.02, 0), scale=(4.3, 0.08, 4.3))
-    models = [(1.5, 0.35), (1.7, 0.4), (1.9, 0.45), (2.1, 0.5)]
     planes, riders = [], []
-    for i, (length, height) in enumerate(models):
-        v, r = vehicle_model(s, stage, i, length, height, f"vehicle_{i}")
+    for i in range(4):
+        v, r = vehicle_model(s, stage, i)
         planes.append(v)
         riders.append(r)
     # The stage is the turntable: it spins slowly and follows a finger's drag.

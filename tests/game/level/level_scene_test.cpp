@@ -68,6 +68,11 @@ TEST_F(LevelScene, EveryLevelLoadsItsLayoutTimeAndVehicle) {
     EXPECT_TRUE(bike->active_self());
     EXPECT_EQ(rt->find_with_tag("Player"), bike);
     EXPECT_EQ(G_manager::car.get(), bike);
+    // It stands where this level starts, facing along the route's first street.
+    engine::GameObject* start = &layout(n)->transform().find("PlayerStart")->game_object();
+    Vec3 at = bike->transform().position(), want = start->transform().position();
+    EXPECT_NEAR(at.x, want.x, 0.01f);
+    EXPECT_NEAR(at.z, want.z, 0.01f);
     // The saved rider's texture is on the material the riders are drawn with.
     auto* torso = bike->transform()
                       .find("Model/Rider/Torso")
@@ -79,6 +84,35 @@ TEST_F(LevelScene, EveryLevelLoadsItsLayoutTimeAndVehicle) {
     // Every layout can fail: water and a game-over zone.
     EXPECT_NE(in_layout<game::Water_collision>(n), nullptr);
     EXPECT_NE(in_layout<game::GameOver>(n), nullptr);
+  }
+}
+
+// Each route is drivable as laid out: from every point of it to the next, 1 m above the road,
+// nothing solid stands in the way (no building, wall or railing), and under every point there is
+// road at street level (ground or a bridge deck: not the river, nor a block's pavement slab).
+TEST_F(LevelScene, EveryRouteRunsClearAlongTheStreets) {
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    load_level(n);
+    frames(2);
+    engine::Transform* route = layout(n)->transform().find("Route");
+    ASSERT_NE(route, nullptr);
+    std::vector<Vec3> points;
+    for (engine::Transform* p : route->children())
+      if (p->game_object().name().rfind("Point_", 0) == 0) points.push_back(p->position());
+    ASSERT_GT(points.size(), 10u);
+    for (size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE("point " + std::to_string(i + 1));
+      Vec3 p{points[i].x, 1.0f, points[i].z};
+      engine::RaycastHit hit;
+      ASSERT_TRUE(physics->raycast(p, {0, -1, 0}, 5.0f, hit)) << "no road under the route";
+      EXPECT_LT(hit.point.y, 0.07f) << hit.object->path();
+      EXPECT_GT(hit.point.y, -0.1f) << hit.object->path();
+      if (i + 1 == points.size()) break;
+      Vec3 q{points[i + 1].x, 1.0f, points[i + 1].z};
+      float d = length(q - p);
+      EXPECT_FALSE(physics->raycast(p, (q - p) / d, d, hit)) << hit.object->path();
+    }
   }
 }
 

@@ -14,7 +14,7 @@ using engine::Vec3;
 using game::G_manager;
 
 // The ground of the city (tools/gen_level_scene.py: GROUND_CENTRE, GROUND_HALF).
-constexpr float kMinX = -300, kMaxX = 300, kMinZ = -170, kMaxZ = 430;
+constexpr float kMinX = -300, kMaxX = 300, kMinZ = -150, kMaxZ = 450;
 
 class LevelWorld : public leveltest::LevelFixture {
  public:
@@ -50,10 +50,11 @@ TEST_F(LevelWorld, EveryLayoutIsWalledInAtTheEdgesOfTheGround) {
     Vec3 start;
     float heading;
   };
+  // Each run-up lies on open ground between two blocks of the city (tools/city.py).
   const Edge edges[] = {{"north", {0, 0.6f, kMaxZ - 30}, 0},
-                        {"east", {kMaxX - 30, 0.6f, 300}, 90},
-                        {"south", {40, 0.6f, kMinZ + 30}, 180},
-                        {"west", {kMinX + 30, 0.6f, 300}, 270}};
+                        {"east", {kMaxX - 30, 0.6f, 50}, 90},
+                        {"south", {0, 0.6f, kMinZ + 30}, 180},
+                        {"west", {kMinX + 30, 0.6f, 50}, 270}};
   for (int n = 1; n <= 10; ++n) {
     const Edge& e = edges[(n - 1) % 4];
     SCOPED_TRACE("level " + std::to_string(n) + ", " + e.name + " edge");

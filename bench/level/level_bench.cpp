@@ -1,0 +1,88 @@
+// The shipped level scene: how long a level takes to load (the scene file read and built, the
+// layout shown, the navigation mesh read from the copy baked beside the scene, the first
+// frames run), and what one 1280x720 frame of it costs the renderer in draw calls, instances
+// and triangles, seen from the follow camera at a level's start.
+//
+// Runs headless; the frame case draws through SDL's offscreen driver.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/engine_host.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_data_dir() {
+  static int n = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("pillion-level-bench-" + std::to_string(getpid()) + "-" + std::to_string(n++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::unique_ptr<app::EngineHost> start_level(int level, const fs::path& data) {
+  app::HostOptions options;
+  options.data_dir = data;
+  options.log_to_stderr = false;
+  auto host = std::make_unique<app::EngineHost>(options);
+  host->prefs().set_int("LevelLoad", level);
+  host->launch(1);
+  host->runtime().frame();  // layout shown, start-up, navigation mesh
+  host->runtime().frame();
+  return host;
+}
+
+// Arg: the level. Each iteration is a whole start: a new game, the level scene, two frames.
+void BM_LevelLoad(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::path data = fresh_data_dir();
+    state.ResumeTiming();
+    auto host = start_level(level, data);
+    state.PauseTiming();
+    host.reset();
+    fs::remove_all(data);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LevelFrame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  fs::path data = fresh_data_dir();
+  auto host = start_level(level, data);
+  for (int i = 0; i < 60; ++i) host->runtime().frame();  // the camera settles behind the bike
+  engine::OffscreenContext gl(host->runtime());
+  engine::Renderer& r = gl.renderer();
+  r.set_output_size(1280, 720);
+  r.render();  // uploads meshes and textures
+  r.finish();
+  double prepare = 0;
+  for (auto _ : state) {
+    r.render();
+    state.PauseTiming();
+    r.finish();
+    prepare += r.stats().prepare_ms;
+    state.ResumeTiming();
+  }
+  state.counters["draw_calls"] = r.stats().draw_calls;
+  state.counters["instances"] = r.stats().instances;
+  state.counters["triangles"] = r.stats().triangles;
+  state.counters["prepare_ms"] = prepare / static_cast<double>(state.iterations());
+  host.reset();
+  fs::remove_all(data);
+}
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,324 @@
+"""The ten level layouts as places in the city (tools/city.py): where each level starts, the
+streets its route takes, where its objective waits, and the traffic road along it
+(traffic_checkpoints, which tools/level_traffic.py builds with its spawner). tools/gen_level_scene.py builds each
+layout's objective from ROUTES and calls add_route() for what every layout has along its route.
+
+A route is a list of street-centre points: the start, then every junction where it turns, then
+the objective (ride levels: the pickup comes in the list, marked by PICKUP_AT). The player
+drives on the right, so everything a route places sits LANE metres right of the centre line.
+
+What add_route() puts under a layout:
+- "PlayerStart": the start pose, carrying the vehicles and their cameras there;
+- "Route/Point_k": plain points along the driving lane every POINT_STEP metres, facing the way
+  the route goes, and "Route/ApproachPickup", "ApproachDrop" or "ApproachFinish" a short run-up
+  before each stop (scenarios and tests put the vehicle on the route with them);
+- "RouteCoins/Coin_k": coins spinning (Rotate_coin) over the lane every COIN_STEP metres;
+  "RouteArrows/Arrow_k": an arrow bobbing (Arrow_Updown) on the pavement at the corner of
+  every turn, pointing the new way;
+- "Hazards": the river and harbour water triggers, and a roadworks game-over zone at the
+  route's first turn, in the street that leads away from the goal (wrong_way).
+
+check_times() prints, for every level, the route length and the time a fair rider needs at
+30 and 40 km/h (plus the passenger ride's fixed waits), against the level's time limit, and
+fails when a level could not be finished at 30 km/h with a fifth of its time to spare.
+"""
+
+import math
+
+import city
+from scene_kit import comp, mesh, source
+
+LANE = 3.0
+POINT_STEP = 10.0
+COIN_STEP = 16.0
+# The traffic road: 2 m between checkpoints, by the kerb, starting behind the player's start
+# (so the spawner's first cars stand around the start; tools/level_traffic.py says why).
+CHECKPOINT_STEP = 2.0
+TRAFFIC_SIDE = 5.0
+TRAFFIC_BEHIND = 24.0
+APPROACH_PARK = 8.0  # metres before a parking zone's middle
+APPROACH_FINISH = 30.0
+COIN_HEIGHT = 1.0
+COIN_SIZE = 0.7
+ARROW_HEIGHT = 2.2  # the arrow component bobs it between here and 1.2 m
+ARROW_SETBACK = 2.0  # from the kerb, onto the pavement
+COIN_SIDE = 1.2  # right of the lane's middle, so the rider never hides the next coin
+
+# The level time table of the level controller (seconds), by level.
+TIME_LIMITS = {1: 90, 2: 90, 3: 60, 4: 120, 5: 120, 6: 120, 7: 120, 8: 100, 9: 90, 10: 90}
+# The fixed waits of a passenger ride (s): the gauge at each zone (~1 s each), the passenger's
+# walk of about 2.4 m at 0.4 m/s, the fade and its 2 s, the drop-off's 2 s of black and 3 s
+# of walking away.
+RIDE_WAITS = 1.0 + 6.0 + 2.3 + 1.0 + 2.0 + 3.0
+SPARE = 0.2
+
+# Each level: kind, the route (street-centre points), for rides the index of the pickup in the
+# route, and for finish levels what ends them.
+ROUTES = {
+    1: {"kind": "finish", "route": [(0, 0), (0, 150), (66, 150)]},
+    2: {"kind": "ride", "route": [(50, 50), (0, 50), (0, 100), (0, 150), (-100, 150),
+                                   (-100, 205)], "pickup": 2},
+    3: {"kind": "finish", "route": [(-50, -50), (0, -50), (0, 50), (100, 50), (100, 100)]},
+    4: {"kind": "ride", "route": [(100, -20), (100, 100), (100, 150), (200, 150), (200, 250),
+                                   (100, 250), (100, 330)], "pickup": 1},
+    5: {"kind": "ride", "route": [(-150, -50), (-200, -50), (-200, 190), (-200, 250),
+                                   (-100, 250), (-100, 350), (-40, 350)], "pickup": 2},
+    6: {"kind": "finish", "finishpoint": True, "container": True,
+        "route": [(-200, -20), (-200, -50), (0, -50), (0, 150), (200, 150), (200, 200),
+                  (268, 200)]},
+    7: {"kind": "ride", "route": [(150, 350), (100, 350), (100, 250), (0, 250), (0, 220),
+                                   (0, 150), (-100, 150), (-100, 50), (-166, 50)], "pickup": 4},
+    8: {"kind": "finish", "tunnel": True, "energy_bar": True,
+        "route": [(-200, -20), (-200, 250), (-100, 250), (-100, 350), (-60, 350)]},
+    9: {"kind": "ride", "route": [(200, 100), (200, 150), (100, 150), (100, 190), (100, 250),
+                                   (100, 350), (34, 350)], "pickup": 3},
+    10: {"kind": "finish", "finishpoint": True,
+         "route": [(200, 0), (200, 50), (0, 50), (0, 350), (-40, 350)]},
+}
+
+
+# --- geometry of a route ---------------------------------------------------------------------
+
+def heading_of(a, b):
+    """Degrees of yaw from a to b (0 = +z, 90 = +x)."""
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
+
+
+def unit(a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    n = math.hypot(dx, dz)
+    return (dx / n, dz / n)
+
+
+def right_of(a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    n = math.hypot(dx, dz)
+    return (dz / n, -dx / n)
+
+
+def lane_polyline(route, side=LANE):
+    """The route's centre points moved `side` metres to the right; corners where the offset
+    lines meet."""
+    pts = []
+    for i, p in enumerate(route):
+        offsets = []
+        if i > 0:
+            offsets.append(right_of(route[i - 1], p))
+        if i < len(route) - 1:
+            offsets.append(right_of(p, route[i + 1]))
+        if len(offsets) == 2 and abs(offsets[0][0] * offsets[1][0] +
+                                     offsets[0][1] * offsets[1][1]) < 0.5:
+            ox, oz = offsets[0][0] + offsets[1][0], offsets[0][1] + offsets[1][1]
+        else:
+            ox, oz = offsets[0]
+        pts.append((p[0] + ox * side, p[1] + oz * side))
+    return pts
+
+
+def length(points):
+    return sum(math.hypot(b[0] - a[0], b[1] - a[1]) for a, b in zip(points, points[1:]))
+
+
+def samples(points, step, start=0.0, stop_short=0.0):
+    """(position, heading) every `step` metres along a polyline, from `start` to `stop_short`
+    before its end."""
+    out = []
+    total = length(points)
+    d = start
+    while d <= total - stop_short + 1e-6:
+        out.append(point_at(points, d))
+        d += step
+    return out
+
+
+def point_at(points, d):
+    for a, b in zip(points, points[1:]):
+        seg = math.hypot(b[0] - a[0], b[1] - a[1])
+        if d <= seg or b == points[-1]:
+            t = min(d / seg, 1.0) if seg else 0.0
+            return ((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t), heading_of(a, b))
+        d -= seg
+    return (points[-1], heading_of(points[-2], points[-1]))
+
+
+def objective_pose(route, index=-1):
+    """The lane position of route point `index` and the heading the route arrives with."""
+    lane = lane_polyline(route)
+    i = index % len(route)
+    return lane[i], heading_of(route[i - 1], route[i])
+
+
+def route_length(n):
+    return length(lane_polyline(ROUTES[n]["route"]))
+
+
+# --- what every layout gets along its route --------------------------------------------------
+
+def add_route(s, layout, n, carried, materials):
+    plan = ROUTES[n]
+    route = plan["route"]
+    lane = lane_polyline(route)
+    start, heading = lane[0], heading_of(route[0], route[1])
+    st = s.obj("PlayerStart", layout, position=(start[0], 0.0, start[1]),
+               rotation=(0, heading, 0))
+    comp(st, "PlayerStart", carried=carried)
+
+    points = s.obj("Route", layout)
+    for k, (p, h) in enumerate(samples(lane, POINT_STEP)):
+        s.obj(f"Point_{k + 1}", points, position=(p[0], 0.6, p[1]), rotation=(0, h, 0))
+    # A little before each stop of the route, in the lane: a run-up to drive in from.
+    stops = [("ApproachPickup", plan["pickup"], APPROACH_PARK)] if "pickup" in plan else []
+    stops.append(("ApproachDrop" if plan["kind"] == "ride" else "ApproachFinish",
+                  len(route) - 1, APPROACH_PARK if plan["kind"] == "ride" else APPROACH_FINISH))
+    for name, index, before in stops:
+        p, h = point_at(lane, length(lane[:index + 1]) - before)
+        s.obj(name, points, position=(p[0], 0.6, p[1]), rotation=(0, h, 0))
+
+    coins = s.obj("RouteCoins", layout)
+    for k, (p, h) in enumerate(samples(lane, COIN_STEP, start=20.0, stop_short=14.0)):
+        r = math.radians(h)
+        at = (p[0] + math.cos(r) * COIN_SIDE, p[1] - math.sin(r) * COIN_SIDE)
+        coin = mesh(s, f"Coin_{k + 1}", coins, "models/route_coin.gltf", "city_plain",
+                    (at[0], COIN_HEIGHT, at[1]), rotation=(0, h, 0), scale=(COIN_SIZE,) * 3,
+                    shadows=False)
+        comp(coin, "Rotate_coin")
+    arrows = s.obj("RouteArrows", layout)
+    for k in range(1, len(route) - 1):
+        if plan.get("pickup") == k:
+            continue
+        before, corner, after = route[k - 1], route[k], route[k + 1]
+        if abs(heading_of(before, corner) - heading_of(corner, after)) < 1:
+            continue
+        # On the pavement at the junction's corner on the side of the turn, where the rider
+        # coming up sees it and the camera behind the rider never passes through it.
+        d_in, d_out = unit(before, corner), unit(corner, after)
+        off = city.ROAD / 2 + ARROW_SETBACK
+        p = (corner[0] - d_in[0] * off + d_out[0] * off, corner[1] - d_in[1] * off + d_out[1] * off)
+        arrow = mesh(s, f"Arrow_{len(arrows['children']) + 1}", arrows,
+                     "models/route_arrow.gltf", "city_plain", (p[0], ARROW_HEIGHT, p[1]),
+                     rotation=(-25, heading_of(corner, after), 0), shadows=False)
+        comp(arrow, "Arrow_Updown")
+
+    hazards(s, layout, route)
+    materials.update({"roadworks": {"color": [0.9, 0.15, 0.1, 0.45], "transparent": True}})
+
+
+def traffic_checkpoints(n):
+    """Level n's traffic road for the spawner (tools/level_traffic.py), as (x, z, heading, tag)
+    2 m apart: from TRAFFIC_BEHIND metres behind the start out along the route by the right-hand
+    kerb, then back by the other kerb. Every junction on the way, and the turn between the two
+    legs, is tagged "Charye", so no traffic car is routed across one; never a checkpoint whose
+    index is a multiple of 4 (those are where cars are placed, and an untaken "Charye" one would
+    stop the spawner looking further)."""
+    route = ROUTES[n]["route"]
+    back_dir = unit(route[1], route[0])
+    first = (route[0][0] + back_dir[0] * TRAFFIC_BEHIND, route[0][1] + back_dir[1] * TRAFFIC_BEHIND)
+    out_route = [first] + list(route[1:])
+    legs = [samples(lane_polyline(out_route, TRAFFIC_SIDE), CHECKPOINT_STEP),
+            samples(lane_polyline(list(reversed(out_route)), TRAFFIC_SIDE), CHECKPOINT_STEP)]
+    points = [(p[0], p[1], h, None) for leg in legs for p, h in leg]
+    charye = set()
+
+    def mark(i):  # i counts from 1, as the spawner's list does after the road's own object
+        charye.add(i + 1 if i % 4 == 0 else i)
+
+    for jx, jz in city.street_plan().junctions:
+        near = [i for i, (x, z, _, _) in enumerate(points, start=1)
+                if abs(x - jx) < city.ROAD / 2 and abs(z - jz) < city.ROAD / 2]
+        if near:
+            # The checkpoint nearest the junction's middle on each pass through it.
+            runs, run = [], [near[0]]
+            for i in near[1:]:
+                if i == run[-1] + 1:
+                    run.append(i)
+                else:
+                    runs.append(run)
+                    run = [i]
+            runs.append(run)
+            for r in runs:
+                mark(min(r, key=lambda i: (points[i - 1][0] - jx) ** 2 +
+                         (points[i - 1][1] - jz) ** 2))
+    mark(len(legs[0]) + 1)
+    return [(x, z, h, "Charye" if i in charye else None)
+            for i, (x, z, h, _) in enumerate(points, start=1)]
+
+
+def first_turn(route):
+    for k in range(1, len(route) - 1):
+        if abs(heading_of(route[k - 1], route[k]) - heading_of(route[k], route[k + 1])) > 1:
+            return k
+    return None
+
+
+def wrong_way(route):
+    """Where a level's roadworks go: just into the street that leads away from the goal at the
+    route's first turn (the opposite turn, or straight on when that leads away), so a rider who
+    takes the wrong way there meets them, and no shortest way to the goal runs through them.
+    Returns the zone's centre and its heading (along that street)."""
+    plan = city.street_plan()
+    k = first_turn(route)
+    corner, goal = route[k], route[-1]
+    came = (route[k - 1][0] - corner[0], route[k - 1][1] - corner[1])
+    best = None
+    for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+        if d[0] * came[0] + d[1] * came[1] > 0:
+            continue  # back the way the route came
+        mid = (corner[0] + d[0] * city.SPACING / 2, corner[1] + d[1] * city.SPACING / 2)
+        if not plan.has_segment(*mid):
+            continue
+        away = d[0] * (goal[0] - corner[0]) + d[1] * (goal[1] - corner[1])
+        if best is None or away < best[0]:
+            best = (away, d)
+    d = best[1]
+    ahead = city.ROAD / 2 + 7.0
+    at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
+    return at, heading_of(corner, at)
+
+
+def hazards(s, layout, route):
+    h = s.obj("Hazards", layout)
+    x0, x1, _, _ = city.BOUNDS
+    hx0, hx1, hz0, hz1 = city.HARBOUR
+    for name, centre, size in (
+            ("Water", ((x0 + hx0) / 2, city.WATER_LEVEL - 0.5, sum(city.RIVER) / 2),
+             (hx0 - x0, 2.0, city.RIVER[1] - city.RIVER[0])),
+            ("HarbourWater", ((hx0 + hx1) / 2, city.WATER_LEVEL - 0.5, (hz0 + hz1) / 2),
+             (hx1 - hx0, 2.0, hz1 - hz0))):
+        w = s.obj(name, h, position=centre)
+        comp(w, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=list(size))
+        comp(w, "Water_collision")
+        source(w, "sounds/splash.wav")
+    at, yaw = wrong_way(route)
+    over = s.obj("GameOverZone", h, position=(at[0], 0.5, at[1]), rotation=(0, yaw, 0))
+    comp(over, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=[city.ROAD - 1, 2.0, 6.0])
+    comp(over, "GameOver")
+    source(over, "sounds/level_failed.wav")
+    mesh(s, "Marker", over, "box", "roadworks", (0, -0.47, 0), scale=(city.ROAD - 1, 0.04, 6.0),
+         shadows=False)
+    for i in range(5):
+        mesh(s, f"Cone{i + 1}", over, "models/traffic_cone.gltf", "city_plain",
+             (-4.5 + i * 2.25, -0.5, -3.2))
+
+
+# --- the time check --------------------------------------------------------------------------
+
+def check_times():
+    print("level  kind    route m  limit s  at 30 km/h  at 40 km/h  spare at 30")
+    ok = True
+    for n, plan in ROUTES.items():
+        metres = route_length(n)
+        waits = RIDE_WAITS if plan["kind"] == "ride" else 0.0
+        limit = TIME_LIMITS[n]
+        t30 = metres / (30 / 3.6) + waits
+        t40 = metres / (40 / 3.6) + waits
+        spare = 1 - t30 / limit
+        print(f"{n:5}  {plan['kind']:6}  {metres:7.0f}  {limit:7.0f}  {t30:10.0f}  {t40:10.0f}"
+              f"  {spare:10.0%}")
+        if spare < SPARE:
+            ok = False
+            print(f"  level {n} leaves less than {SPARE:.0%} of its time at 30 km/h")
+    return ok
+
+
+if __name__ == "__main__":
+    raise SystemExit(0 if check_times() else 1)
