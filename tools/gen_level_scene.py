@@ -28,7 +28,6 @@ import os
 import city
 import hand_edits
 import level_layouts
-import level_routes
 import vehicle_looks
 import level_traffic
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
@@ -387,8 +386,7 @@ def add_traffic(s, levels, bikes):
     layout, buses, drones and a sweeper; and what the traffic's rays see of the player."""
     s.materials.update(level_traffic.MATERIALS)
     templates = level_traffic.car_templates(s)
-    roads = [level_routes.traffic_checkpoints(n) for n in range(1, 11)]
-    level_traffic.level_traffic(s, levels, templates, roads)
+    level_traffic.level_traffic(s, levels, templates)
     for bike, (length, _) in zip(bikes, VEHICLES):
         level_traffic.player_sensors(s, bike, length)
 

@@ -1,6 +1,5 @@
 """The ten level layouts as places in the city (tools/city.py): where each level starts, the
-streets its route takes, where its objective waits, and the traffic road along it
-(traffic_checkpoints, which tools/level_traffic.py builds with its spawner). tools/gen_level_scene.py builds each
+streets its route takes, and where its objective waits. tools/gen_level_scene.py builds each
 layout's objective from ROUTES and calls add_route() for what every layout has along its route.
 
 A route is a list of street-centre points: the start, then every junction where it turns, then
@@ -31,11 +30,6 @@ from scene_kit import comp, mesh, source
 LANE = 3.0
 POINT_STEP = 10.0
 COIN_STEP = 16.0
-# The traffic road: 2 m between checkpoints, by the kerb, starting behind the player's start
-# (so the spawner's first cars stand around the start; tools/level_traffic.py says why).
-CHECKPOINT_STEP = 2.0
-TRAFFIC_SIDE = 5.0
-TRAFFIC_BEHIND = 24.0
 APPROACH_PARK = 8.0  # metres before a parking zone's middle
 APPROACH_FINISH = 30.0
 COIN_HEIGHT = 1.0
@@ -55,9 +49,14 @@ SPARE = 0.2
 # Each level: kind, the route (street-centre points), for rides the index of the pickup in the
 # route, and for finish levels what ends them.
 ROUTES = {
-    1: {"kind": "finish", "route": [(0, 0), (0, 150), (66, 150)]},
-    2: {"kind": "ride", "route": [(50, 50), (0, 50), (0, 100), (0, 150), (-100, 150),
-                                   (-100, 205)], "pickup": 2},
+    # The avenue's traffic keeps to its right-hand kerb from 24 m behind level 1's start, and a
+    # sweeper works the pavement beside it (tools/level_traffic.py): level 1 turns left, away
+    # from them, level 2 comes from the west, and no ride parks on that kerb (a car leaving a
+    # parking zone empties its gauge). Both start facing north, as the traffic's scenarios
+    # expect the vehicle to stand.
+    1: {"kind": "finish", "route": [(0, 0), (0, 150), (-80, 150)]},
+    2: {"kind": "ride", "route": [(-100, 20), (-100, 50), (-40, 50), (0, 50), (0, 150),
+                                   (-60, 150)], "pickup": 2},
     3: {"kind": "finish", "route": [(-50, -50), (0, -50), (0, 50), (100, 50), (100, 100)]},
     4: {"kind": "ride", "route": [(100, -20), (100, 100), (100, 150), (200, 150), (200, 250),
                                    (100, 250), (100, 330)], "pickup": 1},
@@ -201,46 +200,6 @@ def add_route(s, layout, n, carried, materials):
 
     hazards(s, layout, route)
     materials.update({"roadworks": {"color": [0.9, 0.15, 0.1, 0.45], "transparent": True}})
-
-
-def traffic_checkpoints(n):
-    """Level n's traffic road for the spawner (tools/level_traffic.py), as (x, z, heading, tag)
-    2 m apart: from TRAFFIC_BEHIND metres behind the start out along the route by the right-hand
-    kerb, then back by the other kerb. Every junction on the way, and the turn between the two
-    legs, is tagged "Charye", so no traffic car is routed across one; never a checkpoint whose
-    index is a multiple of 4 (those are where cars are placed, and an untaken "Charye" one would
-    stop the spawner looking further)."""
-    route = ROUTES[n]["route"]
-    back_dir = unit(route[1], route[0])
-    first = (route[0][0] + back_dir[0] * TRAFFIC_BEHIND, route[0][1] + back_dir[1] * TRAFFIC_BEHIND)
-    out_route = [first] + list(route[1:])
-    legs = [samples(lane_polyline(out_route, TRAFFIC_SIDE), CHECKPOINT_STEP),
-            samples(lane_polyline(list(reversed(out_route)), TRAFFIC_SIDE), CHECKPOINT_STEP)]
-    points = [(p[0], p[1], h, None) for leg in legs for p, h in leg]
-    charye = set()
-
-    def mark(i):  # i counts from 1, as the spawner's list does after the road's own object
-        charye.add(i + 1 if i % 4 == 0 else i)
-
-    for jx, jz in city.street_plan().junctions:
-        near = [i for i, (x, z, _, _) in enumerate(points, start=1)
-                if abs(x - jx) < city.ROAD / 2 and abs(z - jz) < city.ROAD / 2]
-        if near:
-            # The checkpoint nearest the junction's middle on each pass through it.
-            runs, run = [], [near[0]]
-            for i in near[1:]:
-                if i == run[-1] + 1:
-                    run.append(i)
-                else:
-                    runs.append(run)
-                    run = [i]
-            runs.append(run)
-            for r in runs:
-                mark(min(r, key=lambda i: (points[i - 1][0] - jx) ** 2 +
-                         (points[i - 1][1] - jz) ** 2))
-    mark(len(legs[0]) + 1)
-    return [(x, z, h, "Charye" if i in charye else None)
-            for i, (x, z, h, _) in enumerate(points, start=1)]
 
 
 def first_turn(route):

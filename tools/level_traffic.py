@@ -4,20 +4,30 @@ road of checkpoints with a Car_Instantiate spawner in every level layout, path-f
 pavement (NavigationScript_1), and the sensor boxes on the player's vehicles that the traffic
 cars' rays look for.
 
-Each layout's road runs along its own route (tools/level_routes.py: traffic_checkpoints), by
-the right-hand kerb 5 m from the street's middle, out of the way of a vehicle in the lane, and
-back by the other kerb. The city's streets are 12 m wide and 100 m apart (tools/city.py).
+The avenue runs along z at x = 0 (12 m wide, tools/city.py) from the south edge over the
+river; every level's route meets it or runs along it. The traffic keeps to the right-hand kerb
+at x = 5, out of the way of a vehicle riding in the lane at x = 3 or cutting a corner.
 """
+
+import city
 
 import math
 
 from scene_kit import comp, cref, mesh, ref
 
-# 2 m between checkpoints, from 24 m behind the start: the spawner's first eight candidates
-# (checkpoints 12, 16, ... 40) then lie from 2 m behind the start to 54 m ahead of it, all
-# within the 60 m at which cars go again. (Wider apart, the cars would be placed beyond it and
-# removed again at once; closer, they would crawl, as an agent slows down for a destination
-# this near.) See level_routes.CHECKPOINT_STEP and TRAFFIC_BEHIND.
+LANE_X = 5.0
+ROAD_START_Z = -24.0
+# 2 m between checkpoints: the spawner's first eight candidates (checkpoints 12, 16, ... 40)
+# then lie from 2 m behind the start to 54 m ahead of it, all within the 60 m at which cars go
+# again. (Wider apart, the cars would be placed beyond it and removed again at once; closer,
+# they would crawl, as an agent slows down for a destination this near.)
+CHECKPOINT_SPACING = 2.0
+ROAD_END_Z = 305.0  # on the bridge over the river
+# A checkpoint tagged "Charye" ends the routes before it: every 100 m ahead of the start, half
+# way between the cross streets (tools/city.py), so a car whose route ends waits at the kerb
+# mid-block and never in a junction.
+STRETCH_ENDS_Z = tuple(z + city.SPACING / 2 for z in city.STREETS_Z
+                       if 0 < z + city.SPACING / 2 < ROAD_END_Z)
 
 MATERIALS = {
     "traffic_red": {"color": [0.75, 0.12, 0.1, 1]},
@@ -32,11 +42,10 @@ MATERIALS = {
 
 # (name, length, width, height, model (tools/gen_models.py), agent radius)
 TEMPLATES = [
-    ("Sedan", 4.2, 1.8, 1.5, "car_sedan", 0.8),
-    ("Van", 4.8, 1.9, 2.0, "car_van", 0.9),
-    ("Hatchback", 3.8, 1.8, 1.5, "car_hatch", 0.8),
-    ("Taxi", 4.2, 1.8, 1.6, "car_taxi", 0.8),
-    ("SchoolBus", 9.5, 2.5, 2.9, "school_bus", 1.2),
+    ("Sedan", 4.2, 1.8, 1.4, "car_sedan", 0.8),
+    ("Van", 5.0, 2.0, 2.2, "car_van", 0.9),
+    ("Hatchback", 3.8, 1.7, 1.5, "car_hatch", 0.8),
+    ("SchoolBus", 9.0, 2.5, 3.0, "school_bus", 1.2),
 ]
 
 
@@ -80,11 +89,22 @@ def car_templates(s):
     return templates
 
 
-def traffic_road(s, layout, templates, checkpoints, total_cars=8):
-    """A road of checkpoints (x, z, heading, tag) and its spawner."""
-    road = s.obj("TrafficRoad", layout)
-    for i, (x, z, heading, tag) in enumerate(checkpoints, start=1):
-        s.obj(f"CheckPoint{i}", road, tag=tag, position=(x, 0, z), rotation=(0, heading, 0))
+def traffic_road(s, layout, templates, total_cars=8):
+    """The right-hand lane of the avenue as a road of checkpoints, and its spawner."""
+    road = s.obj("TrafficRoad", layout, position=(LANE_X, 0, ROAD_START_Z))
+    count = int((ROAD_END_Z - ROAD_START_Z) / CHECKPOINT_SPACING) + 1
+    junction_index = {}
+    for z in STRETCH_ENDS_Z:
+        i = int(round((z - ROAD_START_Z) / CHECKPOINT_SPACING)) + 1
+        # Never on a candidate (a multiple of 4): an untaken "Charye" candidate would end the
+        # spawner's search, and no car would appear beyond it.
+        if i % 4 == 0:
+            i += 1
+        junction_index[i] = True
+    for i in range(1, count + 1):
+        z = ROAD_START_Z + (i - 1) * CHECKPOINT_SPACING
+        s.obj(f"CheckPoint{i}", road, tag="Charye" if i in junction_index else None,
+              position=(0, 0, z - ROAD_START_Z))
     spawner = s.obj("Traffic", layout)
     comp(spawner, "Car_Instantiate", PathParent=ref(road), Car=[ref(t) for t in templates],
          totalCars=total_cars)
@@ -174,17 +194,16 @@ def player_sensors(s, vehicle, length):
          size=[0.82, 0.9, length])
 
 
-def level_traffic(s, levels, templates, roads):
-    """Traffic in every layout on its road (roads[n - 1] for level n), and the path and rail
-    vehicles where the city has them."""
+def level_traffic(s, levels, templates):
+    """Traffic in every layout, and the path and rail vehicles where the city has them."""
     for n, layout in enumerate(levels, start=1):
-        traffic_road(s, layout, templates, roads[n - 1])
+        traffic_road(s, layout, templates)
         if n % 3 == 1:
-            # Round the block right of the avenue between the streets z = 50 and z = 150,
-            # keeping to the right-hand lane.
-            city_bus(s, layout, "CityBus", [(4, 60, "plain"), (4, 146, "curve"),
-                                            (96, 146, "curve"), (96, 100, "stop"),
-                                            (96, 54, "curve"), (4, 54, "curve")])
+            # Round the block between the streets x = -200 and -100, z = 150 and 250, in the
+            # right-hand lanes, where none of these levels' routes runs.
+            city_bus(s, layout, "CityBus", [(-196, 160, "plain"), (-196, 246, "curve"),
+                                            (-104, 246, "curve"), (-104, 200, "stop"),
+                                            (-104, 154, "curve"), (-196, 154, "curve")])
         elif n % 3 == 2:
             pavement_sweeper(s, layout, 8.5, (10, 30, 50, 70))
         else:

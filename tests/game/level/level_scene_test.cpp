@@ -87,6 +87,19 @@ TEST_F(LevelScene, EveryLevelLoadsItsLayoutTimeAndVehicle) {
   }
 }
 
+// The first static collider along a ray: traffic and other moving bodies are looked past.
+bool scenery_hit(const engine::PhysicsWorld& physics, Vec3 from, Vec3 dir, float reach,
+                 engine::RaycastHit& hit) {
+  while (physics.raycast(from, dir, reach, hit)) {
+    if (!hit.rigidbody) return true;
+    float step = hit.distance + 0.05f;
+    from = from + dir * step;
+    reach -= step;
+    if (reach <= 0) break;
+  }
+  return false;
+}
+
 // Each route is drivable as laid out: from every point of it to the next, 1 m above the road,
 // nothing solid stands in the way (no building, wall or railing), and under every point there is
 // road at street level (ground or a bridge deck: not the river, nor a block's pavement slab).
@@ -105,13 +118,13 @@ TEST_F(LevelScene, EveryRouteRunsClearAlongTheStreets) {
       SCOPED_TRACE("point " + std::to_string(i + 1));
       Vec3 p{points[i].x, 1.0f, points[i].z};
       engine::RaycastHit hit;
-      ASSERT_TRUE(physics->raycast(p, {0, -1, 0}, 5.0f, hit)) << "no road under the route";
+      ASSERT_TRUE(scenery_hit(*physics, p, {0, -1, 0}, 5.0f, hit)) << "no road under the route";
       EXPECT_LT(hit.point.y, 0.07f) << hit.object->path();
       EXPECT_GT(hit.point.y, -0.1f) << hit.object->path();
       if (i + 1 == points.size()) break;
       Vec3 q{points[i + 1].x, 1.0f, points[i + 1].z};
       float d = length(q - p);
-      EXPECT_FALSE(physics->raycast(p, (q - p) / d, d, hit)) << hit.object->path();
+      EXPECT_FALSE(scenery_hit(*physics, p, (q - p) / d, d, hit)) << hit.object->path();
     }
   }
 }
