@@ -53,6 +53,7 @@ FINISH = "sounds/level_complete.wav"
 FAIL = "sounds/level_failed.wav"
 SPLASH = "sounds/splash.wav"
 ENGINE = "sounds/engine_loop.wav"
+CRASH = "sounds/crash.wav"
 
 # --- colours (r, g, b, a) ---
 HUD_BACK = [0.05, 0.06, 0.1, 0.7]
@@ -109,14 +110,22 @@ VEHICLES = [  # (length, top speed km/h): the dearer, the faster
 ]
 
 
+def body_width(index):
+    """The fourth vehicle is the car: its body is as wide as it is drawn, so it meets walls and
+    traffic where the player sees it meet them."""
+    return 1.6 if index == 3 else 0.8
+
+
 def vehicle(s, parent, index, length, top_speed):
     """One player vehicle: a two-wheeled bike driven by the car kit's controller, with the bike
     kit's bike on the same object for the gearbox, the balance and the engine sound."""
     v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
     comp(v, "Rigidbody", mass=220.0, drag=0.05, angular_drag=0.5, use_gravity=True,
          is_kinematic=False, constraints=0, center_of_mass=[0, -0.3, 0])
-    comp(v, "BoxCollider", is_trigger=False, center=[0, 0.25, 0], size=[0.8, 0.9, length])
+    comp(v, "BoxCollider", is_trigger=False, center=[0, 0.25, 0],
+         size=[body_width(index), 0.9, length])
     source(v, ENGINE, loop=True, play_on_awake=True, volume=0.5, spatial=1.0)
+    comp(v, "CrashSound", clip=CRASH)
     wheels = {}
     for wname, z in (("FrontWheel", 0.42), ("RearWheel", -0.42)):
         w = s.obj(wname, v, position=(0, 0.0, z * length))
@@ -387,8 +396,8 @@ def add_traffic(s, levels, bikes):
     s.materials.update(level_traffic.MATERIALS)
     templates = level_traffic.car_templates(s)
     level_traffic.level_traffic(s, levels, templates)
-    for bike, (length, _) in zip(bikes, VEHICLES):
-        level_traffic.player_sensors(s, bike, length)
+    for index, (bike, (length, _)) in enumerate(zip(bikes, VEHICLES)):
+        level_traffic.player_sensors(s, bike, length, body_width(index))
 
 
 # --- cameras ------------------------------------------------------------------------------

@@ -96,18 +96,27 @@ def vehicle_model(scene, parent, index):
     return v, rider
 
 
+def price_backdrop(s, panel):
+    """A dark strip under the price, which sits over the light turntable and would be white on
+    white without it."""
+    back = s.obj("PriceBack", panel)
+    rect(back, -5, -220, 330, 50)
+    image(back, [0.08, 0.09, 0.13, 0.75], raycast=False)
+
+
 def showroom_lights(s, stage):
-    """The light show over the stage: a glowing ring on the turntable's axis (so its turning
-    does not show) with two lamps under it, all drifting to a new colour every 3 s."""
-    ring_scale = (3.0, 0.06, 3.0)
-    ring = mesh(s, "LightRing", stage, "cylinder", "showroom_lights", (0, 2.7, 0),
-                scale=ring_scale, shadows=False)
-    # 30 cm under the ring, 1 m either side of the axis (in the ring's scaled units).
+    """The light show: a glowing halo on the floor round the turntable (centred on its axis, so
+    its turning does not show) and two lamps over the stage, all drifting to a new colour every
+    3 s. The halo lies low so that it never covers the garage's title."""
+    show = s.obj("LightShow", stage)
+    mesh(s, "LightRing", show, "cylinder", "showroom_lights", (0, -0.06, 0),
+         scale=(5.0, 0.02, 5.0), shadows=False)
+    # 2.4 m over the stage, 1 m either side of the axis.
     for name, x in (("LampLeft", -1.0), ("LampRight", 1.0)):
-        lamp = s.obj(name, ring, position=(x / ring_scale[0], -0.3 / ring_scale[1], 0))
+        lamp = s.obj(name, show, position=(x, 2.4, 0))
         comp(lamp, "Light", type=POINT, color=[1, 1, 1, 1], intensity=1.5, range=6.0,
              spot_angle=30.0, shadows=False)
-    comp(stage, "TCS_LightsShowroom", illuminMaterial="showroom_lights", lightsMain=ref(ring))
+    comp(stage, "TCS_LightsShowroom", illuminMaterial="showroom_lights", lightsMain=ref(show))
 
 
 def build(assets):
@@ -241,6 +250,7 @@ def build(assets):
     buy_vehicle = ui.button("Buy", vehicles, "BUY", 0, -300, "buyVehicle", w=260, h=80,
                             size=34)
     ui.button("Rider", vehicles, "RIDER", -440, -300, "changeButton", colour=BUTTON_DARK)
+    price_backdrop(s, vehicles)
     ui.label("PriceLabel", vehicles, "PRICE", -90, -220, w=160, size=26)
     vehicle_price = ui.label("Price", vehicles, VEHICLE_PRICES[0], 60, -220, w=200, size=30)
     ui.label("CashLabel", vehicles, "CASH", 450, 310, w=140, size=26)
@@ -269,6 +279,7 @@ def build(assets):
     buy_character = ui.button("Buy", characters, "BUY", 0, -300, "BuyCharacter", w=260, h=80,
                               size=34)
     ui.button("Back", characters, "DONE", 440, -300, "BackToBikeSelection")
+    price_backdrop(s, characters)
     ui.label("PriceLabel", characters, "PRICE", -90, -220, w=160, size=26)
     character_price = ui.label("Price", characters, CHARACTER_PRICES[0], 60, -220, w=200,
                                size=30)

@@ -181,17 +181,17 @@ def pavement_sweeper(s, layout, x, zs):
     return sweeper
 
 
-def player_sensors(s, vehicle, length):
+def player_sensors(s, vehicle, length, width=0.8):
     """What the traffic's rays see of a player's vehicle: a box tagged "2ndCollider" (traffic
     cars stop for it) that reaches 2 cm beyond the body at the front and back, and a box tagged
     "PlayerBody" (the sweeper waits for it) 1 cm beyond it at the sides. Both belong to the
     vehicle's body; the vehicle keeps its own tag "Player"."""
     ahead = s.obj("TrafficSensor", vehicle, tag="2ndCollider")
     comp(ahead, "BoxCollider", is_trigger=False, center=[0, 0.25, 0],
-         size=[0.8, 0.9, length + 0.04])
+         size=[width, 0.9, length + 0.04])
     side = s.obj("PlayerBody", vehicle, tag="PlayerBody")
     comp(side, "BoxCollider", is_trigger=False, center=[0, 0.25, 0],
-         size=[0.82, 0.9, length])
+         size=[width + 0.02, 0.9, length])
 
 
 def level_traffic(s, levels, templates):
