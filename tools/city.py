@@ -23,6 +23,7 @@ so the renderer draws the whole city in a few dozen instanced draw calls.
 
 import random
 
+from building_kinds import BUILDINGS, FLOOR
 from scene_kit import DIRECTIONAL, POINT, comp, mesh
 
 SEED = 2026
@@ -48,16 +49,6 @@ RIVER_ROW = 300.0
 YARD_BLOCK = (250.0, 200.0)
 PARK_BLOCKS = [(-250.0, 100.0), (-150.0, 100.0), (50.0, 200.0)]
 
-# Building kinds (tools/gen_models.py BUILDINGS): footprint along x and z, storeys.
-BUILDINGS = {
-    "A": (14.0, 14.0, 3),
-    "B": (18.0, 16.0, 5),
-    "C": (16.0, 16.0, 8),
-    "D": (18.0, 18.0, 13),
-    "E": (22.0, 14.0, 4),
-    "F": (20.0, 20.0, 20),
-}
-FLOOR = 3.2
 HEDGE = 1.3  # height of the hedges that close the gaps between a block's buildings
 SQUARE_KINDS = ["A", "C", "D", "F"]
 DOWNTOWN = (0.0, 100.0)

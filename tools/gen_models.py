@@ -32,6 +32,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from building_kinds import BUILDINGS, FLOOR  # noqa: E402
 from gltf_kit import Model, rotate_x  # noqa: E402
 from scene_kit import assets_dir, write_png  # noqa: E402
 
@@ -53,17 +54,6 @@ TAIL_GLOW = (0.6, 0.04, 0.02)
 # City grid sizes shared with tools/city.py.
 ROAD_WIDTH = 12.0
 BLOCK = 88.0  # a block's side, pavement included (the grid's spacing less one road)
-FLOOR = 3.2  # storey height
-
-# Building kinds: footprint width (x) and depth (z) in metres, storeys.
-BUILDINGS = {
-    "A": (14.0, 14.0, 3),
-    "B": (18.0, 16.0, 5),
-    "C": (16.0, 16.0, 8),
-    "D": (18.0, 18.0, 13),
-    "E": (22.0, 14.0, 4),
-    "F": (20.0, 20.0, 20),
-}
 
 
 # --- wheels, lamps ---------------------------------------------------------------------------

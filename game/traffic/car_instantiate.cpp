@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "game/traffic/active_descendants.h"
 #include "game/traffic/navigation_script.h"
 
 namespace game {
@@ -15,15 +16,6 @@ using engine::Vec3;
 namespace {
 constexpr const char* kStretchEndTag = "Charye";
 constexpr const char* kSchoolBus = "SchoolBus";
-
-void collect_active(GameObject& obj, std::vector<Ref<GameObject>>& out) {
-  for (engine::Transform* child : obj.transform().children()) {
-    GameObject& c = child->game_object();
-    if (!c.active_in_hierarchy()) continue;
-    out.emplace_back(&c);
-    collect_active(c, out);
-  }
-}
 }  // namespace
 
 void Car_Instantiate::start() {
@@ -34,7 +26,7 @@ void Car_Instantiate::start() {
   checkPoints.clear();
   if (GameObject* road = PathParent.get()) {
     checkPoints.emplace_back(road);
-    collect_active(*road, checkPoints);
+    collect_active_descendants(*road, checkPoints);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/runtime.h"
+#include "game/traffic/active_descendants.h"
 
 namespace game {
 
@@ -10,23 +11,12 @@ using engine::GameObject;
 using engine::Quat;
 using engine::Vec3;
 
-namespace {
-void collect_active(GameObject& obj, std::vector<engine::Ref<GameObject>>& out) {
-  for (engine::Transform* child : obj.transform().children()) {
-    GameObject& c = child->game_object();
-    if (!c.active_in_hierarchy()) continue;
-    out.emplace_back(&c);
-    collect_active(c, out);
-  }
-}
-}  // namespace
-
 // --- Move_Path ---------------------------------------------------------------------------------
 
 void Move_Path::collect_nodes() {
   nodes.clear();
   nodes.emplace_back(&game_object());
-  collect_active(game_object(), nodes);
+  collect_active_descendants(game_object(), nodes);
 }
 
 Vec3 Move_Path::node_position(int i) const {
