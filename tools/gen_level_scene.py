@@ -278,7 +278,7 @@ def build(assets):
     click = s.obj("ButtonClick", audio)
     source(click, CLICK)
 
-    city.sun(s)
+    sun = city.sun(s)
     city.build_city(s)
     world_edges(s, GROUND_CENTRE, GROUND_HALF)
 
@@ -367,6 +367,7 @@ def build(assets):
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,
                                    bikes + [cams["follow"], cams["car"]], LEVEL_TIME)
     add_traffic(s, levels, bikes)
+    add_daylight(s, levels, sun)
     comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
          nextLevelButton=ref(next_button))
 
@@ -386,6 +387,29 @@ def build(assets):
     comp(manager, "Gm")
     comp(manager, "LevelInput")
     return s.doc()
+
+
+# --- the hour of each level ----------------------------------------------------------------
+
+# The day wears on as the levels get harder: afternoon for the first five, a low golden sun for
+# the next two, dusk with the street lamps lit for the last three. (sun colour, sun strength,
+# sky colour, lamps lit)
+HOURS = {
+    "afternoon": (city.SUN_COLOUR, 1.15, city.SKY, False),
+    "evening": ([1.0, 0.72, 0.45, 1], 1.0, [0.86, 0.7, 0.58, 1], True),
+    "dusk": ([0.85, 0.5, 0.38, 1], 0.55, [0.36, 0.34, 0.5, 1], True),
+}
+LEVEL_HOURS = ["afternoon"] * 5 + ["evening"] * 2 + ["dusk"] * 3
+
+
+def add_daylight(s, levels, sun):
+    """Each layout sets its hour when it is shown (Daylight): the sun, the sky and fog, and the
+    street lamps under "City"."""
+    city_root = next(o for o in s.roots if o["name"] == "City")
+    for layout, hour in zip(levels, LEVEL_HOURS):
+        sun_colour, strength, sky, lamps = HOURS[hour]
+        comp(layout, "Daylight", sun=cref(sun, "Light"), sun_color=sun_colour,
+             sun_intensity=strength, sky=sky, street_lights=ref(city_root), lamps_on=lamps)
 
 
 # --- traffic -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/objective_triggers.h"
 #include "game/level/passenger.h"
+#include "game/level/daylight.h"
 #include "game/level/player_start.h"
 
 namespace game {
@@ -32,6 +33,7 @@ void register_level_types(engine::Registry& registry) {
   registry.add<PillionPassenger>("PillionPassenger");
   registry.add<OutOfWorld>("OutOfWorld");
   registry.add<PlayerStart>("PlayerStart");
+  registry.add<Daylight>("Daylight");
 }
 
 }  // namespace game
