@@ -1,0 +1,117 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pillion [--level N] [--headless] [--data-dir DIR] [--ads SETTINGS]\n"
+    "       pillion scenario FILE|- [--data-dir DIR]\n"
+    "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless]\n"
+    "       pillion editor SCENE [--data-dir DIR]\n"
+    "       pillion prefs get KEY | prefs set KEY INT | prefs list [--data-dir DIR]\n"
+    "       pillion types\n"
+    "       pillion --help\n";
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out,
+                                     std::ostream& err) {
+  ParsedCommandLine parsed;
+  CommandLine& c = parsed.line;
+  auto bad_argument = [&](const std::string& reason) {
+    err << "pillion: " << reason << "\n" << kUsage;
+    parsed.exit_status = 2;
+    return parsed;
+  };
+
+  CLI::App cli{"Pillion: a bike-taxi driving game. With no command it opens the game window.",
+               "pillion"};
+  cli.fallthrough();  // --data-dir and --headless work before or after a command
+
+  cli.add_option("--data-dir", c.data_dir,
+                 "folder for saved progress and logs (default: the user's data folder; "
+                 "scenario runs: a fresh temporary folder)")
+      ->type_name("DIR");
+  cli.add_flag("--headless", c.headless, "run without a window or sound device");
+  cli.add_option("--level", c.level, "play level N (1-10), as when chosen in the menu")
+      ->type_name("N")
+      ->check(CLI::Range(1, 10));
+
+  std::string ads_text;
+  auto* ads_option =
+      cli.add_option("--ads", ads_text, ads_sdk::kAdSettingsHelp)->type_name("SETTINGS");
+
+  auto* scenario = cli.add_subcommand(
+      "scenario", "run a scenario script headless (exit 0: all held, 1: failures, 2: bad script)");
+  scenario->add_option("FILE", c.scenario_file, "the script, or - for standard input")->required();
+
+  auto* autopilot = cli.add_subcommand(
+      "autopilot", "let the autopilot play a level (exit 0: completed, 1: failed)");
+  autopilot->add_option("--level", c.autopilot_level, "level 1-10")
+      ->type_name("N")
+      ->required()
+      ->check(CLI::Range(1, 10));
+  autopilot->add_option("--speed", c.autopilot_speed, "cruising speed in km/h (default 40)")
+      ->type_name("X")
+      ->check(CLI::Range(5.0f, 120.0f));
+
+  auto* editor = cli.add_subcommand("editor", "open a scene file in the level editor");
+  editor->add_option("SCENE", c.editor_scene, "scene file")->required();
+
+  auto* prefs = cli.add_subcommand("prefs", "look at or change the saved progress");
+  prefs->require_subcommand(1);
+  auto* prefs_get = prefs->add_subcommand("get", "print the value of KEY");
+  prefs_get->add_option("KEY", c.key)->required();
+  auto* prefs_set = prefs->add_subcommand("set", "set KEY to the int INT");
+  prefs_set->add_option("KEY", c.key)->required();
+  prefs_set->add_option("INT", c.value)->required();
+  auto* prefs_list = prefs->add_subcommand("list", "print every key and value");
+
+  auto* types = cli.add_subcommand(
+      "types", "print the registered types as JSON: fields with their kinds and enum value names, "
+               "class-wide values, handlers (the scene generators read enum names from it)");
+
+  cli.require_subcommand(0, 1);
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    parsed.exit_status = cli.exit(e, out, err);
+    return parsed;
+  } catch (const CLI::CallForAllHelp& e) {
+    parsed.exit_status = cli.exit(e, out, err);
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    return bad_argument(e.what());
+  }
+
+  if (ads_option->count() > 0) {
+    try {
+      c.ads = ads_sdk::parse_ad_settings(ads_text);
+    } catch (const ads_sdk::AdSettingsError& e) {
+      return bad_argument(std::string("--ads: ") + e.what());
+    }
+  }
+  if (cli.get_option("--data-dir")->count() > 0 && c.data_dir.empty())
+    return bad_argument("--data-dir: the folder name is empty");
+  bool any_command = !cli.get_subcommands().empty();
+  if (c.level && any_command) return bad_argument("--level plays a level and takes no command");
+  if (ads_option->count() > 0 && any_command)
+    return bad_argument("--ads sets up the ad networks of a played game and takes no command "
+                        "(scenario scripts use their `ads` command)");
+
+  if (*scenario) c.command = Command::Scenario;
+  else if (*autopilot) c.command = Command::Autopilot;
+  else if (*editor) c.command = Command::Editor;
+  else if (*prefs_get) c.command = Command::PrefsGet;
+  else if (*prefs_set) c.command = Command::PrefsSet;
+  else if (*prefs_list) c.command = Command::PrefsList;
+  else if (*types) c.command = Command::Types;
+  return parsed;
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// Shared by the fuzz targets: a quiet log, and a scratch folder of the process's own for
+// readers that take a file rather than bytes.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace fuzz {
+
+// Millions of refusals would flood standard error and the log's memory of captured lines.
+inline void quiet_log() {
+  engine::log::Options options;
+  options.to_stderr = false;
+  engine::log::configure(options);
+}
+inline void forget_log() { engine::log::clear_captured(); }
+
+// A folder under the temporary folder named after the process, made once, removed at exit.
+inline const std::filesystem::path& scratch_dir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() /
+             ("pillion-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch_dir(), ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+inline void write_file(const std::filesystem::path& file, const uint8_t* data, size_t size) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace fuzz

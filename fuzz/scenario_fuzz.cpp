@@ -1,0 +1,31 @@
+// Scenario scripts: the bytes are a script, parsed and checked against the registry of the
+// engine's own types (every command, reference and value is read; unknown game types are
+// refused with a line-numbered reason). A parse never throws and never runs anything.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/scenario/script.h"
+#include "engine/nav/register.h"
+#include "engine/physics/register.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/scene_system.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::quiet_log();
+  engine::Registry& registry = engine::Registry::global();
+  engine::register_scene_types(registry);
+  engine::register_physics_types(registry);
+  engine::register_nav_types(registry);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  app::scenario::ParseContext context{engine::Registry::global(), 2};
+  auto result = app::scenario::parse_script(text, "fuzz.scenario", context);
+  (void)result;
+  fuzz::forget_log();
+  return 0;
+}
