@@ -5,11 +5,24 @@ PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test test-tsan build deps configure bench clean
+.PHONY: play test test-asan test-tsan test-fuzz build deps configure bench clean
 
-# The ad tests (ctest label `ads`) under ThreadSanitizer: only their targets are built, so CI
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer with leaks on:
+# the one extra full build (benchmarks left out). Libraries stay loaded (keep_libraries_loaded,
+# preloaded), so GL drivers' memory is not reported from closed modules; tools/lsan.supp holds
+# only GL driver modules.
+ASAN_ENV := LD_PRELOAD=$(CURDIR)/build/asan/tests/libkeep_libraries_loaded.so \
+  ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# The threaded parts under ThreadSanitizer: the ad SDKs (label `ads`), the background scene load
+# and the store's checkpoint thread (label `threads`). Only their targets are built, so CI
 # stays lean. Mesa's software driver races inside itself (tools/tsan.supp).
-TSAN_TARGETS := ads_sdk_test ads_test
+TSAN_TARGETS := ads_sdk_test ads_test scene_test prefs_test
+
+# The readers of outside input under libFuzzer (clang), a fixed number of inputs each (fuzz/).
+FUZZ_TARGETS := scene_fuzz store_fuzz scenario_fuzz config_fuzz navmesh_fuzz command_line_fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -25,13 +38,25 @@ play: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan JOBS=$(JOBS)
 	@$(MAKE) --no-print-directory test-tsan JOBS=$(JOBS)
+	@$(MAKE) --no-print-directory test-fuzz JOBS=$(JOBS)
+
+test-asan: deps
+	@cmake --preset asan -DPILLION_SKIP=bench >/dev/null
+	@cmake --build build/asan -j $(JOBS)
+	@cd build/asan && $(ASAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	@cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) -L ads
+	  ctest --output-on-failure -j $(JOBS) -L "ads|threads"
+
+test-fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@cd build/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -26,11 +26,19 @@ std::filesystem::path build_list_file(const std::filesystem::path& assets_dir) {
 EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   if (options_.assets_dir.empty()) options_.assets_dir = default_assets_dir();
   // Before anything reads or writes the folder, even the log.
-  lock_ = std::make_unique<engine::DataFolderLock>(options_.data_dir);
+  std::string unsaved_reason;
+  try {
+    lock_ = std::make_unique<engine::DataFolderLock>(options_.data_dir);
+  } catch (const engine::DataFolderBusy&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    if (!options_.play_without_saving) throw;
+    unsaved_reason = e.what();
+  }
 
   engine::log::Options log_options;
   log_options.to_stderr = options_.log_to_stderr;
-  log_options.file_dir = options_.data_dir;
+  if (unsaved_reason.empty()) log_options.file_dir = options_.data_dir;
   log_options.max_file_bytes = 1 << 20;  // pillion.log and two older ones, 1 MiB each
   log_options.max_files = 2;
   engine::log::configure(log_options);
@@ -40,7 +48,22 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   engine::Assets::global().set_root(options_.assets_dir);
   auto build_list = engine::SceneSystem::read_build_list(build_list_file(options_.assets_dir));
 
-  prefs_ = std::make_unique<engine::Prefs>(options_.data_dir / "prefs.db");
+  const auto prefs_file = options_.data_dir / "prefs.db";
+  if (unsaved_reason.empty()) {
+    try {
+      prefs_ = std::make_unique<engine::Prefs>(prefs_file);
+    } catch (const std::runtime_error& e) {
+      if (!options_.play_without_saving) throw;
+      unsaved_reason = e.what();
+    }
+  }
+  if (!unsaved_reason.empty()) {
+    // Nothing is written to the folder or moved in it, so what it already holds stays.
+    prefs_ = engine::Prefs::unsaved(prefs_file, unsaved_reason);
+    engine::log::infof("Progress cannot be saved: {}. The game plays on; this session's "
+                       "progress is kept until it ends.",
+                       unsaved_reason);
+  }
   engine::RuntimeOptions ro;
   ro.headless = options_.headless;
   ro.use_fixed_frame_time = options_.headless;

@@ -31,6 +31,11 @@ struct HostOptions {
   std::filesystem::path data_dir;    // saves and logs; must be given
   std::filesystem::path assets_dir;  // empty: default_assets_dir()
   bool log_to_stderr = true;
+  // The played game: a data folder that cannot hold the progress at all (it cannot be
+  // created, is read-only or full) leaves the game playing with its progress in memory, told
+  // once in the log. Otherwise (scenario runs, tools) such a folder is an error. A folder in
+  // use by another copy is refused either way.
+  bool play_without_saving = false;
   // The simulated ad networks (headless runs keep their time on the frame clock).
   ads_sdk::AdSettings ads;
 };

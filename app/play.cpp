@@ -28,6 +28,7 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
   host_options.headless = false;
   host_options.data_dir = data_dir;
   host_options.ads = ads;
+  host_options.play_without_saving = true;
   EngineHost host(host_options);
   engine::Runtime& rt = host.runtime();
   // The window opens as the player left it last time.
@@ -37,6 +38,8 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
   window_options.width = settings.width;
   window_options.height = settings.height;
   window_options.fullscreen = settings.fullscreen;
+  // Told once in the log too (EngineHost); the title keeps saying it while the game runs.
+  if (!host.prefs().saves()) window_options.title = "Pillion (progress is not being saved)";
   engine::Window window(rt, window_options);
   rt.add_system(&window.renderer());
   auto remember_window = [&] {

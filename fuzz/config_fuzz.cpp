@@ -6,12 +6,18 @@
 
 #include "app/window_settings.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/json_mutator.h"
 #include "game/menu/menu_links.h"
 #include "game/progress/game_links.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_log();
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned seed) {
+  return fuzz::mutate_json(data, size, max_size, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

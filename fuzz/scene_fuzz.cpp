@@ -12,6 +12,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_system.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/json_mutator.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_log();
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::register_physics_types(registry);
   engine::register_nav_types(registry);
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned seed) {
+  return fuzz::mutate_json(data, size, max_size, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

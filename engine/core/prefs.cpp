@@ -344,6 +344,13 @@ Prefs::Prefs(std::filesystem::path file, Access access) : access_(access), file_
     open_or_recover();
 }
 
+Prefs::Prefs(std::filesystem::path file, std::string reason, Unsaved)
+    : access_(Access::ReadWrite), last_error_(std::move(reason)), file_(std::move(file)) {}
+
+std::unique_ptr<Prefs> Prefs::unsaved(std::filesystem::path file, std::string reason) {
+  return std::unique_ptr<Prefs>(new Prefs(std::move(file), std::move(reason), Unsaved{}));
+}
+
 void Prefs::open_read_only() {
   if (std::string why = diagnose(file_, false); !why.empty())
     throw std::runtime_error(
@@ -523,6 +530,7 @@ void Prefs::commit_frame() {
 
 void Prefs::commit_pending(bool wait) {
   if (pending_.empty() && !clear_pending_) return;
+  if (!db_) return;  // unsaved: the values live in memory only, and stay pending
   auto [rc, error] = db_->write(pending_, clear_pending_, wait);
   if (rc == SQLITE_OK) {
     pending_.clear();
@@ -543,6 +551,7 @@ void Prefs::commit_pending(bool wait) {
 }
 
 bool Prefs::flush() {
+  if (!db_) return false;  // unsaved; last_error() holds the reason
   commit_pending(true);
   if (pending()) return false;
   if (!db_->unsynced) return true;

@@ -26,6 +26,12 @@ class Prefs {
   // folder or a pipe where the file or its -wal or -shm should be, no permission, a folder
   // that cannot be written). ReadOnly throws for a missing or damaged file too.
   explicit Prefs(std::filesystem::path file, Access access = Access::ReadWrite);
+  // A store kept in memory only, for a game whose data folder cannot hold one (missing and
+  // impossible to create, read-only, full): play goes on, nothing is written or moved, and
+  // every flush() fails with `reason` as last_error().
+  static std::unique_ptr<Prefs> unsaved(std::filesystem::path file, std::string reason);
+  // False for a store from unsaved().
+  bool saves() const { return db_ != nullptr; }
   ~Prefs();  // commits what is pending
   Prefs(const Prefs&) = delete;
   Prefs& operator=(const Prefs&) = delete;
@@ -58,6 +64,8 @@ class Prefs {
 
  private:
   struct Db;
+  struct Unsaved {};
+  Prefs(std::filesystem::path file, std::string reason, Unsaved);
   void open_or_recover();
   void open_read_only();
   void load_all();
