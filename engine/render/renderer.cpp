@@ -75,6 +75,9 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   w.width = w.height = 1;
   w.rgba = {255, 255, 255, 255};
   white = rd::upload_texture(w);
+  // A texture that cannot be read shows in magenta, a colour no scene uses, so it is seen.
+  w.rgba = {255, 0, 255, 255};
+  missing_texture = rd::upload_texture(w);
   shadow_map = rd::make_shadow_target(r.settings_.shadow_map_size);
 }
 
@@ -131,7 +134,7 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
 const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t) {
   if (!t) return nullptr;
   auto g = std::static_pointer_cast<rd::GpuTexture>(t->gpu);
-  if (g && (g->valid_here() || g.get() == white.get())) return g.get();
+  if (g && (g->valid_here() || g.get() == missing_texture.get())) return g.get();
   try {
     if (t->path.empty()) throw std::runtime_error("it has no file");
     ImageData img = load_image_file(Assets::global().resolve(t->path));
@@ -140,7 +143,7 @@ const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t)
     g = rd::upload_texture(img);
   } catch (const std::exception& e) {
     report("Texture '" + t->path + "' cannot be drawn: " + e.what());
-    g = white;  // drawn untextured, and not tried again every frame
+    g = missing_texture;  // the placeholder, not tried again every frame
   }
   t->gpu = g;
   return g.get();

@@ -102,6 +102,7 @@ struct Renderer::Impl {
   rd::Shader lit, shadow, sky, ui, line;
   GLuint empty_vao = 0, instance_vbo = 0, ui_vao = 0, ui_vbo = 0, line_vao = 0, line_vbo = 0;
   std::shared_ptr<rd::GpuTexture> white;
+  std::shared_ptr<rd::GpuTexture> missing_texture;  // magenta, for textures that cannot be read
   FontAtlas font;
   std::shared_ptr<rd::GpuTexture> font_texture;
   bool font_tried = false;

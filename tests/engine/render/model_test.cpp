@@ -128,7 +128,7 @@ TEST_F(Models, DrawnFromTheFrontOnTheRightSideWithTheMaterialTint) {
   EXPECT_LT(tinted.b, 0.1f);
 }
 
-TEST_F(Models, TexturesAreDrawnRightWayUpAndAMissingOneLeavesTheColour) {
+TEST_F(Models, TexturesAreDrawnRightWayUpAndAMissingOneShowsInMagenta) {
   // 2x2 picture: top row red, bottom row blue (as an image file stores it, top row first).
   const unsigned char rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
   std::filesystem::create_directories(dir / "textures");
@@ -154,12 +154,13 @@ TEST_F(Models, TexturesAreDrawnRightWayUpAndAMissingOneLeavesTheColour) {
 
   log::clear_captured();
   mat->main_texture = Assets::global().texture("textures/none.png");
-  mat->color = Color(0, 1, 0);
-  Pixels untextured = gl.renderer().render_pixels(*camera, 64, 64, false);
-  dump_png(untextured, "texture_missing");
-  Color c = untextured.at(32, 32);
-  EXPECT_GT(c.g, 2 * c.r);
-  EXPECT_EQ(log::captured().size(), 1u);
+  Pixels placeholder = gl.renderer().render_pixels(*camera, 64, 64, false);
+  dump_png(placeholder, "texture_missing");
+  Color c = placeholder.at(32, 32);
+  EXPECT_GT(c.r, 3 * c.g + 0.1f) << c.r << " " << c.g << " " << c.b;  // magenta, lit
+  EXPECT_GT(c.b, 3 * c.g + 0.1f);
+  ASSERT_EQ(log::captured().size(), 1u);
+  EXPECT_NE(log::captured()[0].find("textures/none.png"), std::string::npos);
 }
 
 TEST_F(Models, MissingOrBrokenModelsAreReportedOnceAndTheFrameStillDraws) {
