@@ -85,7 +85,8 @@ inline size_t nest_deeper(uint8_t* d, size_t n, size_t max, std::minstd_rand& rn
   const std::string before = text.substr(outer.begin, in.begin - outer.begin);
   const std::string after = text.substr(in.end, outer.end - in.end);
   size_t room = max > n ? (max - n) / (before.size() + after.size()) : 0;
-  size_t times = std::min<size_t>(size_t{1} << (rng() % 13), room);  // 1 ... 4096 levels
+  // As deep as the room allows half the time (thousands of levels), otherwise 1 ... 4096.
+  size_t times = rng() % 2 ? room : std::min<size_t>(size_t{1} << (rng() % 13), room);
   if (times == 0) return 0;
   std::string deeper;
   for (size_t i = 0; i < times; ++i) deeper += before;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "engine/render/font_file_check.h"
 #include "engine/scene/assets.h"
 
 namespace engine {
@@ -31,9 +32,10 @@ void FontAtlas::load(const std::filesystem::path& ttf, float bake_px) {
   if (!in) throw std::runtime_error("font file not found: " + ttf.string());
   std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
+  if (std::string why = check_truetype(data); !why.empty())
+    throw std::runtime_error("damaged font file " + ttf.string() + ": " + why);
   stbtt_fontinfo info;
-  if (data.empty() ||
-      !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+  if (!stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
     throw std::runtime_error("not a TrueType font: " + ttf.string());
 
   width_ = 1024;

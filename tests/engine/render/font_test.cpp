@@ -2,6 +2,13 @@
 #include "engine/render/font.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -68,6 +75,44 @@ TEST_F(FontLayout, LongTextsWrapAtWordsAndNewlinesBreakLines) {
   Rect big = bounds(layout_text(*font, "200", 40, {0, 0, 1000, 400}, TextAlign::UpperLeft));
   EXPECT_NEAR(big.width, 2 * small.width, 2);
   EXPECT_TRUE(layout_text(*font, "", 20, narrow, TextAlign::UpperLeft).empty());
+}
+
+// A font file that is missing or damaged is refused with its name, before the TrueType reader
+// (which trusts the offsets inside the file) reads past its end.
+TEST(FontFiles, AMissingOrDamagedFontIsRefusedNamingTheFile) {
+  std::ifstream real_in(FontAtlas::default_font_path(), std::ios::binary);
+  const std::string real((std::istreambuf_iterator<char>(real_in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(real.size(), 100000u);
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("pillion-fonts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    std::string bytes;  // "" with write false: no file at all
+    bool write;
+  };
+  const Case cases[] = {
+      {"missing.ttf", "", false},
+      {"empty.ttf", "", true},
+      {"text.ttf", "not a font at all, only some text in a file", true},
+      {"header_only.ttf", real.substr(0, 12), true},
+      {"cut_in_the_table_list.ttf", real.substr(0, 100), true},
+      {"cut_in_half.ttf", real.substr(0, real.size() / 2), true},
+      {"cut_short_by_one_byte.ttf", real.substr(0, real.size() - 1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / c.name;
+    if (c.write) std::ofstream(file, std::ios::binary) << c.bytes;
+    FontAtlas font;
+    try {
+      font.load(file);
+      ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Utf8, DecodesAndReplacesBrokenSequences) {
