@@ -2,6 +2,8 @@
 // none, so headless runs and tests can rely on it.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 #include "audio_fixture.h"
 
 namespace {
@@ -273,6 +275,29 @@ TEST_P(AudioState, PitchSetsHowFastTheClipRuns) {
   EXPECT_NEAR(s->time(), 0.4, 1e-3);
   seconds(0.1);
   EXPECT_FALSE(s->is_playing());
+}
+
+// A machine with no sound device at all: run by ctest as engine_audio.no_device with OpenAL
+// given a driver that does not exist (ALSOFT_DRIVERS=none), and skipped elsewhere.
+using NoAudioDevice = audiotest::AudioFixture;
+
+TEST_F(NoAudioDevice, TheGameRunsSilentAndSaysSoOnce) {
+  if (!std::getenv("PILLION_EXPECT_NO_AUDIO_DEVICE"))
+    GTEST_SKIP() << "run with no audio driver by the engine_audio.no_device test";
+  AudioSystem system(rt, true);
+  rt.add_system(&system);
+  EXPECT_FALSE(system.has_device());
+  AudioSource* once = source("Once", "half.wav");
+  once->play();
+  frames(29);
+  EXPECT_TRUE(once->is_playing());  // sources keep their time as with a device
+  frames(2);
+  EXPECT_FALSE(once->is_playing());
+  int told = 0;
+  for (const std::string& line : engine::log::captured())
+    if (line == "No audio device: the game runs without sound") ++told;
+  EXPECT_EQ(told, 1);
+  rt.remove_system(&system);
 }
 
 }  // namespace

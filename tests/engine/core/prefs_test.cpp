@@ -561,6 +561,11 @@ TEST_F(PrefsTest, KillAtAnyInstantLeavesWholeFrames) {
     ASSERT_TRUE(p.quarantined().empty());
     const int32_t value = p.get_int(kFrameKeys[0]);
     for (const char* key : kFrameKeys) ASSERT_EQ(p.get_int(key), value) << key;
+    // The 50 churned keys hold what the frames up to `value` left in them, none from later.
+    for (int32_t k = 0; k < 50; ++k) {
+      int32_t expected = value - ((value - k) % 50 + 50) % 50;  // last v <= value, v % 50 == k
+      ASSERT_EQ(p.get_int(fmt::format("Extra {}", k)), expected > 0 ? expected : 0) << k;
+    }
     ASSERT_GE(value, flushed);
     ASSERT_GE(value, done);      // a kill loses no committed frame
     // At most the last frame set: a commit deferred while the file was busy goes out with a
