@@ -352,7 +352,8 @@ ParseResult parse_script(std::string_view text, const std::string& label,
     pos = end + 1;
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t first = line.find_first_not_of(" \t");
+    // Blank as the tokenizer sees it: spaces, tabs and stray carriage returns.
+    size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string_view::npos || line[first] == '#') continue;
     auto fail = [&](const std::string& reason) {
       result.errors.push_back(label + ":" + std::to_string(line_no) + ": " + reason);
@@ -362,6 +363,7 @@ ParseResult parse_script(std::string_view text, const std::string& label,
       fail(tokens.error);
       continue;
     }
+    if (tokens.args.empty()) continue;
     try {
       Command c = parse_command(tokens.args, context);
       c.line = line_no;

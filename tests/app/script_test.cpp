@@ -166,6 +166,14 @@ TEST_F(ScriptTest, EveryBadLineIsReportedInOrder) {
   EXPECT_EQ(r.errors[2].rfind("s.scenario:7:", 0), 0u);
 }
 
+TEST_F(ScriptTest, LinesOfCarriageReturnsAreBlank) {
+  // Line ends written twice over (\r\r\n) leave lines of carriage returns only.
+  ParseResult r = parse("launch\r\r\n\r\r\r\nframes 1\r\n \r\t\r\n\r\nwobble\r\r\n");
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].rfind("s.scenario:6: unknown command 'wobble'", 0), 0u) << r.errors[0];
+  EXPECT_EQ(r.script.commands.size(), 2u);
+}
+
 TEST_F(ScriptTest, NamesWithDotsStayWhole) {
   ParseResult r = parse(
       "launch\nexpect-field Probe@Level.1.count 3\nexpect-active Probe@A.b true\n"
