@@ -9,8 +9,8 @@ JOBS ?= $(shell nproc)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer with leaks on:
 # the one extra full build (benchmarks left out). Libraries stay loaded (keep_libraries_loaded,
-# preloaded), so GL drivers' memory is not reported from closed modules; tools/lsan.supp holds
-# only GL driver modules.
+# preloaded), so GL drivers' memory is not reported from closed modules; tools/lsan.supp names
+# only system libraries (Mesa's GL modules, D-Bus).
 ASAN_ENV := LD_PRELOAD=$(CURDIR)/build/asan/tests/libkeep_libraries_loaded.so \
   ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
