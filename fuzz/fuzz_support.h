@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,11 +22,15 @@ inline void quiet_log() {
 }
 inline void forget_log() { engine::log::clear_captured(); }
 
-// A folder under the temporary folder named after the process, made once, removed at exit.
+// $PILLION_FUZZ_SCRATCH (run_fuzz.sh gives each ctest its own, always the same, so file
+// names do not change the code paths from run to run), else a folder under the temporary
+// folder named after the process. Made once, removed at exit.
 inline const std::filesystem::path& scratch_dir() {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() /
-             ("pillion-fuzz-" + std::to_string(::getpid()));
+    const char* given = std::getenv("PILLION_FUZZ_SCRATCH");
+    auto d = given && *given ? std::filesystem::path(given)
+                             : std::filesystem::temp_directory_path() /
+                                   ("pillion-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     std::atexit([] {
       std::error_code ec;

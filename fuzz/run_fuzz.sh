@@ -8,5 +8,6 @@ fuzzer=$1 work=$2 runs=$3
 shift 3
 rm -rf "$work"
 mkdir -p "$work/corpus"
+export PILLION_FUZZ_SCRATCH="$work/scratch"
 exec "$fuzzer" -runs="$runs" -seed=1 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/" "$work/corpus" "$@"
