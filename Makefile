@@ -12,7 +12,7 @@ JOBS ?= $(shell nproc)
 # preloaded), so GL drivers' memory is not reported from closed modules; tools/lsan.supp names
 # only system libraries (Mesa's GL modules, D-Bus).
 ASAN_ENV := LD_PRELOAD=$(CURDIR)/build/asan/tests/libkeep_libraries_loaded.so \
-  ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+  ASAN_OPTIONS=verify_asan_link_order=0 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
