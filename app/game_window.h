@@ -1,0 +1,26 @@
+#pragma once
+// The windowed game loop that `pillion`, `pillion --level N` and the windowed autopilot run,
+// in a library of its own so the start-up and loading benchmarks time the same code.
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "kits/ads_sdk/settings.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+// Called before every frame, after the window's events are in; setting `going` to false
+// closes the game after this frame's turn.
+using BeforeFrame = std::function<void(engine::Runtime&, bool& going)>;
+
+// Opens the game window on `data_dir` and plays from the menu (or straight into `level`, as
+// the menu would start it) until the window is closed, the game quits or `before_frame` says
+// so. Returns 0; throws what EngineHost and the window throw.
+int run_game_window(const std::filesystem::path& data_dir, std::optional<int> level,
+                    const ads_sdk::AdSettings& ads, const BeforeFrame& before_frame);
+
+}  // namespace app
