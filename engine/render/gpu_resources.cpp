@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "engine/render/gl_context.h"
+#include "engine/render/mipmaps.h"
 
 namespace engine::render_detail {
 
@@ -49,6 +50,23 @@ std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh) {
   return g;
 }
 
+namespace {
+
+// Uploads the image and its smaller levels (made on the CPU, see mipmaps.h) to the bound
+// texture.
+void upload_levels(GLint internal_format, GLenum format, int w, int h, int channels,
+                   const unsigned char* pixels) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, internal_format, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  const std::vector<MipLevel> levels = smaller_mip_levels(w, h, channels, pixels);
+  for (size_t i = 0; i < levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), internal_format, levels[i].width,
+                 levels[i].height, 0, format, GL_UNSIGNED_BYTE, levels[i].pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()));
+}
+
+}  // namespace
+
 GpuTexture::~GpuTexture() {
   if (context == current_context_id() && id) glDeleteTextures(1, &id);
 }
@@ -64,10 +82,7 @@ std::shared_ptr<GpuTexture> upload_texture(const ImageData& image) {
   t->height = image.height;
   glGenTextures(1, &t->id);
   glBindTexture(GL_TEXTURE_2D, t->id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               image.rgba.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  upload_levels(GL_RGBA8, GL_RGBA, image.width, image.height, 4, image.rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -82,9 +97,7 @@ std::shared_ptr<GpuTexture> upload_alpha_texture(int w, int h, const unsigned ch
   t->height = h;
   glGenTextures(1, &t->id);
   glBindTexture(GL_TEXTURE_2D, t->id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  upload_levels(GL_R8, GL_RED, w, h, 1, pixels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
