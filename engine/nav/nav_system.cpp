@@ -171,6 +171,10 @@ bool NavSystem::build() {
   return true;
 }
 
+dtCrowd* NavSystem::detour_crowd() {
+  return impl_->crowd.get();
+}
+
 std::optional<Vec3> NavSystem::sample_position(Vec3 near) const {
   ensure_mesh();
   float p[3];

@@ -19,6 +19,8 @@
 #include "engine/core/math.h"
 #include "engine/core/runtime.h"
 
+class dtCrowd;
+
 namespace engine {
 
 class NavMeshAgent;
@@ -57,6 +59,8 @@ class NavSystem : public System {
   // Corner points of the shortest path over the mesh (empty when there is none).
   std::vector<Vec3> find_path(Vec3 from, Vec3 to) const;
   const NavSettings& settings() const { return settings_; }
+  // Detour's crowd itself (benchmarks, debugging); null while there is no mesh.
+  dtCrowd* detour_crowd();
 
   // --- used by NavMeshAgent ---
   void add(NavMeshAgent& agent);
