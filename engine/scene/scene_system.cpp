@@ -323,14 +323,15 @@ Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry
     Json fields = Json::object();
     for (const FieldInfo& f : info->fields)
       if (!f.read_only) fields[f.name] = f.save(*c, saver);  // a loader refuses read-only ones
-    cj["fields"] = fields;
-    comps.push_back(cj);
+    // Moved, not copied: a copy here and at each level above copied every subtree again.
+    cj["fields"] = std::move(fields);
+    comps.push_back(std::move(cj));
   }
-  j["components"] = comps;
+  j["components"] = std::move(comps);
   Json children = Json::array();
   for (Transform* ch : t.children())
     if (!ch->game_object().destroyed()) children.push_back(save_object(ch->game_object(), saver, registry));
-  if (!children.empty()) j["children"] = children;
+  if (!children.empty()) j["children"] = std::move(children);
   return j;
 }
 
@@ -415,7 +416,9 @@ GameObject* SceneSystem::clone(const GameObject& original, Transform* parent) {
   Builder b(runtime_, registry_, "copy of " + original.path());
   b.external = saver.external;
   b.external_materials = saver.materials;
-  auto roots = b.build(Json::array({doc}), parent);
+  Json list = Json::array();
+  list.push_back(std::move(doc));  // an initializer list would copy the whole tree
+  auto roots = b.build(list, parent);
   GameObject* copy = roots.front();
   copy->set_name(original.name() + "(Clone)");
   return copy;
@@ -452,7 +455,7 @@ Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
     mats[name] = mj;
   }
   if (!mats.empty()) doc["materials"] = mats;
-  doc["objects"] = objects;
+  doc["objects"] = std::move(objects);
   return doc;
 }
 
@@ -488,10 +491,11 @@ Json SceneSystem::describe(const GameObject& obj) const {
     Json fields = Json::object();
     if (info)
       for (const FieldInfo& f : info->fields) fields[f.name] = f.save(*c, saver);
-    cj["fields"] = fields;
-    comps.push_back(cj);
+    // Moved, not copied: a copy here and at each level above copied every subtree again.
+    cj["fields"] = std::move(fields);
+    comps.push_back(std::move(cj));
   }
-  j["components"] = comps;
+  j["components"] = std::move(comps);
   return j;
 }
 

@@ -68,7 +68,9 @@ bool SdkThread::has_due_task() {
 void SdkThread::settle() {
   std::unique_lock lock(mutex_);
   released_ = clock_.now();
-  wake_.notify_all();
+  // Woken only for work: a wake-up with nothing due costs two thread switches every frame,
+  // which on one core was a tenth of a headless level's time.
+  if (has_due_task_locked(runnable_until_locked())) wake_.notify_all();
   idle_.wait(lock, [this] {
     return stop_ || (!running_task_ && !has_due_task_locked(runnable_until_locked()));
   });
