@@ -350,13 +350,16 @@ const ComponentIndex& Runtime::index() const {
 void Runtime::rebuild_index() const {
   index_.active.clear();
   index_.all.clear();
-  index_.tagged.clear();
+  // The lists of tags seen before are emptied, not dropped: most frames see the same tags.
+  for (auto& entry : index_.tagged) entry.second.clear();
   // An explicit stack: scene files may nest deeply, and this runs often.
   struct Item {
     GameObject* obj;
     bool active;
   };
   std::vector<Item> stack;
+  const std::string* last_tag = nullptr;
+  std::vector<GameObject*>* tag_list = nullptr;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
   while (!stack.empty()) {
     Item item = stack.back();
@@ -369,7 +372,14 @@ void Runtime::rebuild_index() const {
       index_.all.push_back(c.get());
       if (active) index_.active.push_back(c.get());
     }
-    if (active) index_.tagged[o.tag_].push_back(&o);
+    if (active) {
+      // Neighbours mostly share a tag ("Untagged"): look the list up only when it changes.
+      if (!tag_list || o.tag_ != *last_tag) {
+        last_tag = &o.tag_;
+        tag_list = &index_.tagged[o.tag_];
+      }
+      tag_list->push_back(&o);
+    }
     const auto& children = o.transform_.children_;
     for (auto ch = children.rbegin(); ch != children.rend(); ++ch)
       stack.push_back({&(*ch)->game_object(), active});

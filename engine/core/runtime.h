@@ -288,10 +288,18 @@ class Runtime {
     ComponentIndex::TypeList& slot = cache[std::type_index(typeid(T))];
     if (!slot.items || slot.generation != index_.generation) {
       auto items = std::make_shared<std::vector<T*>>();
-      for (Component* c : from)
-        if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed() && (!enabled_only || c->enabled()))
-          items->push_back(t);
-      slot = {index_.generation, std::move(items)};
+      // Whether a component is a T depends on its concrete type only: asked once per type
+      // (a failed dynamic_cast over every component of a level cost more than the walk).
+      for (Component* c : from) {
+        if (c->destroyed() || (enabled_only && !c->enabled())) continue;
+        const std::type_index concrete(typeid(*c));
+        auto known = slot.is_a.find(concrete);
+        if (known == slot.is_a.end())
+          known = slot.is_a.emplace(concrete, dynamic_cast<T*>(c) != nullptr).first;
+        if (known->second) items->push_back(dynamic_cast<T*>(c));
+      }
+      slot.generation = index_.generation;
+      slot.items = std::move(items);
     }
     return ComponentList<T>(std::static_pointer_cast<const std::vector<T*>>(slot.items));
   }
