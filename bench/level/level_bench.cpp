@@ -1,7 +1,10 @@
 // The shipped level scene: how long a level takes to load (the scene file read and built, the
 // layout shown, the navigation mesh read from the copy baked beside the scene, the first
-// frames run), and what one 1280x720 frame of it costs the renderer in draw calls, instances
-// and triangles, seen from the follow camera at a level's start.
+// frames run), and what one frame of it costs the renderer in draw calls, instances and
+// triangles, seen from the follow camera at a level's start: at 1280x720, and at 1920x1080 for
+// level 1. The frame's time is the CPU time to submit it (the GPU's work is waited for outside
+// the timing); under the software renderer the wall time also holds the rasteriser's shadow
+// pass, which the main pass has to wait for.
 //
 // Runs headless; the frame case draws through SDL's offscreen driver.
 #include <benchmark/benchmark.h>
@@ -56,14 +59,16 @@ void BM_LevelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelLoad)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Args: the level, the height of the picture (16:9).
 void BM_LevelFrame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
   fs::path data = fresh_data_dir();
   auto host = start_level(level, data);
   for (int i = 0; i < 60; ++i) host->runtime().frame();  // the camera settles behind the bike
   engine::OffscreenContext gl(host->runtime());
   engine::Renderer& r = gl.renderer();
-  r.set_output_size(1280, 720);
+  r.set_output_size(height * 16 / 9, height);
   r.render();  // uploads meshes and textures
   r.finish();
   double prepare = 0;
@@ -81,7 +86,13 @@ void BM_LevelFrame(benchmark::State& state) {
   host.reset();
   fs::remove_all(data);
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LevelFrame)
+    ->Args({1, 720})
+    ->Args({4, 720})
+    ->Args({8, 720})
+    ->Args({1, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

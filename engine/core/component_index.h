@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,7 @@ struct ComponentIndex {
   struct TypeList {
     uint64_t generation = 0;
     std::shared_ptr<const void> items;  // a std::vector<T*>
-    std::unordered_map<std::type_index, bool> is_a;  // concrete type -> is a T
+    std::unordered_map<const std::type_info*, bool> is_a;  // concrete type -> is a T
   };
   std::unordered_map<std::type_index, TypeList> enabled_of_type;
   std::unordered_map<std::type_index, TypeList> all_of_type;

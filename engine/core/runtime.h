@@ -290,13 +290,20 @@ class Runtime {
       auto items = std::make_shared<std::vector<T*>>();
       // Whether a component is a T depends on its concrete type only: asked once per type
       // (a failed dynamic_cast over every component of a level cost more than the walk).
+      // Keyed by the type_info's address: a type_index would hash the type's name each time.
+      const std::type_info* last_type = nullptr;
+      bool last_is_a = false;
       for (Component* c : from) {
         if (c->destroyed() || (enabled_only && !c->enabled())) continue;
-        const std::type_index concrete(typeid(*c));
-        auto known = slot.is_a.find(concrete);
-        if (known == slot.is_a.end())
-          known = slot.is_a.emplace(concrete, dynamic_cast<T*>(c) != nullptr).first;
-        if (known->second) items->push_back(dynamic_cast<T*>(c));
+        const std::type_info* concrete = &typeid(*c);
+        if (concrete != last_type) {
+          auto known = slot.is_a.find(concrete);
+          if (known == slot.is_a.end())
+            known = slot.is_a.emplace(concrete, dynamic_cast<T*>(c) != nullptr).first;
+          last_type = concrete;
+          last_is_a = known->second;
+        }
+        if (last_is_a) items->push_back(dynamic_cast<T*>(c));
       }
       slot.generation = index_.generation;
       slot.items = std::move(items);
