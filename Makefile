@@ -58,8 +58,9 @@ test-fuzz: deps
 	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@cd build/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
+# Every benchmark, then each figure beside its reference and target (docs/performance.md).
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@tools/run-benchmarks.sh $(BUILD_DIR)
 
 clean:
 	rm -rf build

@@ -10,9 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/engine_host.h"
 #include "engine/render/renderer.h"
@@ -94,6 +96,41 @@ BENCHMARK(BM_LevelFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+// Prints the usual table, then the frames' draw calls and submit times beside their targets.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  std::vector<std::string> lines;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      if (name.rfind("BM_LevelFrame/", 0) == 0) {
+        const double calls = r.counters.at("draw_calls").value;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%s: %.0f draw calls (target: at most 150)%s, %.2f ms CPU to submit",
+                      name.c_str(), calls, calls <= 150 ? "" : "  MISSED",
+                      r.GetAdjustedCPUTime());
+        lines.push_back(line);
+      } else if (name.rfind("BM_LevelLoad/", 0) == 0) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s: %.1f ms to load a level headless (reference for "
+                      "the menu to level load, target: under 250 in the window)",
+                      name.c_str(), r.GetAdjustedRealTime());
+        lines.push_back(line);
+      }
+    }
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  for (const std::string& line : reporter.lines) std::printf("%s\n", line.c_str());
+  benchmark::Shutdown();
+  return 0;
+}

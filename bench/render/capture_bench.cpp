@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -134,6 +135,27 @@ void BM_Capture4K_Write(benchmark::State& state) {
 }
 BENCHMARK(BM_Capture4K_Write)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// Prints the usual table, then the whole capture beside its target.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  double end_to_end_ms = -1;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_name.function_name == "BM_Capture4K_EndToEnd" && !r.error_occurred)
+        end_to_end_ms = r.GetAdjustedRealTime();
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.end_to_end_ms >= 0)
+    std::printf("\n4K screenshot of the level, end to end: %.0f ms (target: under 400)%s\n",
+                reporter.end_to_end_ms, reporter.end_to_end_ms < 400 ? "" : "  MISSED");
+  benchmark::Shutdown();
+  return 0;
+}
