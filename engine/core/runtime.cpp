@@ -31,6 +31,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_
 
 Runtime::~Runtime() {
   abandon_scene_loads();
+  if (releaser_.joinable()) releaser_.join();
   // Tear down without hooks into half-destroyed systems: just free everything.
   routines_.clear();
   invokes_.clear();
@@ -518,6 +519,12 @@ void Runtime::load_scene_now(int build_index) {
   std::atomic<float> progress{0};
   auto prepared = scene_backend_->prepare(build_index, progress);
   swap_scene(*prepared);
+  release_in_background(std::move(prepared));
+}
+
+void Runtime::release_in_background(std::unique_ptr<PreparedScene> prepared) {
+  if (releaser_.joinable()) releaser_.join();
+  releaser_ = std::thread([p = std::move(prepared)]() mutable { p.reset(); });
 }
 
 std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
@@ -579,7 +586,7 @@ void Runtime::complete_scene_loads() {
       load->failed_ = true;
       continue;
     }
-    load->prepared_.reset();
+    release_in_background(std::move(load->prepared_));
     load->done_ = true;
   }
 }

@@ -350,6 +350,10 @@ class Runtime {
   int active_scene_ = -1;
   std::optional<int> pending_scene_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
+  // Frees parsed scene files once they are built: a city's takes milliseconds, which would
+  // lengthen the frame that swaps the scene in.
+  std::thread releaser_;
+  void release_in_background(std::unique_ptr<PreparedScene> prepared);
 
   bool app_paused_ = false;
   bool editing_ = false;

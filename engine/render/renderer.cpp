@@ -1,6 +1,9 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <glm/gtc/quaternion.hpp>
 #include <typeinfo>
 
@@ -113,7 +116,14 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
     add(*prim, Color::white(), Color::black(), nullptr);
   } else {
     try {
-      ModelData model = load_gltf(Assets::global().resolve(name));
+      auto ahead = preloaded.find(name);
+      ModelData model;
+      if (ahead != preloaded.end()) {
+        model = std::move(ahead->second);
+        preloaded.erase(ahead);
+      } else {
+        model = load_gltf(Assets::global().resolve(name));
+      }
       std::unordered_map<const ImageData*, std::shared_ptr<rd::GpuTexture>> uploaded;
       for (const ModelPart& part : model.parts) {
         std::shared_ptr<rd::GpuTexture> tex;
@@ -129,6 +139,40 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
     }
   }
   return meshes.emplace(name, std::move(entry)).first->second;
+}
+
+void Renderer::Impl::preload_models(const std::vector<std::string>& names) {
+  std::vector<std::string> files;
+  for (const std::string& name : names)
+    if (!meshes.count(name) && !preloaded.count(name) && !make_primitive(name) &&
+        std::find(files.begin(), files.end(), name) == files.end())
+      files.push_back(name);
+  if (files.empty()) return;
+  std::vector<std::optional<ModelData>> models(files.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < files.size();) {
+      try {
+        models[i] = load_gltf(Assets::global().resolve(files[i]));
+      } catch (const std::exception&) {
+        // Left to mesh(), which reads it again and reports why it cannot be drawn.
+      }
+    }
+  };
+  const size_t helpers =
+      std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < files.size(); ++i)
+    if (models[i]) preloaded.emplace(files[i], std::move(*models[i]));
+}
+
+void Renderer::scene_loaded(int) {
+  std::vector<std::string> names;
+  for (MeshRenderer* mr : runtime_.components<MeshRenderer>()) names.push_back(mr->mesh);
+  impl_->preload_models(names);
 }
 
 const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t) {

@@ -90,6 +90,8 @@ class Renderer : public System {
   // System hook: cameras with a target texture draw into it; the window camera and the canvases
   // draw into the output (the window) when its size is set.
   void render() override;
+  // Reads the new scene's model files ahead, several at once, for its first frame.
+  void scene_loaded(int index) override;
   void set_output_size(int width, int height);
   int output_width() const;
   int output_height() const;

@@ -82,6 +82,9 @@ struct Renderer::Impl {
 
   // --- resources ---
   const MeshEntry& mesh(const std::string& name);
+  // Reads the model files of these meshes that are not drawn yet, on several threads at once
+  // (a level has a couple of dozen; read one by one in its first frame they lengthened it).
+  void preload_models(const std::vector<std::string>& names);
   const rd::GpuTexture* texture(const std::shared_ptr<Texture>& t);
   // Logs a problem once per run of this renderer.
   void report(const std::string& line);
@@ -109,6 +112,7 @@ struct Renderer::Impl {
   std::vector<std::unique_ptr<rd::Framebuffer>> targets;
   std::unique_ptr<rd::Framebuffer> shadow_map;
   std::unordered_map<std::string, MeshEntry> meshes;
+  std::unordered_map<std::string, ModelData> preloaded;  // read ahead, not yet uploaded
   std::unordered_set<std::string> reported;
 
   // Scene snapshot of the current frame.

@@ -185,5 +185,37 @@ TEST_F(Models, MissingOrBrokenModelsAreReportedOnceAndTheFrameStillDraws) {
   EXPECT_EQ(px.width, 64);
 }
 
+TEST_F(Models, ModelsReadAheadAtASceneLoadAreDrawnAndAMissingOneIsStillReported) {
+  Runtime rt;
+  OffscreenContext gl(rt);
+  GameObject* cam = rt.create_object("Camera");
+  cam->transform().set_position({0, 0, 3});
+  cam->transform().set_rotation(Quat::euler(0, 180, 0));
+  Camera* camera = cam->add_component<Camera>();
+  camera->background = Color(0, 0, 0);
+  GameObject* sun = rt.create_object("Sun");
+  sun->transform().set_rotation(Quat::euler(0, 180, 0));
+  sun->add_component<Light>()->type = LightType::Directional;
+  // The same model on two objects, a missing one and a primitive, as a loaded scene has them.
+  for (const char* name : {"models/quad.gltf", "models/quad.gltf", "models/missing.gltf", "box"}) {
+    GameObject* o = rt.create_object(name);
+    auto* mr = o->add_component<MeshRenderer>();
+    mr->mesh = name;
+    mr->material().color = Color(1, 1, 1);
+    if (std::string(name) == "box") o->transform().set_position({0, 0, -50});  // out of sight
+  }
+  log::clear_captured();
+  gl.renderer().scene_loaded(0);  // what the runtime calls once a scene is loaded
+  EXPECT_TRUE(log::captured().empty()) << "reading ahead reports nothing itself";
+  Pixels px = gl.renderer().render_pixels(*camera, 160, 90, false);
+  Color right = px.at(100, 45);
+  EXPECT_GT(right.b, 0.5f);
+  EXPECT_GT(right.b, 3 * right.r);
+  int missing = 0;
+  for (const std::string& line : log::captured())
+    if (line.find("models/missing.gltf") != std::string::npos) ++missing;
+  EXPECT_EQ(missing, 1);
+}
+
 }  // namespace
 }  // namespace engine::test
