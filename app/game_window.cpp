@@ -51,7 +51,8 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
   while (going && window.pump_events() && !rt.quit_requested()) {
     // Touches and clicks are laid out against the window as it is now.
     if (auto* ui = rt.system<engine::UiSystem>())
-      ui->set_screen_size({static_cast<float>(window.width()), static_cast<float>(window.height())});
+      ui->set_screen_size(
+          {static_cast<float>(window.width()), static_cast<float>(window.height())});
     if (before_frame) before_frame(rt, going);
     rt.frame();
     ad_view.after_frame();

@@ -109,12 +109,12 @@ class TargetReporter : public benchmark::ConsoleReporter {
         char line[200];
         std::snprintf(line, sizeof line,
                       "%s: %.0f draw calls (target: at most 150)%s, %.2f ms CPU to submit",
-                      name.c_str(), calls, calls <= 150 ? "" : "  MISSED",
-                      r.GetAdjustedCPUTime());
+                      name.c_str(), calls, calls <= 150 ? "" : "  MISSED", r.GetAdjustedCPUTime());
         lines.push_back(line);
       } else if (name.rfind("BM_LevelLoad/", 0) == 0) {
         char line[200];
-        std::snprintf(line, sizeof line, "%s: %.1f ms to load a level headless (reference for "
+        std::snprintf(line, sizeof line,
+                      "%s: %.1f ms to load a level headless (reference for "
                       "the menu to level load, target: under 250 in the window)",
                       name.c_str(), r.GetAdjustedRealTime());
         lines.push_back(line);

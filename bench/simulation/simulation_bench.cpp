@@ -74,7 +74,9 @@ struct Level {
     rt().load_scene_now(1);
     begin();
   }
-  int cars() { return static_cast<int>(rt().find_objects_of_type<game::NavigationScript>().size()); }
+  int cars() {
+    return static_cast<int>(rt().find_objects_of_type<game::NavigationScript>().size());
+  }
 };
 
 void play(benchmark::State& state, bool traffic) {

@@ -75,8 +75,8 @@ int window_load(const std::string& dir, std::ostream& out) {
   long long start = monotonic_ns(), last = 0, pressed = 0, level_at = 0;
   double menu_longest = 0, loading_longest = 0, level_longest = 0, load_ms = 0;
   int loading_frames = 0;
-  int status = app::run_game_window(
-      dir, std::nullopt, no_ads(), [&](engine::Runtime& rt, bool& going) {
+  int status =
+      app::run_game_window(dir, std::nullopt, no_ads(), [&](engine::Runtime& rt, bool& going) {
         const long long now = monotonic_ns();
         const double frame_ms = last ? static_cast<double>(now - last) / 1e6 : 0;
         last = now;
@@ -135,8 +135,7 @@ int window_level(const std::string& dir, std::ostream& out) {
   int status = app::run_game_window(dir, 1, no_ads(), [&](engine::Runtime& rt, bool& going) {
     if (!pilot) pilot.emplace(rt, app::autopilot::Settings{});
     pilot->before_frame();
-    if (rt.time().time > 10 || pilot->outcome() != app::autopilot::Outcome::Playing)
-      going = false;
+    if (rt.time().time > 10 || pilot->outcome() != app::autopilot::Outcome::Playing) going = false;
   });
   out << "peak_rss_mb " << peak_rss_mb() << "\n";
   return status;

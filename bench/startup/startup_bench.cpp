@@ -136,14 +136,14 @@ void BM_MenuToLevel(benchmark::State& state) {
     state.SkipWithError("no display (run under xvfb-run -a)");
     return;
   }
-  time_runs(state, "window-load",
-            {"load_ms", "menu_longest_frame_ms", "loading_longest_frame_ms",
-             "level_longest_frame_ms"},
-            [](const Figures& f) {
-              Figures out = f;
-              out.erase("spawned_at_ns");
-              return out;
-            });
+  time_runs(
+      state, "window-load",
+      {"load_ms", "menu_longest_frame_ms", "loading_longest_frame_ms", "level_longest_frame_ms"},
+      [](const Figures& f) {
+        Figures out = f;
+        out.erase("spawned_at_ns");
+        return out;
+      });
 }
 BENCHMARK(BM_MenuToLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -191,22 +191,21 @@ int main(int argc, char** argv) {
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.line("BM_ColdStartHeadless start_ms",
-                "cold start to the first menu frame, headless", "ms", 100);
-  reporter.line("BM_ColdStartWindow start_ms",
-                "cold start to the first menu frame, window", "ms", 500);
-  reporter.line("BM_MenuToLevel load_ms", "menu to level load", "ms",
-                250);
-  reporter.line("BM_MenuToLevel menu_longest_frame_ms",
-                "longest menu frame before loading", "ms", 100);
-  reporter.line("BM_MenuToLevel loading_longest_frame_ms",
-                "longest frame while the level loads", "ms", 100);
-  reporter.line("BM_MenuToLevel level_longest_frame_ms",
-                "longest frame of the level's first 2 s", "ms", 100);
-  reporter.line("BM_LevelPeakMemory/headless peak_rss_mb",
-                "peak memory of a level, headless", "MB", 200);
-  reporter.line("BM_LevelPeakMemory/window peak_rss_mb",
-                "peak memory of a level, window", "MB", 200);
+  reporter.line("BM_ColdStartHeadless start_ms", "cold start to the first menu frame, headless",
+                "ms", 100);
+  reporter.line("BM_ColdStartWindow start_ms", "cold start to the first menu frame, window", "ms",
+                500);
+  reporter.line("BM_MenuToLevel load_ms", "menu to level load", "ms", 250);
+  reporter.line("BM_MenuToLevel menu_longest_frame_ms", "longest menu frame before loading", "ms",
+                100);
+  reporter.line("BM_MenuToLevel loading_longest_frame_ms", "longest frame while the level loads",
+                "ms", 100);
+  reporter.line("BM_MenuToLevel level_longest_frame_ms", "longest frame of the level's first 2 s",
+                "ms", 100);
+  reporter.line("BM_LevelPeakMemory/headless peak_rss_mb", "peak memory of a level, headless", "MB",
+                200);
+  reporter.line("BM_LevelPeakMemory/window peak_rss_mb", "peak memory of a level, window", "MB",
+                200);
   benchmark::Shutdown();
   return 0;
 }

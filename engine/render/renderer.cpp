@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <thread>
-#include <glm/gtc/quaternion.hpp>
 #include <typeinfo>
 
 #include "engine/core/log.h"
