@@ -16,8 +16,9 @@ for b in "$build_dir"/bench/bench_*; do
     run="xvfb-run -a"
   fi
   # shellcheck disable=SC2086
-  $run ${BENCH_PREFIX:-} "$b" 2>&1 | tee -a "$out"
+  $run ${BENCH_PREFIX:-} "$b" --benchmark_color=false 2>&1 | tee -a "$out"
 done
 echo
 echo "== Each figure beside its reference and target"
-grep -E "target|reference|real time|over the bare" "$out" | grep -v "^\s*//"
+# (the benchmarks' own reporters colour their tables; the escapes are taken out here)
+sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -E "target|reference|real time|over the bare"
