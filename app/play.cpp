@@ -9,6 +9,7 @@
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
 #include "app/frame_rate_log.h"
+#include "app/replay/session.h"
 #include "app/temp_dir.h"
 #include "app/window_settings.h"
 #include "engine/editor/editor.h"
@@ -22,13 +23,14 @@ namespace {
 
 // The windowed game loop; `before_frame` (if any) feeds the next frame's input.
 int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
-               const ads_sdk::AdSettings& ads,
+               const ads_sdk::AdSettings& ads, const std::optional<std::filesystem::path>& record,
                const std::function<void(engine::Runtime&, bool&)>& before_frame) {
   HostOptions host_options;
   host_options.headless = false;
   host_options.data_dir = data_dir;
   host_options.ads = ads;
   host_options.play_without_saving = true;
+  host_options.ads_on_frame_clock = record.has_value();
   EngineHost host(host_options);
   engine::Runtime& rt = host.runtime();
   // The window opens as the player left it last time.
@@ -50,11 +52,21 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
   FrameRateLog frame_rate;
   const auto clock_start = std::chrono::steady_clock::now();
   AdScreenView ad_view(rt, host.ads().screen(), window);
+  std::optional<replay::Recorder> recorder;
   window.set_event_filter([&](const SDL_Event& e) { return ad_view.handle_event(e); });
+  // The player's close of an ad is the one thing outside the input a replay must be told.
+  ad_view.on_player_close([&] {
+    if (recorder) recorder->event(replay::Event::close_ad());
+  });
   if (level) {
     // As the menu does when a level button is pressed.
     host.prefs().set_int("LevelLoad", *level);
     host.prefs().flush();
+  }
+  if (record) {
+    recorder.emplace(host, *record, "window",
+                     level ? "pillion --level " + std::to_string(*level) : "pillion");
+    recorder->event(replay::Event::launch(level ? 1 : 0));
   }
   host.launch(level ? 1 : 0);
   bool going = true;
@@ -63,7 +75,10 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
     if (auto* ui = rt.system<engine::UiSystem>())
       ui->set_screen_size({static_cast<float>(window.width()), static_cast<float>(window.height())});
     if (before_frame) before_frame(rt, going);
-    rt.frame();
+    if (recorder)
+      recorder->frame();
+    else
+      rt.frame();
     ad_view.after_frame();
     window.present();
     frame_rate.frame(
@@ -72,6 +87,7 @@ int run_window(const std::filesystem::path& data_dir, std::optional<int> level,
     if (window.fullscreen() != settings.fullscreen) remember_window();
   }
   remember_window();
+  if (recorder) recorder->finish();
   rt.remove_system(&window.renderer());
   return 0;
 }
@@ -84,10 +100,11 @@ int play(const PlayOptions& options) {
               << " by the autopilot, headless" << std::endl;
     autopilot::Run demo;
     demo.level = options.level.value_or(1);
+    demo.record = options.record;
     return autopilot::run_headless(demo, std::cout, std::cerr);
   }
   try {
-    return run_window(options.data_dir, options.level, options.ads, nullptr);
+    return run_window(options.data_dir, options.level, options.ads, options.record, nullptr);
   } catch (const engine::DataFolderBusy& e) {
     std::cerr << "pillion: " << e.what() << std::endl;
     return 2;
@@ -105,7 +122,7 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
     int status = 1;
     double used = 0;
     run_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level, {},
-               [&](engine::Runtime& rt, bool& going) {
+               run.record, [&](engine::Runtime& rt, bool& going) {
                  if (!pilot) pilot.emplace(rt, run.settings);
                  pilot->before_frame();
                  used = pilot->play_time();
