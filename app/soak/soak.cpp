@@ -14,6 +14,7 @@
 #include "app/soak/process_stats.h"
 #include "app/soak/soak_player.h"
 #include "app/temp_dir.h"
+#include "game/ads/vidnet_ads.h"
 #include "game/progress/progress_keys.h"
 
 namespace app::soak {
@@ -29,6 +30,7 @@ struct Sample {
   size_t objects = 0;
   size_t components = 0;
   size_t routines = 0;
+  size_t video_guard_routines = 0;  // the video network's never-ending guard-clearing chains
   size_t timed_calls = 0;
 };
 
@@ -39,15 +41,18 @@ Sample take_sample(engine::Runtime& rt, int plays) {
   s.objects = rt.object_count();
   s.components = rt.all_components<engine::Component>().size();
   s.routines = rt.routine_count();
+  for (game::VidnetAds* v : rt.all_components<game::VidnetAds>())
+    s.video_guard_routines += rt.routine_count(*v);
   s.timed_calls = rt.invoke_count();
   return s;
 }
 
 std::string describe(const Sample& s) {
-  return fmt::format("after {} plays: RSS {:.1f} MiB, {} objects, {} components, {} routines, "
-                     "{} timed calls, {} open files, {} threads",
+  return fmt::format("after {} plays: RSS {:.1f} MiB, {} objects, {} components, {} routines "
+                     "({} of them video guard chains), {} timed calls, {} open files, {} threads",
                      s.plays, s.process.rss_bytes / 1048576.0, s.objects, s.components,
-                     s.routines, s.timed_calls, s.process.open_files, s.process.threads);
+                     s.routines, s.video_guard_routines, s.timed_calls, s.process.open_files,
+                     s.process.threads);
 }
 
 // What the store must hold after these plays, from a fresh install.
@@ -178,16 +183,21 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     };
     same("live objects", base->objects, end.objects);
     same("live components", base->components, end.components);
+    // The video network starts one more never-ending chain per video show, as its rules say;
+    // every other routine ends.
+    same("routines other than the video guard chains",
+         base->routines - base->video_guard_routines, end.routines - end.video_guard_routines);
+    same("timed calls", base->timed_calls, end.timed_calls);
     same("open files", base->process.open_files, end.process.open_files);
     same("threads", base->process.threads, end.process.threads);
     out << "soak: baseline " << describe(*base) << std::endl;
     out << "soak: end      " << describe(end) << std::endl;
     out << fmt::format("soak: resident memory {:+.2f} % from the baseline (peak {:.1f} MiB); "
-                       "{} more routines (the video network's guard-clearing chains, one per "
-                       "video show)",
+                       "{} more video guard chains (one per video show, never ending, as the "
+                       "video network's rules say)",
                        (static_cast<double>(end.process.rss_bytes) / base->process.rss_bytes - 1) *
                            100,
-                       peak / 1048576.0, end.routines - base->routines)
+                       peak / 1048576.0, end.video_guard_routines - base->video_guard_routines)
         << std::endl;
   } else if (finished) {
     problems.push_back(fmt::format("no sample after the warm-up of {} plays", warmup));

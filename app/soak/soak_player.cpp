@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/ui/ui_system.h"
 #include "game/level/g_manager.h"
@@ -112,13 +114,17 @@ void SoakPlayer::menu() {
 
 void SoakPlayer::begin_play() {
   engine::Runtime& rt = host_.runtime();
-  level_instance_ = game::G_manager::Instance();
+  level_instance_ = engine::Ref<game::G_manager>(game::G_manager::Instance());
   pilot_.emplace(rt, autopilot::Settings{});
   play_started_ = rt.time().time;
   release_controls();
 }
 
 void SoakPlayer::end_play(bool completed, bool failed, bool quit) {
+  if (std::getenv("SOAK_DEBUG") && play_)
+    fprintf(stderr, "play %zu level %d plan %s: c%d f%d q%d at t=%.1f (frame %llu)\n", results_.size(), play_->level,
+            plan_name(play_->plan), completed, failed, quit, host_.runtime().time().time - play_started_,
+            (unsigned long long)host_.runtime().time().frame_count);
   if (play_) {
     play_->completed = completed;
     play_->failed = failed;
@@ -136,11 +142,13 @@ void SoakPlayer::level() {
   engine::Runtime& rt = host_.runtime();
   game::G_manager* gm = game::G_manager::Instance();
   if (!gm) return;
-  if (!play_) {  // a level the player did not choose (never happens from the menu)
-    stuck_ = "a level started without a play";
+  if (!play_) {  // leaving for the menu after a result
+    if (++frames_in_menu_ > kMenuStuckFrames && !stuck_)
+      stuck_ = fmt::format("the level did not lead back to the menu within {} frames",
+                           kMenuStuckFrames);
     return;
   }
-  if (gm != level_instance_) begin_play();  // the level is loaded (again, after a restart)
+  if (level_instance_.get() != gm) begin_play();  // the level is loaded (again, after a restart)
   const float limit = game::G_manager::time_limit(play_->level - 1).value_or(120.0f);
   if (rt.time().time - play_started_ > limit + kStuckAfter && !stuck_)
     stuck_ = fmt::format("level {} ({} plan) shows no result {:.0f} s after its start", play_->level,
@@ -148,6 +156,11 @@ void SoakPlayer::level() {
 
   const bool waiting = wait_frames_ > 0 && --wait_frames_ > 0;
   const std::string c = "/Canvas/";
+  if (std::getenv("SOAK_DEBUG") && rt.time().frame_count % 300 == 0)
+    fprintf(stderr, "  f%llu rate %d complete %d failed %d pause %d pilot %d isgame %d ts %.4f\n",
+            (unsigned long long)rt.time().frame_count, shown(c + "RateUsPanel"), shown(c + "CompletePanel"),
+            shown(c + "FailedPanel"), shown(c + "PausePanel"), pilot_.has_value(), gm->isgame,
+            rt.time().time_scale);
   if (shown(c + "RateUsPanel")) {
     release_controls();
     if (!waiting) tap(c + "RateUsPanel/NotNow");
@@ -192,6 +205,8 @@ void SoakPlayer::level() {
     return;
   }
   pilot_->before_frame();
+  if (std::getenv("SOAK_DEBUG") && rt.time().frame_count % 300 == 0)
+    fprintf(stderr, "  %s\n", pilot_->progress_line().c_str());
 }
 
 }  // namespace app::soak

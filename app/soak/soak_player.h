@@ -11,6 +11,7 @@
 
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
+#include "game/level/g_manager.h"
 
 namespace app::soak {
 
@@ -64,7 +65,8 @@ class SoakPlayer {
 
   // The play under way.
   std::optional<PlayResult> play_;
-  const void* level_instance_ = nullptr;  // the G_manager of the level loaded now
+  // The level loaded now (a weak reference: a reloaded level may reuse the old one's memory).
+  engine::Ref<game::G_manager> level_instance_;
   std::optional<autopilot::Pilot> pilot_;
   double pause_after_ = 0;  // Quit and RestartThenRide: seconds of riding before the pause
   bool restarted_ = false;

@@ -238,6 +238,8 @@ class Runtime {
   void stop_routine(RoutineHandle h);
   void stop_routines(const Component& c);
   size_t routine_count() const;
+  // The routines of one component that have not finished.
+  size_t routine_count(const Component& owner) const;
   size_t invoke_count() const { return invokes_.size(); }
   // Calls a handler by name through the registry; logs and returns false when unknown.
   bool call_method(Component& c, std::string_view method, std::optional<int> arg = std::nullopt);
