@@ -141,6 +141,14 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     if (plays >= options.plays) finished = true;
   });
 
+  if (options.verbose)
+    player.on_play_end([&](const PlayResult& r) {
+      out << fmt::format("soak: play {}: level {}, {} plan: {}", player.results().size(), r.level,
+                         plan_name(r.plan),
+                         r.completed ? "completed" : r.failed ? "failed" : "quit")
+          << std::endl;
+    });
+
   std::vector<std::string> problems;
   while (!finished) {
     player.before_frame();

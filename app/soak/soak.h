@@ -32,6 +32,7 @@ struct Options {
   int warmup = -1;  // plays before the baseline sample; -1: a tenth of the plays, at least 12
   std::optional<std::filesystem::path> data_dir;  // none: a fresh temporary folder
   std::optional<std::filesystem::path> record;    // none: kept only when the soak fails
+  bool verbose = false;                           // a line for every play
 };
 
 // 0: every check held; 1: a check failed (each failure is printed, the recording kept);

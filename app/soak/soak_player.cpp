@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/ui/ui_system.h"
 #include "game/level/g_manager.h"
@@ -39,6 +37,7 @@ bool SoakPlayer::shown(const std::string& path) const {
 bool SoakPlayer::tap(const std::string& path) {
   engine::Runtime& rt = host_.runtime();
   engine::GameObject* o = rt.find_by_path(path);
+  if (!o || !o->active_in_hierarchy()) return false;  // not on the screen (no next level)
   auto* ui = rt.system<engine::UiSystem>();
   auto point = o && ui ? ui->tap_point(*o) : std::nullopt;
   if (!point) return false;
@@ -121,15 +120,12 @@ void SoakPlayer::begin_play() {
 }
 
 void SoakPlayer::end_play(bool completed, bool failed, bool quit) {
-  if (std::getenv("SOAK_DEBUG") && play_)
-    fprintf(stderr, "play %zu level %d plan %s: c%d f%d q%d at t=%.1f (frame %llu)\n", results_.size(), play_->level,
-            plan_name(play_->plan), completed, failed, quit, host_.runtime().time().time - play_started_,
-            (unsigned long long)host_.runtime().time().frame_count);
   if (play_) {
     play_->completed = completed;
     play_->failed = failed;
     play_->quit = quit;
     results_.push_back(*play_);
+    if (at_play_end_) at_play_end_(results_.back());
   }
   play_.reset();
   pilot_.reset();
@@ -156,11 +152,6 @@ void SoakPlayer::level() {
 
   const bool waiting = wait_frames_ > 0 && --wait_frames_ > 0;
   const std::string c = "/Canvas/";
-  if (std::getenv("SOAK_DEBUG") && rt.time().frame_count % 300 == 0)
-    fprintf(stderr, "  f%llu rate %d complete %d failed %d pause %d pilot %d isgame %d ts %.4f\n",
-            (unsigned long long)rt.time().frame_count, shown(c + "RateUsPanel"), shown(c + "CompletePanel"),
-            shown(c + "FailedPanel"), shown(c + "PausePanel"), pilot_.has_value(), gm->isgame,
-            rt.time().time_scale);
   if (shown(c + "RateUsPanel")) {
     release_controls();
     if (!waiting) tap(c + "RateUsPanel/NotNow");
@@ -169,7 +160,9 @@ void SoakPlayer::level() {
   if (shown(c + "CompletePanel")) {
     release_controls();
     if (waiting) return;
-    const bool next = std::uniform_int_distribution<int>(0, 1)(random_) == 1;
+    // The last level has no next button.
+    const bool next = std::uniform_int_distribution<int>(0, 1)(random_) == 1 &&
+                      shown(c + "CompletePanel/Next");
     if (tap(c + (next ? "CompletePanel/Next" : "CompletePanel/MainMenu")))
       end_play(true, false, false);
     return;
@@ -205,8 +198,6 @@ void SoakPlayer::level() {
     return;
   }
   pilot_->before_frame();
-  if (std::getenv("SOAK_DEBUG") && rt.time().frame_count % 300 == 0)
-    fprintf(stderr, "  %s\n", pilot_->progress_line().c_str());
 }
 
 }  // namespace app::soak

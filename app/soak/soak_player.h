@@ -38,6 +38,8 @@ class SoakPlayer {
   void before_frame();
   // Called each time the level selection is reached, before a level is chosen.
   void on_level_selection(std::function<void()> fn) { at_level_selection_ = std::move(fn); }
+  // Called as each play ends.
+  void on_play_end(std::function<void(const PlayResult&)> fn) { at_play_end_ = std::move(fn); }
   const std::vector<PlayResult>& results() const { return results_; }
   bool gift_claimed() const { return gift_claimed_; }
   // A play that ran past its level's clock with no result, or a menu that never led to a
@@ -56,6 +58,7 @@ class SoakPlayer {
   EngineHost& host_;
   std::mt19937_64 random_;
   std::function<void()> at_level_selection_;
+  std::function<void(const PlayResult&)> at_play_end_;
   std::vector<PlayResult> results_;
   std::optional<std::string> stuck_;
   int wait_frames_ = 0;  // after a tap, the player looks again this many frames later
