@@ -40,6 +40,11 @@ file(WRITE "${WORK_DIR}/place.scenario" "launch 1\nframes 2\nplace /Vehicles/Bik
 run(2 "place.scenario:3: --record: this line changes the game directly"
     scenario "${WORK_DIR}/place.scenario" --record "${WORK_DIR}/place.rec")
 
+# Through the menu and back, with background scene loads and interstitials on the way.
+set(soak "${WORK_DIR}/soak.rec")
+run(0 "soak: passed" soak --plays 5 --warmup 4 --record "${soak}")
+run(0 "the same end after" replay "${soak}" --check)
+
 # A different end in the file: the first difference is named.
 file(READ "${ride}" text)
 string(REPLACE "\"Cash\":200" "\"Cash\":201" changed "${text}")
