@@ -342,6 +342,8 @@ Reader::Reader(const fs::path& file) : file_(file) {
   std::string line;
   if (!read_line(line)) fail("the file is empty: no recording header");
   const std::string where = fmt::format("{}:{}: ", file_.string(), line_);
+  if (std::string nesting = engine::check_json_nesting(line, Limits::kMaxNesting); !nesting.empty())
+    throw RecordingError(where + nesting);
   Json h = Json::parse(line, nullptr, false);
   if (h.is_discarded() || !h.is_object() || h.value("format", "") != kFormatName)
     throw RecordingError(where + "not a pillion recording (no header line)");

@@ -33,13 +33,13 @@ inline constexpr int kFormatVersion = 1;
 // Limits a recording must keep within to be read.
 struct Limits {
   static constexpr std::uintmax_t kMaxFileBytes = 4ull << 30;
-  static constexpr size_t kMaxLineBytes = 64u << 20;  // the end line holds the dump's digests
+  static constexpr size_t kMaxLineBytes = 16u << 20;  // the end line holds the dump's digests
   static constexpr int kMaxNesting = 16;
   static constexpr uint64_t kMaxFrames = 100'000'000;  // 19 days at 60 frames a second
   static constexpr size_t kMaxStoreKeys = 100'000;
   static constexpr size_t kMaxKeyBytes = 1024;
   static constexpr size_t kMaxPerFrame = 256;  // events, taps, touches, axes, buttons
-  static constexpr size_t kMaxDumpLines = 10'000'000;
+  static constexpr size_t kMaxDumpLines = 1'000'000;
 };
 
 // Thrown for a recording that cannot be read: "FILE:LINE: reason" (or "FILE: reason").

@@ -172,6 +172,8 @@ TEST_F(RecordingFile, RefusesDamagedFilesNamingTheLineAndTheReason) {
       {"an unknown event", with("[\"close-ad\"]", "[\"explode\"]"), "unknown event '\"explode\"'"},
       {"nesting too deep", with("\n{}\n", "\n" + std::string(40, '[') + std::string(40, ']') + "\n"),
        "run.rec:5: "},
+      {"a line too long", with("\n{}\n", "\n" + std::string(Limits::kMaxLineBytes + 1, ' ') + "\n"),
+       "run.rec:5: a line longer than 16 MiB"},
       {"a wrong frame count", with("\"frames\":4", "\"frames\":5"),
        "the end line counts 5 frames, the file holds 4"},
       {"more after the end", good_ + "{}\n", "more lines after the end line"},
