@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ostream>
 #include <set>
@@ -26,6 +28,7 @@ constexpr int kReportEvery = 100;          // plays between progress lines
 // Taken each time the level selection is reached.
 struct Sample {
   int plays = 0;
+  size_t levels_seen = 0;  // different levels played so far
   ProcessStats process;
   size_t objects = 0;
   size_t components = 0;
@@ -35,6 +38,9 @@ struct Sample {
 };
 
 Sample take_sample(engine::Runtime& rt, int plays) {
+  // Freed memory goes back to the system first, so the sample shows the memory in use rather
+  // than the allocator's high-water mark (a restart holds two level scenes for a moment).
+  malloc_trim(0);
   Sample s;
   s.plays = plays;
   s.process = process_stats();
@@ -136,7 +142,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   player.on_level_selection([&] {
     const int plays = static_cast<int>(player.results().size());
     samples.push_back(take_sample(rt, plays));
-    if (plays == 0 || plays == warmup || plays % kReportEvery == 0)
+    std::set<int> seen;
+    for (const PlayResult& r : player.results()) seen.insert(r.level);
+    samples.back().levels_seen = seen.size();
+    if (options.verbose || plays == 0 || plays == warmup || plays % kReportEvery == 0)
       out << "soak: " << describe(samples.back()) << std::endl;
     if (plays >= options.plays) finished = true;
   });
@@ -165,24 +174,32 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     }
   }
 
-  // The checks, against the first sample after the warm-up.
-  auto base = std::find_if(samples.begin(), samples.end(),
-                           [&](const Sample& s) { return s.plays >= warmup; });
+  // The checks, against the first sample after the warm-up in which every level the run plays
+  // has been played once: the first ride of a level builds what it keeps for the next (its
+  // navigation mesh, its models), which is not growth.
+  auto base = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) {
+    return s.plays >= warmup && s.levels_seen == samples.back().levels_seen;
+  });
   if (finished && base != samples.end()) {
     const Sample& end = samples.back();
-    size_t peak = 0;
-    int peak_plays = 0;
-    for (auto it = base; it != samples.end(); ++it)
-      if (it->process.rss_bytes > peak) {
-        peak = it->process.rss_bytes;
-        peak_plays = it->plays;
-      }
-    const double limit = base->process.rss_bytes * (1 + kMemoryTolerance);
-    if (peak > limit)
+    // Memory is compared as the median of a stretch of samples at the start and at the end
+    // (a tenth of them, at least 3), so one sample caught at a busy moment decides nothing.
+    std::vector<size_t> rss;
+    for (auto it = base; it != samples.end(); ++it) rss.push_back(it->process.rss_bytes);
+    const size_t stretch = std::max<size_t>(1, std::min(std::max<size_t>(3, rss.size() / 10),
+                                                         rss.size() / 2));
+    auto median = [](std::vector<size_t> v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    const size_t first = median({rss.begin(), rss.begin() + stretch});
+    const size_t last = median({rss.end() - stretch, rss.end()});
+    const size_t peak = *std::max_element(rss.begin(), rss.end());
+    if (last > first * (1 + kMemoryTolerance))
       problems.push_back(fmt::format(
-          "resident memory grew from {:.1f} MiB after {} plays to {:.1f} MiB after {} plays "
-          "(more than {:.0f} %)",
-          base->process.rss_bytes / 1048576.0, base->plays, peak / 1048576.0, peak_plays,
+          "resident memory grew from {:.1f} MiB (median of {} samples from play {}) to {:.1f} "
+          "MiB (median of the last {}), more than {:.0f} %",
+          first / 1048576.0, stretch, base->plays, last / 1048576.0, stretch,
           kMemoryTolerance * 100));
     auto same = [&](const char* what, size_t was, size_t now) {
       if (now != was)
@@ -200,12 +217,12 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     same("threads", base->process.threads, end.process.threads);
     out << "soak: baseline " << describe(*base) << std::endl;
     out << "soak: end      " << describe(end) << std::endl;
-    out << fmt::format("soak: resident memory {:+.2f} % from the baseline (peak {:.1f} MiB); "
+    out << fmt::format("soak: resident memory {:.1f} MiB at the start, {:.1f} MiB at the end "
+                       "(medians of {} samples), {:+.2f} %, peak {:.1f} MiB; "
                        "{} more video guard chains (one per video show, never ending, as the "
                        "video network's rules say)",
-                       (static_cast<double>(end.process.rss_bytes) / base->process.rss_bytes - 1) *
-                           100,
-                       peak / 1048576.0, end.video_guard_routines - base->video_guard_routines)
+                       first / 1048576.0, last / 1048576.0, stretch,
+                       (static_cast<double>(last) / first - 1) * 100, peak / 1048576.0, end.video_guard_routines - base->video_guard_routines)
         << std::endl;
   } else if (finished) {
     problems.push_back(fmt::format("no sample after the warm-up of {} plays", warmup));

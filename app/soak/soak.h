@@ -12,11 +12,13 @@
 // level fails. The simulated ads run on the frame clock, so every interstitial takes the screen
 // as on a phone.
 //
-// At each return to the level selection it samples the resident memory, the live objects and
-// components, the routines and timed calls, the open files (/proc/self/fd) and the threads
-// (/proc/self/task). After the warm-up the memory must stay within 5 % of the first sample,
-// and at the end the objects, components, files and threads must be back to that sample's
-// counts; the store must hold what the plays imply (cash, completed levels, the open levels).
+// At each return to the level selection it samples the resident memory (after handing freed
+// memory back to the system), the live objects and components, the routines and timed calls,
+// the open files (/proc/self/fd) and the threads (/proc/self/task). The baseline is the first
+// sample after the warm-up at which every level the run plays has been played once; memory at
+// the end must stay within 5 % of it (medians of a stretch of samples), and the objects,
+// components, timed calls, files and threads must be back to its counts; the store must hold
+// what the plays imply (cash, completed levels, the open levels).
 // The run is recorded; a failing soak keeps its recording so it can be replayed.
 #include <cstdint>
 #include <filesystem>
