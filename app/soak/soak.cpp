@@ -25,6 +25,13 @@ namespace {
 constexpr double kMemoryTolerance = 0.05;  // resident memory may move 5 % from the baseline
 constexpr int kReportEvery = 100;          // plays between progress lines
 
+// AddressSanitizer keeps freed memory in quarantine, so the resident size says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 // Taken each time the level selection is reached.
 struct Sample {
   int plays = 0;
@@ -195,7 +202,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const size_t first = median({rss.begin(), rss.begin() + stretch});
     const size_t last = median({rss.end() - stretch, rss.end()});
     const size_t peak = *std::max_element(rss.begin(), rss.end());
-    if (last > first * (1 + kMemoryTolerance))
+    if (!kMemoryMeasurable)
+      out << "soak: resident memory is not checked under AddressSanitizer" << std::endl;
+    else if (last > first * (1 + kMemoryTolerance))
       problems.push_back(fmt::format(
           "resident memory grew from {:.1f} MiB (median of {} samples from play {}) to {:.1f} "
           "MiB (median of the last {}), more than {:.0f} %",
