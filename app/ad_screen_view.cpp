@@ -93,10 +93,12 @@ bool AdScreenView::handle_event(const SDL_Event& e) {
   if (!screen_.showing()) return false;
   if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
     screen_.close_by_player();
+    if (on_player_close_) on_player_close_();
     return true;
   }
   if (e.type == SDL_MOUSEBUTTONUP && close_button_hit(e.button.x, e.button.y)) {
     screen_.close_by_player();
+    if (on_player_close_) on_player_close_();
     return true;
   }
   // The ad covers the game: no key, click or touch reaches it meanwhile.

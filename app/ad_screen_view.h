@@ -3,6 +3,7 @@
 // game is in the background then and draws nothing), a panel naming the network and the
 // format, with a close button. Escape or the button closes the ad early; otherwise it closes
 // itself when its time is up.
+#include <functional>
 #include <string>
 
 union SDL_Event;
@@ -26,6 +27,8 @@ class AdScreenView {
   void after_frame();
   // The window's event filter: true for the events the ad takes (Escape, clicks on it).
   bool handle_event(const SDL_Event& e);
+  // Told each time the player closes the ad (a recording keeps it).
+  void on_player_close(std::function<void()> fn) { on_player_close_ = std::move(fn); }
 
  private:
   bool close_button_hit(int x, int y) const;
@@ -37,6 +40,7 @@ class AdScreenView {
   engine::Text* network_ = nullptr;
   engine::Text* format_ = nullptr;
   bool shown_ = false;
+  std::function<void()> on_player_close_;
 };
 
 }  // namespace app

@@ -8,9 +8,12 @@ namespace app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pillion [--level N] [--headless] [--data-dir DIR] [--ads SETTINGS]\n"
-    "       pillion scenario FILE|- [--data-dir DIR]\n"
-    "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless]\n"
+    "usage: pillion [--level N] [--headless] [--data-dir DIR] [--ads SETTINGS] [--record REC]\n"
+    "       pillion scenario FILE|- [--data-dir DIR] [--record REC]\n"
+    "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless] [--record REC]\n"
+    "       pillion replay REC [--check]\n"
+    "       pillion soak [--plays N] [--seed S] [--warmup N] [--verbose] [--data-dir DIR]\n"
+    "                    [--record REC]\n"
     "       pillion editor SCENE [--data-dir DIR]\n"
     "       pillion prefs get KEY | prefs set KEY INT | prefs list [--data-dir DIR]\n"
     "       pillion types\n"
@@ -41,6 +44,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
       ->type_name("N")
       ->check(CLI::Range(1, 10));
 
+  std::string record_file;
+  auto* record_option =
+      cli.add_option("--record", record_file,
+                     "write a recording of the run to REC, for `pillion replay` (docs/recording.md)")
+          ->type_name("REC");
+
   std::string ads_text;
   auto* ads_option =
       cli.add_option("--ads", ads_text, ads_sdk::kAdSettingsHelp)->type_name("SETTINGS");
@@ -58,6 +67,27 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   autopilot->add_option("--speed", c.autopilot_speed, "cruising speed in km/h (default 40)")
       ->type_name("X")
       ->check(CLI::Range(5.0f, 120.0f));
+
+  auto* replay = cli.add_subcommand(
+      "replay", "play a recording again headless and print the store and the dump it ends with "
+                "(exit 0: played or the same end, 1: a different end, 2: a bad recording)");
+  replay->add_option("REC", c.replay_file, "the recording")->required();
+  replay->add_flag("--check", c.replay_check,
+                   "compare the end with the one the recording kept; print the first difference");
+
+  auto* soak = cli.add_subcommand(
+      "soak", "play many levels in one game through the menu, watching memory, objects, files, "
+              "threads and the store (exit 0: all held, 1: a check failed)");
+  soak->add_option("--plays", c.soak_plays, "plays (default 1000)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000000));
+  soak->add_option("--seed", c.soak_seed, "the plays' random choices (default 1)")
+      ->type_name("S");
+  soak->add_option("--warmup", c.soak_warmup,
+                   "plays before the baseline (default a tenth of the plays, at least 12)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 1000000));
+  soak->add_flag("--verbose", c.soak_verbose, "print a line for every play");
 
   auto* editor = cli.add_subcommand("editor", "open a scene file in the level editor");
   editor->add_option("SCENE", c.editor_scene, "scene file")->required();
@@ -104,7 +134,16 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
     return bad_argument("--ads sets up the ad networks of a played game and takes no command "
                         "(scenario scripts use their `ads` command)");
 
+  if (record_option->count() > 0) {
+    if (record_file.empty()) return bad_argument("--record: the file name is empty");
+    if (!(*scenario || *autopilot || *soak || !any_command))
+      return bad_argument("--record records a played game, a scenario, the autopilot or a soak");
+    c.record = record_file;
+  }
+
   if (*scenario) c.command = Command::Scenario;
+  else if (*replay) c.command = Command::Replay;
+  else if (*soak) c.command = Command::Soak;
   else if (*autopilot) c.command = Command::Autopilot;
   else if (*editor) c.command = Command::Editor;
   else if (*prefs_get) c.command = Command::PrefsGet;

@@ -10,7 +10,9 @@
 
 namespace app {
 
-enum class Command { Play, Scenario, Autopilot, Editor, PrefsGet, PrefsSet, PrefsList, Types };
+enum class Command {
+  Play, Scenario, Autopilot, Replay, Soak, Editor, PrefsGet, PrefsSet, PrefsList, Types
+};
 
 struct CommandLine {
   Command command = Command::Play;
@@ -21,6 +23,13 @@ struct CommandLine {
   std::string scenario_file;    // scenario: FILE or -
   int autopilot_level = 0;      // autopilot
   float autopilot_speed = 40.0f;
+  std::optional<std::string> record;  // play, scenario, autopilot, soak: --record REC
+  std::string replay_file;      // replay
+  bool replay_check = false;
+  int soak_plays = 1000;        // soak
+  uint64_t soak_seed = 1;
+  int soak_warmup = -1;         // -1: the soak's default
+  bool soak_verbose = false;
   std::string editor_scene;     // editor
   std::string key;              // prefs get/set
   int32_t value = 0;            // prefs set

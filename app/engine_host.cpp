@@ -67,8 +67,8 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   engine::RuntimeOptions ro;
   ro.headless = options_.headless;
   ro.use_fixed_frame_time = options_.headless;
-  ro.fixed_frame_time = 1.0 / 60.0;
-  ro.seed = 1;
+  ro.fixed_frame_time = options_.frame_time;
+  ro.seed = options_.seed;
   ro.data_dir = options_.data_dir;
   ro.prefs = prefs_.get();
   if (!options_.headless) {
@@ -93,7 +93,8 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   runtime_->add_system(audio_.get());
   ads_ = std::make_unique<ads_sdk::AdSimulation>(
       *runtime_, options_.ads,
-      options_.headless ? ads_sdk::SdkClock::Mode::Frame : ads_sdk::SdkClock::Mode::Wall);
+      options_.headless || options_.ads_on_frame_clock ? ads_sdk::SdkClock::Mode::Frame
+                                                       : ads_sdk::SdkClock::Mode::Wall);
   runtime_->add_system(ads_.get());
   // The Renderer is added by the windowed loop.
 

@@ -38,6 +38,12 @@ struct HostOptions {
   bool play_without_saving = false;
   // The simulated ad networks (headless runs keep their time on the frame clock).
   ads_sdk::AdSettings ads;
+  // A recorded window keeps the ads on the frame clock too, so its replay lands every ad
+  // callback in the same frame.
+  bool ads_on_frame_clock = false;
+  // Headless: the random source's seed and the fixed frame time (replays take the recording's).
+  uint64_t seed = 1;
+  double frame_time = 1.0 / 60.0;
 };
 
 // $PILLION_ASSETS, or the assets/ folder of the source tree the program was built from.

@@ -5,6 +5,7 @@
 #include "app/ad_screen_view.h"
 #include "app/engine_host.h"
 #include "app/frame_rate_log.h"
+#include "app/replay/session.h"
 #include "app/window_settings.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
@@ -13,12 +14,15 @@
 namespace app {
 
 int run_game_window(const std::filesystem::path& data_dir, std::optional<int> level,
-                    const ads_sdk::AdSettings& ads, const BeforeFrame& before_frame) {
+                    const ads_sdk::AdSettings& ads,
+                    const std::optional<std::filesystem::path>& record,
+                    const BeforeFrame& before_frame) {
   HostOptions host_options;
   host_options.headless = false;
   host_options.data_dir = data_dir;
   host_options.ads = ads;
   host_options.play_without_saving = true;
+  host_options.ads_on_frame_clock = record.has_value();
   EngineHost host(host_options);
   engine::Runtime& rt = host.runtime();
   // The window opens as the player left it last time.
@@ -40,11 +44,21 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
   FrameRateLog frame_rate;
   const auto clock_start = std::chrono::steady_clock::now();
   AdScreenView ad_view(rt, host.ads().screen(), window);
+  std::optional<replay::Recorder> recorder;
   window.set_event_filter([&](const SDL_Event& e) { return ad_view.handle_event(e); });
+  // The player's close of an ad is the one thing outside the input a replay must be told.
+  ad_view.on_player_close([&] {
+    if (recorder) recorder->event(replay::Event::close_ad());
+  });
   if (level) {
     // As the menu does when a level button is pressed.
     host.prefs().set_int("LevelLoad", *level);
     host.prefs().flush();
+  }
+  if (record) {
+    recorder.emplace(host, *record, "window",
+                     level ? "pillion --level " + std::to_string(*level) : "pillion");
+    recorder->event(replay::Event::launch(level ? 1 : 0));
   }
   host.launch(level ? 1 : 0);
   bool going = true;
@@ -54,7 +68,10 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
       ui->set_screen_size(
           {static_cast<float>(window.width()), static_cast<float>(window.height())});
     if (before_frame) before_frame(rt, going);
-    rt.frame();
+    if (recorder)
+      recorder->frame();
+    else
+      rt.frame();
     ad_view.after_frame();
     window.present();
     frame_rate.frame(
@@ -63,6 +80,7 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
     if (window.fullscreen() != settings.fullscreen) remember_window();
   }
   remember_window();
+  if (recorder) recorder->finish();
   rt.remove_system(&window.renderer());
   return 0;
 }

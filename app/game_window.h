@@ -19,8 +19,11 @@ using BeforeFrame = std::function<void(engine::Runtime&, bool& going)>;
 
 // Opens the game window on `data_dir` and plays from the menu (or straight into `level`, as
 // the menu would start it) until the window is closed, the game quits or `before_frame` says
-// so. Returns 0; throws what EngineHost and the window throw.
+// so; with `record`, the play is recorded to that file for `pillion replay`. Returns 0; throws
+// what EngineHost and the window throw.
 int run_game_window(const std::filesystem::path& data_dir, std::optional<int> level,
-                    const ads_sdk::AdSettings& ads, const BeforeFrame& before_frame);
+                    const ads_sdk::AdSettings& ads,
+                    const std::optional<std::filesystem::path>& record,
+                    const BeforeFrame& before_frame);
 
 }  // namespace app

@@ -9,6 +9,8 @@
 #include "app/play.h"
 #include "app/prefs_tool.h"
 #include "app/register_all.h"
+#include "app/replay/replay_main.h"
+#include "app/soak/soak.h"
 #include "app/scenario/scenario_main.h"
 #include "engine/core/platform.h"
 #include "engine/render/window.h"
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
       app::scenario::ScenarioRun run;
       run.file = c.scenario_file;
       if (!c.data_dir.empty()) run.data_dir = c.data_dir;
+      if (c.record) run.record = *c.record;
       return app::scenario::run_scenario_file(run, std::cin, std::cout, std::cerr);
     }
     case app::Command::Autopilot: {
@@ -32,9 +35,26 @@ int main(int argc, char** argv) {
       run.level = c.autopilot_level;
       run.settings.cruise_kmh = c.autopilot_speed;
       if (!c.data_dir.empty()) run.data_dir = c.data_dir;
+      if (c.record) run.record = *c.record;
       run.headless = c.headless || !engine::Window::display_available();
       if (run.headless) return app::autopilot::run_headless(run, std::cout, std::cerr);
       return app::play_autopilot(run, dir);
+    }
+    case app::Command::Replay: {
+      app::replay::ReplayRun run;
+      run.file = c.replay_file;
+      run.check = c.replay_check;
+      return app::replay::run_replay(run, std::cout, std::cerr);
+    }
+    case app::Command::Soak: {
+      app::soak::Options soak;
+      soak.plays = c.soak_plays;
+      soak.seed = c.soak_seed;
+      soak.warmup = c.soak_warmup;
+      soak.verbose = c.soak_verbose;
+      if (!c.data_dir.empty()) soak.data_dir = c.data_dir;
+      if (c.record) soak.record = *c.record;
+      return app::soak::run(soak, std::cout, std::cerr);
     }
     case app::Command::Editor:
       return app::edit(dir, c.editor_scene);
@@ -56,5 +76,6 @@ int main(int argc, char** argv) {
   play.headless = c.headless;
   play.level = c.level;
   play.ads = c.ads;
+  if (c.record) play.record = *c.record;
   return app::play(play);
 }

@@ -18,10 +18,11 @@ int play(const PlayOptions& options) {
               << " by the autopilot, headless" << std::endl;
     autopilot::Run demo;
     demo.level = options.level.value_or(1);
+    demo.record = options.record;
     return autopilot::run_headless(demo, std::cout, std::cerr);
   }
   try {
-    return run_game_window(options.data_dir, options.level, options.ads, nullptr);
+    return run_game_window(options.data_dir, options.level, options.ads, options.record, nullptr);
   } catch (const engine::DataFolderBusy& e) {
     std::cerr << "pillion: " << e.what() << std::endl;
     return 2;
@@ -39,7 +40,7 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
     int status = 1;
     double used = 0;
     run_game_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level,
-                    {}, [&](engine::Runtime& rt, bool& going) {
+                    {}, run.record, [&](engine::Runtime& rt, bool& going) {
                       if (!pilot) pilot.emplace(rt, run.settings);
                       pilot->before_frame();
                       used = pilot->play_time();

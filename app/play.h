@@ -13,6 +13,8 @@ struct PlayOptions {
   bool headless = false;
   std::optional<int> level;  // 1...10: straight into that level, as the menu would start it
   ads_sdk::AdSettings ads;   // the simulated ad networks (--ads)
+  // Record the play here (app/replay); the ads then keep their time on the frame clock.
+  std::optional<std::filesystem::path> record;
 };
 
 // With no display (or --headless) it plays the demo: level 1 by the autopilot, headless.

@@ -3,6 +3,7 @@
 // (where the vehicle is, which objective is next), plans a route over the navigation mesh and
 // sets the same inputs a player has — the "Vertical" and "Horizontal" axes and the "Jump"
 // handbrake. It never moves the vehicle by hand, so a completed level proves a player can do it.
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ struct Run {
   bool headless = true;
   std::optional<std::string> data_dir;  // none: a fresh temporary folder
   Settings settings;
+  // Where the run's recording goes. Without it a run records anyway and keeps the file only
+  // when the level is not completed (named in the output), so the failure can be replayed.
+  std::optional<std::filesystem::path> record;
 };
 
 // The `pillion autopilot` command: prints progress and the result; 0 completed, 1 failed,

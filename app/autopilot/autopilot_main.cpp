@@ -8,6 +8,8 @@
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
 #include "app/register_all.h"
+#include "app/replay/kept_recording.h"
+#include "app/replay/session.h"
 #include "app/temp_dir.h"
 #include "game/level/g_manager.h"
 
@@ -22,6 +24,8 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
   register_all(engine::Registry::global());
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;
+  std::optional<replay::KeptRecording> kept;
+  std::optional<replay::Recorder> recorder;
   try {
     if (!run.data_dir) temp.emplace("pillion-autopilot");
     HostOptions options;
@@ -29,9 +33,14 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
     options.data_dir = run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path();
     options.log_to_stderr = false;
     host.emplace(options);
+    kept.emplace(run.record, fmt::format("pillion-autopilot-level{}", run.level));
     // As the menu does when the level's button is pressed.
     host->prefs().set_int("LevelLoad", run.level);
     host->prefs().flush();
+    recorder.emplace(*host, kept->file(), "autopilot",
+                     fmt::format("pillion autopilot --level {} --speed {}", run.level,
+                                 run.settings.cruise_kmh));
+    recorder->event(replay::Event::launch(1));
     host->launch(1);
   } catch (const std::exception& e) {
     err << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
@@ -45,7 +54,7 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
   double next_progress = 0;
   while (pilot.outcome() == Outcome::Playing) {
     pilot.before_frame();
-    rt.frame();
+    recorder->frame();
     if (pilot.play_time() >= next_progress) {
       out << pilot.progress_line() << std::endl;
       next_progress += kProgressEvery;
@@ -53,7 +62,15 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
     if (rt.time().time > limit + kGrace) break;
   }
   const double used = pilot.play_time();
-  if (pilot.outcome() == Outcome::Completed) {
+  const bool completed = pilot.outcome() == Outcome::Completed;
+  try {
+    recorder->finish();
+    if (auto kept_at = kept->keep(!completed))
+      out << "autopilot: the run's recording: " << kept_at->string() << std::endl;
+  } catch (const std::exception& e) {
+    err << "pillion autopilot: " << e.what() << std::endl;
+  }
+  if (completed) {
     out << fmt::format("autopilot: level {} completed in {:.1f} s of {:.0f} s", run.level, used,
                        limit)
         << std::endl;

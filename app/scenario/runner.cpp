@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/scenario/dump_line.h"
 #include "app/scenario/json_line.h"
 #include "app/scenario/tokenizer.h"
 #include "app/scenario/values.h"
@@ -61,8 +62,10 @@ class Runner::ScriptInput : public engine::System {
   Runner& runner_;
 };
 
-Runner::Runner(EngineHost& host, const Script& script, std::ostream& out, std::ostream& err)
+Runner::Runner(EngineHost& host, const Script& script, std::ostream& out, std::ostream& err,
+               replay::Recorder* recorder)
     : host_(host),
+      recorder_(recorder),
       script_(script),
       out_(out),
       err_(err),
@@ -84,6 +87,10 @@ int Runner::run() {
   return failures_ > 0 ? 1 : 0;
 }
 
+void Runner::record(const replay::Event& e) {
+  if (recorder_) recorder_->event(e);
+}
+
 void Runner::fail(const Command& c, const std::string& message) {
   ++failures_;
   err_ << script_.label << ":" << c.line << ": " << message << std::endl;
@@ -103,7 +110,10 @@ void Runner::frame() {
   engine::Runtime& rt = host_.runtime();
   bool game_frame = !rt.app_paused();
   try {
-    rt.frame();
+    if (recorder_)
+      recorder_->frame();
+    else
+      rt.frame();
   } catch (const std::exception& e) {
     // Components' own errors are logged by the runtime; what escapes it ends the run.
     fail(*current_, std::string("expected the game to run on, got: ") + e.what());
@@ -158,14 +168,17 @@ void Runner::execute(const Command& c) {
   engine::Prefs& prefs = host_.prefs();
   switch (c.op) {
     case Op::PrefsClear:
+      record(replay::Event::prefs_clear());
       prefs.clear();
       prefs.flush();
       break;
     case Op::PrefsSet:
+      record(replay::Event::prefs_set(c.text, static_cast<int>(c.number)));
       prefs.set_int(c.text, static_cast<int32_t>(c.number));
       prefs.flush();
       break;
     case Op::Launch:
+      record(replay::Event::launch(static_cast<int>(c.number)));
       try {
         host_.launch(static_cast<int>(c.number));
       } catch (const std::exception& e) {
@@ -233,6 +246,7 @@ void Runner::execute(const Command& c) {
       engine::log::clear_captured();
       break;
     case Op::Ads:
+      record(replay::Event::ad_fill(c.text, c.flag));
       host_.ads().set_fill(
           c.text == "primary" ? ads_sdk::Network::Primary : ads_sdk::Network::Video, c.flag);
       break;
@@ -347,52 +361,12 @@ void Runner::dump(const Command& c) {
       fail(c, "expected an object at " + c.ref->text + ", got " + (t ? "null" : error));
       return;
     }
-    out_ << dump_line(*t->object) << "\n";
+    out_ << dump_line(host_.scenes(), *t->object) << "\n";
   } else {
-    host_.runtime().for_each_object([&](engine::GameObject& o) { out_ << dump_line(o) << "\n"; },
-                                    true);
+    host_.runtime().for_each_object(
+        [&](engine::GameObject& o) { out_ << dump_line(host_.scenes(), o) << "\n"; }, true);
   }
   out_.flush();
-}
-
-std::string Runner::dump_line(const engine::GameObject& obj) const {
-  const engine::Registry& registry = host_.scenes().registry();
-  Json d = host_.scenes().describe(obj);
-  std::string s = "{\"path\": " + json_line(d["path"]) + ", \"active\": " + json_line(d["active"]) +
-                  ", \"position\": " + json_line(d["position"]) +
-                  ", \"rotation\": " + json_line(d["rotation"]);
-  if (auto* rb = obj.get_component<engine::Rigidbody>()) {
-    engine::Vec3 v = rb->velocity();
-    s += ", \"velocity\": " + json_line(Json::array({v.x, v.y, v.z}));
-  }
-  s += ", \"components\": [";
-  bool first = true;
-  for (const Json& cj : d["components"]) {
-    if (!first) s += ", ";
-    first = false;
-    s += "{\"type\": " + json_line(cj["type"]) + ", \"enabled\": " + json_line(cj["enabled"]) +
-         ", \"fields\": {";
-    // Fields in the order the type registers them, as the editor shows them.
-    const engine::TypeInfo* info =
-        cj["type"].is_string() ? registry.find(cj["type"].get<std::string>()) : nullptr;
-    const Json& fields = cj["fields"];
-    std::vector<std::string> names;
-    if (info)
-      for (const engine::FieldInfo& f : info->fields)
-        if (fields.contains(f.name) && std::find(names.begin(), names.end(), f.name) == names.end())
-          names.push_back(f.name);
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-      if (std::find(names.begin(), names.end(), it.key()) == names.end()) names.push_back(it.key());
-    bool first_field = true;
-    for (const std::string& n : names) {
-      if (!first_field) s += ", ";
-      first_field = false;
-      s += json_line(Json(n)) + ": " + json_line(fields[n]);
-    }
-    s += "}}";
-  }
-  s += "]}";
-  return s;
 }
 
 Runner::Check Runner::check(const Command& c) {

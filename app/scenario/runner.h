@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/engine_host.h"
+#include "app/replay/session.h"
 #include "app/scenario/script.h"
 #include "engine/ui/ui.h"
 
@@ -30,7 +31,10 @@ namespace app::scenario {
 class Runner {
  public:
   // Dump lines go to `out`, failures to `err`.
-  Runner(EngineHost& host, const Script& script, std::ostream& out, std::ostream& err);
+  // With a recorder, every frame and every launch, store change and ad fill goes into the
+  // recording.
+  Runner(EngineHost& host, const Script& script, std::ostream& out, std::ostream& err,
+         replay::Recorder* recorder = nullptr);
   ~Runner();
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
@@ -58,10 +62,12 @@ class Runner {
   void place(const Command& c);
   void call(const Command& c);
   void dump(const Command& c);
-  std::string dump_line(const engine::GameObject& obj) const;
   std::optional<Target> resolve(const Reference& ref, std::string& error) const;
 
+  void record(const replay::Event& e);
+
   EngineHost& host_;
+  replay::Recorder* recorder_;
   const Script& script_;
   std::ostream& out_;
   std::ostream& err_;

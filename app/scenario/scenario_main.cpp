@@ -11,6 +11,7 @@
 
 #include "app/engine_host.h"
 #include "app/register_all.h"
+#include "app/replay/session.h"
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
 #include "app/temp_dir.h"
@@ -86,6 +87,19 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     for (const std::string& e : parsed.errors) err << e << std::endl;
     return 2;
   }
+  if (run.record) {
+    bool recordable = true;
+    for (const Command& c : parsed.script.commands) {
+      if (c.op != Op::SetField && c.op != Op::Place && c.op != Op::PlaceAt && c.op != Op::Call)
+        continue;
+      err << label << ":" << c.line
+          << ": --record: this line changes the game directly rather than through input, so a "
+             "recording could not replay it"
+          << std::endl;
+      recordable = false;
+    }
+    if (!recordable) return 2;
+  }
   // A data folder that cannot be used (or no temporary one) is a run that cannot start:
   // nothing of the script has run, so no expectation failed.
   std::optional<TempDir> temp;
@@ -102,9 +116,20 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     err << label << ": cannot run: " << e.what() << std::endl;
     return 2;
   }
+  std::optional<replay::Recorder> recorder;
+  if (run.record) {
+    try {
+      recorder.emplace(*host, *run.record, "scenario", "pillion scenario " + label);
+    } catch (const std::exception& e) {
+      err << label << ": cannot run: " << e.what() << std::endl;
+      return 2;
+    }
+  }
   try {
-    Runner runner(*host, parsed.script, out, err);
-    return runner.run();
+    Runner runner(*host, parsed.script, out, err, recorder ? &*recorder : nullptr);
+    int status = runner.run();
+    if (recorder) recorder->finish();
+    return status;
   } catch (const std::exception& e) {
     err << label << ": the game could not run: " << e.what() << std::endl;
     return 1;

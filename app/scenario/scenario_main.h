@@ -13,6 +13,9 @@ struct ScenarioRun {
   std::optional<std::filesystem::path> data_dir;  // none: a fresh temporary folder
   std::filesystem::path assets_dir;               // empty: the default assets
   bool log_to_stderr = true;
+  // Writes the run's recording here (app/replay). Scripts that change the game directly
+  // (set-field, place, call) cannot be recorded and are refused.
+  std::optional<std::filesystem::path> record;
 };
 
 // Scripts larger than this are refused.

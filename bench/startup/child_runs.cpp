@@ -60,7 +60,7 @@ int headless_start(const std::string& dir, std::ostream& out) {
 int window_start(const std::string& dir, std::ostream& out) {
   int calls = 0;
   // The second call comes after the first frame was presented and the window's events read.
-  return app::run_game_window(dir, std::nullopt, no_ads(), [&](engine::Runtime&, bool& going) {
+  return app::run_game_window(dir, std::nullopt, no_ads(), std::nullopt, [&](engine::Runtime&, bool& going) {
     if (++calls == 2) {
       out << "first_frame_at_ns " << monotonic_ns() << "\n";
       going = false;
@@ -76,7 +76,7 @@ int window_load(const std::string& dir, std::ostream& out) {
   double menu_longest = 0, loading_longest = 0, level_longest = 0, load_ms = 0;
   int loading_frames = 0;
   int status =
-      app::run_game_window(dir, std::nullopt, no_ads(), [&](engine::Runtime& rt, bool& going) {
+      app::run_game_window(dir, std::nullopt, no_ads(), std::nullopt, [&](engine::Runtime& rt, bool& going) {
         const long long now = monotonic_ns();
         const double frame_ms = last ? static_cast<double>(now - last) / 1e6 : 0;
         last = now;
@@ -132,7 +132,7 @@ int headless_level(const std::string& dir, std::ostream& out) {
 
 int window_level(const std::string& dir, std::ostream& out) {
   std::optional<app::autopilot::Pilot> pilot;
-  int status = app::run_game_window(dir, 1, no_ads(), [&](engine::Runtime& rt, bool& going) {
+  int status = app::run_game_window(dir, 1, no_ads(), std::nullopt, [&](engine::Runtime& rt, bool& going) {
     if (!pilot) pilot.emplace(rt, app::autopilot::Settings{});
     pilot->before_frame();
     if (rt.time().time > 10 || pilot->outcome() != app::autopilot::Outcome::Playing) going = false;

@@ -52,6 +52,40 @@ std::string_view key_name(Key key) {
   return "None";
 }
 
+InputSources Input::sources() const {
+  InputSources s;
+  s.keys = raw_;
+  s.pressed = pressed_;
+  s.axis_overrides = overrides_;
+  s.controller_axes = controller_axes_;
+  s.buttons = raw_buttons_;
+  s.controller_buttons = controller_buttons_;
+  s.mouse_dx = mouse_dx_;
+  s.mouse_dy = mouse_dy_;
+  s.scroll = scroll_;
+  s.mouse_position = mouse_pos_;
+  s.mouse_buttons = mouse_raw_;
+  s.mouse_pressed = mouse_pressed_;
+  s.touches = touches_;
+  return s;
+}
+
+void Input::set_sources(const InputSources& s) {
+  raw_ = s.keys;
+  pressed_ = s.pressed;
+  overrides_ = s.axis_overrides;
+  controller_axes_ = s.controller_axes;
+  raw_buttons_ = s.buttons;
+  controller_buttons_ = s.controller_buttons;
+  mouse_dx_ = s.mouse_dx;
+  mouse_dy_ = s.mouse_dy;
+  scroll_ = s.scroll;
+  mouse_pos_ = s.mouse_position;
+  mouse_raw_ = s.mouse_buttons;
+  mouse_pressed_ = s.mouse_pressed;
+  touches_ = s.touches;
+}
+
 void Input::set_key(Key k, bool held) {
   if (held && !raw_[idx(k)]) pressed_[idx(k)] = true;
   raw_[idx(k)] = held;

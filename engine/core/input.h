@@ -41,6 +41,21 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// Everything sources have written since the last input phase, taken as a whole so a recording
+// can keep it for each frame and a replay can put it back exactly (app/replay). What the
+// runtime works out from it (held keys, the keys' ramp, on-screen controls) is not in it.
+struct InputSources {
+  static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+  std::array<bool, kKeys> keys{};     // held now
+  std::array<bool, kKeys> pressed{};  // went down since the last frame
+  std::map<std::string, float, std::less<>> axis_overrides, controller_axes;
+  std::map<std::string, bool, std::less<>> buttons, controller_buttons;
+  float mouse_dx = 0, mouse_dy = 0, scroll = 0;
+  Vec3 mouse_position;
+  std::array<bool, 3> mouse_buttons{}, mouse_pressed{};
+  std::vector<Touch> touches;
+};
+
 class Input {
  public:
   // --- what game code reads (through the current runtime) ---
@@ -77,6 +92,9 @@ class Input {
   // they hold.
   void set_screen_axis(std::string_view name, float target);
   void set_screen_button(std::string_view name, bool held);
+
+  InputSources sources() const;
+  void set_sources(const InputSources& s);
 
   // Runtime's input phase: latch this frame's transitions and move the smoothed axes.
   void begin_frame(float unscaled_dt);

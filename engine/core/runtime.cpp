@@ -392,15 +392,17 @@ void Runtime::rebuild_index() const {
 // --- the frame ---------------------------------------------------------------------------
 
 void Runtime::frame() {
-  double dt = options_.fixed_frame_time;
-  if (!options_.use_fixed_frame_time) {
-    auto now = std::chrono::steady_clock::now();
-    dt = clock_started_ ? std::chrono::duration<double>(now - last_frame_clock_).count()
-                        : options_.fixed_frame_time;
-    last_frame_clock_ = now;
-    clock_started_ = true;
-  }
-  frame(dt);
+  frame(measure_frame_time());
+}
+
+double Runtime::measure_frame_time() {
+  if (options_.use_fixed_frame_time) return options_.fixed_frame_time;
+  auto now = std::chrono::steady_clock::now();
+  double dt = clock_started_ ? std::chrono::duration<double>(now - last_frame_clock_).count()
+                             : options_.fixed_frame_time;
+  last_frame_clock_ = now;
+  clock_started_ = true;
+  return dt;
 }
 
 void Runtime::frame(double unscaled_dt) {
@@ -568,10 +570,13 @@ void Runtime::complete_scene_loads() {
   }
   while (!loads_.empty()) {
     auto load = loads_.front();
-    bool due = options_.use_fixed_frame_time
-                   ? time_.frame_count >= load->requested_frame_ + kHeadlessAsyncFrames
-                   : load->ready_.load();
+    bool due = !async_load_frames_.empty()     ? time_.frame_count >= async_load_frames_.front()
+               : options_.use_fixed_frame_time ? time_.frame_count >=
+                                                     load->requested_frame_ + kHeadlessAsyncFrames
+                                               : load->ready_.load();
     if (!due) break;
+    if (!async_load_frames_.empty()) async_load_frames_.pop_front();
+    if (async_load_observer_) async_load_observer_(time_.frame_count);
     if (load->worker_.joinable()) load->worker_.join();
     loads_.erase(loads_.begin());
     if (!load->error_.empty() || !load->prepared_) {

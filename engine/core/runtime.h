@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -179,6 +180,9 @@ class Runtime {
   // One frame of the given unscaled length (headless: the fixed frame time by default).
   void frame();
   void frame(double unscaled_dt);
+  // The length frame() would give the coming frame: the clock's time since the last one
+  // (headless: the fixed frame time). Recordings keep it and pass it to frame(dt).
+  double measure_frame_time();
   TimeState& time() { return time_; }
   Input& input() { return input_; }
   Random& random() { return random_; }
@@ -215,6 +219,16 @@ class Runtime {
   // Frames of a background load in headless runs: the swap happens this many frames after the
   // request (waiting for the worker if needed), so runs stay deterministic.
   static constexpr int kHeadlessAsyncFrames = 3;
+  // Recordings: told the frame number each time a background load takes its turn (swaps in,
+  // or fails), which in a window depends on the worker's speed.
+  void set_async_load_observer(std::function<void(uint64_t frame)> observer) {
+    async_load_observer_ = std::move(observer);
+  }
+  // Replays: background loads take their turns at these frames, in order (waiting for the
+  // worker), as they did in the recorded run; once the list is used up, the usual rule.
+  void set_async_load_frames(std::deque<uint64_t> frames) { async_load_frames_ = std::move(frames); }
+  // Live objects, inactive and persistent ones included (the soak watches it for leaks).
+  size_t object_count() const { return objects_.size(); }
 
   // --- timed calls and routines (used through Component) ---
   void schedule_invoke(Component& c, std::string_view method, double delay, double rate);
@@ -224,6 +238,8 @@ class Runtime {
   void stop_routine(RoutineHandle h);
   void stop_routines(const Component& c);
   size_t routine_count() const;
+  // The routines of one component that have not finished.
+  size_t routine_count(const Component& owner) const;
   size_t invoke_count() const { return invokes_.size(); }
   // Calls a handler by name through the registry; logs and returns false when unknown.
   bool call_method(Component& c, std::string_view method, std::optional<int> arg = std::nullopt);
@@ -354,6 +370,8 @@ class Runtime {
   // lengthen the frame that swaps the scene in.
   std::thread releaser_;
   void release_in_background(std::unique_ptr<PreparedScene> prepared);
+  std::function<void(uint64_t)> async_load_observer_;
+  std::deque<uint64_t> async_load_frames_;
 
   bool app_paused_ = false;
   bool editing_ = false;

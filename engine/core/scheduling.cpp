@@ -125,6 +125,13 @@ size_t Runtime::routine_count() const {
   return n;
 }
 
+size_t Runtime::routine_count(const Component& owner) const {
+  size_t n = 0;
+  for (auto& e : routines_)
+    if (!e->finished && e->owner == &owner) ++n;
+  return n;
+}
+
 void Runtime::run_routines(WaitKind phase) {
   // Routines started while this runs wait for a later phase: walk only the ones present now.
   size_t count = routines_.size();

@@ -505,6 +505,7 @@ void PhysicsWorld::Impl::apply_settings(PhysicsBody& b) {
 // --- each step ---------------------------------------------------------------------------
 
 void PhysicsWorld::sync_transforms() {
+  ++early_syncs_;
   impl_->sync(0.0f);
 }
 void PhysicsWorld::flush_pending() {
@@ -676,6 +677,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   Vec3 d = normalize(direction);
   if (d == Vec3{} || !(max_distance > 0)) return false;
   max_distance = std::min(max_distance, 1e6f);
+  ++early_syncs_;
   impl_->sync(0.0f);
   btVector3 from = to_bt(origin), to = to_bt(origin + d * max_distance);
   ClosestRay cb(from, to);

@@ -69,6 +69,11 @@ class PhysicsWorld : public System {
   // Takes in pending changes and moves bodies to transforms that code moved (done at each step
   // and before each ray cast; call it after placing things by hand outside a frame).
   void sync_transforms();
+  // How many times transforms were taken in outside a step (sync_transforms and ray casts).
+  // Taking them in between two frames changes how a body that code moved crosses the next
+  // step, so a recording notes the frames before which it happened and its replay does the
+  // same (app/replay).
+  uint64_t early_syncs() const { return early_syncs_; }
   // Takes in bodies and colliders added, removed or changed since the last step.
   void flush_pending();
 
@@ -93,6 +98,7 @@ class PhysicsWorld : public System {
   void move_body(Rigidbody& rb, const Vec3* position, const Quat* rotation);
 
  private:
+  mutable uint64_t early_syncs_ = 0;
   struct Impl;
   Runtime& runtime_;
   std::unique_ptr<Impl> impl_;

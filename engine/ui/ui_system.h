@@ -42,6 +42,9 @@ class UiSystem : public System {
 
   // A tap (press and release) at a window point, delivered in the next input phase.
   void tap(Vec2 point) { taps_.push_back(point); }
+  // The taps waiting for the next input phase (recordings keep them; replays put them back).
+  const std::vector<Vec2>& pending_taps() const { return taps_; }
+  void set_pending_taps(std::vector<Vec2> taps) { taps_ = std::move(taps); }
   // Where a finger would tap an object: the centre of its rectangle, shown or not.
   std::optional<Vec2> tap_point(const GameObject& object) const;
 
