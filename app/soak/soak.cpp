@@ -46,7 +46,10 @@ struct Sample {
 
 Sample take_sample(engine::Runtime& rt, int plays) {
   // Freed memory goes back to the system first, so the sample shows the memory in use rather
-  // than the allocator's high-water mark (a restart holds two level scenes for a moment).
+  // than the allocator's high-water mark (a restart holds two level scenes for a moment). The
+  // last scene's parsed file is freed on a thread of its own: let it finish first, or a sample
+  // taken while it works counts one thread more (seen under AddressSanitizer, where it is slow).
+  rt.wait_for_background_release();
   malloc_trim(0);
   Sample s;
   s.plays = plays;

@@ -524,6 +524,10 @@ void Runtime::load_scene_now(int build_index) {
   release_in_background(std::move(prepared));
 }
 
+void Runtime::wait_for_background_release() {
+  if (releaser_.joinable()) releaser_.join();
+}
+
 void Runtime::release_in_background(std::unique_ptr<PreparedScene> prepared) {
   if (releaser_.joinable()) releaser_.join();
   releaser_ = std::thread([p = std::move(prepared)]() mutable { p.reset(); });

@@ -212,6 +212,9 @@ class Runtime {
   // Prepares the scene on a worker thread and swaps it in when ready.
   std::shared_ptr<SceneLoad> load_scene_async(int build_index);
   int active_scene() const { return active_scene_; }
+  // Waits for the thread that frees the last swapped-in scene's parsed file (a soak counts the
+  // process's threads and memory, and should not catch that one at work).
+  void wait_for_background_release();
   // Waits for background loads still being prepared and drops them (the scene module is going
   // away, or the app is shutting down).
   void abandon_scene_loads();
