@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timing_reporter.h"
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_system.h"
@@ -336,28 +337,13 @@ void BM_NavMeshBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Prints the usual table, then our step over Bullet's.
-// (the median over repetitions when there are some).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-        times[name] = r.GetAdjustedRealTime();
-    }
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  // The usual table, then our step over Bullet's.
+  bench::TimingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ours = reporter.times.find("BM_PillionStep");
   auto bullet = reporter.times.find("BM_BulletStep");

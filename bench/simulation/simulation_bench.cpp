@@ -27,6 +27,7 @@
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
 #include "app/temp_dir.h"
+#include "bench/common/timing_reporter.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/physics_world.h"
 #include "game/traffic/car_instantiate.h"
@@ -137,22 +138,11 @@ void BM_BareLibraries(benchmark::State& state) {
 BENCHMARK(BM_BareLibraries)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Prints the usual table, then the game seconds per wall second of each.
-class RealtimeReporter : public benchmark::ConsoleReporter {
+class RealtimeReporter : public bench::TimingReporter {
  public:
-  std::map<std::string, double> seconds;  // wall seconds per game second
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        seconds[name] = r.GetAdjustedRealTime() / 1000.0;
-      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-        seconds[name] = r.GetAdjustedRealTime() / 1000.0;
-    }
-  }
   double realtime(const std::string& name) const {
-    auto it = seconds.find(name);
-    return it == seconds.end() || it->second <= 0 ? 0 : 1.0 / it->second;
+    auto it = times.find(name);  // ms of wall time per game second
+    return it == times.end() || it->second <= 0 ? 0 : 1000.0 / it->second;
   }
 };
 

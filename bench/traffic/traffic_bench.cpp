@@ -31,6 +31,7 @@
 
 #include "app/engine_host.h"
 #include "app/register_all.h"
+#include "bench/common/timing_reporter.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/nav/nav_build.h"
@@ -238,27 +239,13 @@ void BM_BareDetourCrowd(benchmark::State& state) {
 BENCHMARK(BM_BareDetourCrowd)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_TrafficLeftBehind)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// Prints the usual table, then our traffic over Detour's crowd alone.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-        times[name] = r.GetAdjustedRealTime();
-    }
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  // The usual table, then our traffic over Detour's crowd alone.
+  bench::TimingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ours = reporter.times.find("BM_Traffic");
   auto bare = reporter.times.find("BM_BareDetourCrowd");
