@@ -20,10 +20,10 @@ struct Span {
   size_t begin, end;  // [begin, end)
 };
 
-// Every bracketed value (outside strings), from its opening bracket to past its closing one.
-inline std::vector<Span> bracket_spans(const uint8_t* d, size_t n) {
-  std::vector<Span> spans;
-  std::vector<size_t> open;
+// Calls visit(i) at each byte outside strings (quotes and escapes skipped); visit may move
+// i forward past what it has read, to the last byte it took.
+template <typename Visit>
+inline void scan_outside_strings(const uint8_t* d, size_t n, Visit visit) {
   bool in_string = false;
   for (size_t i = 0; i < n; ++i) {
     uint8_t c = d[i];
@@ -32,34 +32,40 @@ inline std::vector<Span> bracket_spans(const uint8_t* d, size_t n) {
       else if (c == '"') in_string = false;
     } else if (c == '"') {
       in_string = true;
-    } else if (c == '[' || c == '{') {
+    } else {
+      visit(i);
+    }
+  }
+}
+
+// Every bracketed value (outside strings), from its opening bracket to past its closing one.
+inline std::vector<Span> bracket_spans(const uint8_t* d, size_t n) {
+  std::vector<Span> spans;
+  std::vector<size_t> open;
+  scan_outside_strings(d, n, [&](size_t& i) {
+    uint8_t c = d[i];
+    if (c == '[' || c == '{') {
       open.push_back(i);
     } else if ((c == ']' || c == '}') && !open.empty()) {
       spans.push_back({open.back(), i + 1});
       open.pop_back();
     }
-  }
+  });
   return spans;
 }
 
 // Every number (outside strings).
 inline std::vector<Span> number_spans(const uint8_t* d, size_t n) {
   std::vector<Span> numbers;
-  bool in_string = false;
-  for (size_t i = 0; i < n; ++i) {
+  scan_outside_strings(d, n, [&](size_t& i) {
     uint8_t c = d[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
+    if (c == '-' || (c >= '0' && c <= '9')) {
       size_t b = i;
       while (i < n && std::strchr("+-.eE0123456789", d[i]) && d[i] != 0) ++i;
       numbers.push_back({b, i});
       --i;
     }
-  }
+  });
   return numbers;
 }
 
