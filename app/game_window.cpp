@@ -35,6 +35,9 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
   // Told once in the log too (EngineHost); the title keeps saying it while the game runs.
   if (!host.prefs().saves()) window_options.title = "Pillion (progress is not being saved)";
   engine::Window window(rt, window_options);
+  // The frame that swaps the level in shows the loading screen once more while it uploads the
+  // level and primes the driver's shaders; the level's first picture is the next frame's.
+  window.renderer().settings().hold_picture_on_scene_swap = true;
   rt.add_system(&window.renderer());
   auto remember_window = [&] {
     WindowSettings now{window.windowed_width(), window.windowed_height(), window.fullscreen()};

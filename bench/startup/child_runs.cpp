@@ -11,6 +11,7 @@
 #include "app/engine_host.h"
 #include "app/game_window.h"
 #include "engine/core/runtime.h"
+#include "engine/render/renderer.h"
 #include "game/menu/menumanager.h"
 
 namespace startup_bench {
@@ -97,8 +98,10 @@ int window_load(const std::string& dir, std::ostream& out) {
         if (!level_at) {
           loading_longest = std::max(loading_longest, frame_ms);
           ++loading_frames;
-          // The frame that swapped the level in has been presented.
-          if (rt.active_scene() == 1) {
+          // The level's first picture has been presented (the frame that swaps the level in
+          // holds the loading screen: Renderer::held_frame).
+          const auto* renderer = rt.system<engine::Renderer>();
+          if (rt.active_scene() == 1 && !(renderer && renderer->held_frame())) {
             level_at = now;
             load_ms = static_cast<double>(now - pressed) / 1e6;
           }

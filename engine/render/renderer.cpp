@@ -106,6 +106,7 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
                  std::shared_ptr<rd::GpuTexture> tex) {
     MeshPart p;
     p.mesh = rd::upload_mesh(data);
+    ++r.stats_.uploads;
     p.base_color = color;
     p.emission = emission;
     p.texture = std::move(tex);
@@ -129,7 +130,10 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
         std::shared_ptr<rd::GpuTexture> tex;
         if (part.image) {
           auto& slot = uploaded[part.image.get()];
-          if (!slot) slot = rd::upload_texture(*part.image);
+          if (!slot) {
+            slot = rd::upload_texture(*part.image);
+            ++r.stats_.uploads;
+          }
           tex = slot;
         }
         add(part.mesh, part.base_color, part.emission, tex);
@@ -173,6 +177,21 @@ void Renderer::scene_loaded(int) {
   std::vector<std::string> names;
   for (MeshRenderer* mr : runtime_.components<MeshRenderer>()) names.push_back(mr->mesh);
   impl_->preload_models(names);
+  scene_swapped_ = true;
+}
+
+void Renderer::Impl::prime(const View* view) {
+  // Textures of the canvases' images, which the UI pass would read and upload at its draw.
+  for (Canvas* canvas : canvases)
+    for (Image* img : canvas->game_object().get_components_in_children<Image>(false))
+      if (img->sprite) texture(img->sprite);
+  if (!view) return;
+  const int samples = r.settings_.msaa_samples > 1 ? r.settings_.msaa_samples : 0;
+  if (!prime_target || prime_target->context != rd::current_context_id() ||
+      (samples ? prime_target->samples <= 1 : prime_target->samples != 0))
+    prime_target = rd::make_color_target(64, 64, samples);
+  draw_scene(*view, *prime_target, nullptr, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t) {
@@ -185,6 +204,7 @@ const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t)
     t->width = img.width;
     t->height = img.height;
     g = rd::upload_texture(img);
+    ++r.stats_.uploads;
   } catch (const std::exception& e) {
     report("Texture '" + t->path + "' cannot be drawn: " + e.what());
     g = missing_texture;  // the placeholder, not tried again every frame
@@ -355,8 +375,26 @@ Camera* Renderer::window_camera() const {
 
 void Renderer::render() {
   stats_ = {};
+  // collect() uploads the meshes and textures of every renderer it finds.
   impl_->collect();
   impl_->in_frame = true;
+  const bool hold = settings_.hold_picture_on_scene_swap && scene_swapped_ && shown_ &&
+                    output_w_ > 0 && output_h_ > 0;
+  scene_swapped_ = false;
+  held_ = false;
+  if (hold) {
+    try {
+      std::optional<View> view;
+      if (Camera* cam = window_camera()) view = View::of(*cam);
+      impl_->prime(view ? &*view : nullptr);
+      held_ = true;
+    } catch (const std::exception& e) {
+      impl_->report(std::string("Rendering failed: ") + e.what());
+    }
+    impl_->in_frame = false;
+    if (held_) return;
+    impl_->in_frame = true;
+  }
   try {
     for (Camera* c : impl_->cameras)
       if (c->target_texture && c->target_texture->width > 0 && c->target_texture->height > 0)
@@ -384,6 +422,7 @@ void Renderer::draw(const View& view, int width, int height, const DrawOptions& 
   if (options.ui) impl_->draw_ui(width, height);
   impl_->resolve(target, options.framebuffer);
   ++stats_.views;
+  if (options.framebuffer == 0) shown_ = true, held_ = false;
 }
 
 void Renderer::draw_ui_only(int width, int height, const DrawOptions& options) {
@@ -399,6 +438,7 @@ void Renderer::draw_ui_only(int width, int height, const DrawOptions& options) {
   if (options.ui) impl_->draw_ui(width, height);
   impl_->resolve(target, options.framebuffer);
   ++stats_.views;
+  if (options.framebuffer == 0) shown_ = true, held_ = false;
 }
 
 Pixels Renderer::render_pixels(const View& view, int width, int height, bool with_ui) {

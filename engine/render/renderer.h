@@ -65,6 +65,13 @@ class Renderer : public System {
     float shadow_distance = 80.0f;  // metres in front of the camera that the sun's map covers
     float fog_density = 0.004f;     // per metre, exponential squared; 0 turns fog off
     float ambient = 0.5f;           // strength of the sky and ground light
+    // The frame that swaps a scene in during play (a background load finishing) draws nothing
+    // into the output: it uploads the new scene's meshes and textures and primes the driver's
+    // shaders for them (a draw of one instance of each batch into a small target), and the
+    // window keeps showing the picture before (the loading screen). The scene's first picture is
+    // the next frame's, an ordinary one. The game's window turns this on (held_frame()); the
+    // frame's scripts run as in any other frame.
+    bool hold_picture_on_scene_swap = false;
   };
   struct Stats {
     int draw_calls = 0;  // in the last frame (all views, shadow map and UI)
@@ -74,6 +81,8 @@ class Renderer : public System {
     // Milliseconds of the renderer's own CPU work in the last frame: walking the scene,
     // culling, batching, UI layout and text (not the time spent inside the GL driver).
     double prepare_ms = 0;
+    // Meshes and textures first sent to the GPU in the last frame.
+    int uploads = 0;
   };
   struct DrawOptions {
     unsigned framebuffer = 0;  // GL framebuffer to draw into; 0 is the window
@@ -92,6 +101,9 @@ class Renderer : public System {
   void render() override;
   // Reads the new scene's model files ahead, several at once, for its first frame.
   void scene_loaded(int index) override;
+  // The last render() drew nothing into the output (Settings::hold_picture_on_scene_swap):
+  // whoever shows the output keeps the picture before (Window::present does not swap).
+  bool held_frame() const { return held_; }
   void set_output_size(int width, int height);
   int output_width() const;
   int output_height() const;
@@ -127,6 +139,9 @@ class Renderer : public System {
   Settings settings_;
   Stats stats_;
   int output_w_ = 0, output_h_ = 0;
+  bool scene_swapped_ = false;  // scene_loaded() since the last render()
+  bool shown_ = false;          // a picture was drawn into the output
+  bool held_ = false;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -91,7 +91,14 @@ struct Renderer::Impl {
 
   // --- passes ---
   void collect();  // walks the scene: renderers, lamps, cameras, canvases
-  void draw_scene(const View& view, rd::Framebuffer& target, const DebugShapes* debug);
+  // prime: one instance of each batch, the shadow map's viewport as small as the target; the
+  // driver compiles the shaders for the GL state of each batch as it would at the real draw.
+  void draw_scene(const View& view, rd::Framebuffer& target, const DebugShapes* debug,
+                  bool prime = false);
+  // The frame held after a scene swap: everything the collected scene draws with is sent to
+  // the GPU (meshes, textures, the canvases' images) and one instance of each batch is drawn
+  // into a small target, nothing into the output.
+  void prime(const View* view);
   void draw_batch(const Batch& b, bool bind_texture);
   // Canvases found in the tree walk, so the editor's never-awake scene shows its UI too.
   void draw_ui(int w, int h);
@@ -111,6 +118,7 @@ struct Renderer::Impl {
   bool font_tried = false;
   std::vector<std::unique_ptr<rd::Framebuffer>> targets;
   std::unique_ptr<rd::Framebuffer> shadow_map;
+  std::unique_ptr<rd::Framebuffer> prime_target;  // small, multisampled as the views are
   std::unordered_map<std::string, MeshEntry> meshes;
   std::unordered_map<std::string, ModelData> preloaded;  // read ahead, not yet uploaded
   std::unordered_set<std::string> reported;

@@ -78,7 +78,7 @@ void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture) {
 }
 
 void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
-                                const DebugShapes* debug) {
+                                const DebugShapes* debug, bool prime) {
   const Settings& s = r.settings_;
   if (s.shadow_map_size != shadow_map->width && s.shadow_map_size >= 256)
     shadow_map = rd::make_shadow_target(s.shadow_map_size);
@@ -140,15 +140,19 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
   auto emit = [&](int first_batch, bool by_texture) {
     for (int idx : order) {
       const DrawItem& d = items[static_cast<size_t>(idx)];
-      int instance = static_cast<int>(instance_data.size() / kInstanceFloats);
-      put_instance(instance_data, d.model, d.color, d.emission);
       if (static_cast<int>(batches.size()) > first_batch) {
         Batch& last = batches.back();
         if (last.part == d.part && (!by_texture || last.texture == d.texture)) {
-          ++last.count;
+          // Priming draws one instance of each batch: the shaders depend on the state only.
+          if (!prime) {
+            put_instance(instance_data, d.model, d.color, d.emission);
+            ++last.count;
+          }
           continue;
         }
       }
+      int instance = static_cast<int>(instance_data.size() / kInstanceFloats);
+      put_instance(instance_data, d.model, d.color, d.emission);
       batches.push_back({d.part, d.texture, instance, 1});
     }
   };
@@ -218,7 +222,10 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
   // --- shadow map
   if (shadows) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_map->fbo);
-    glViewport(0, 0, shadow_map->width, shadow_map->height);
+    if (prime)
+      glViewport(0, 0, std::min(w, shadow_map->width), std::min(h, shadow_map->height));
+    else
+      glViewport(0, 0, shadow_map->width, shadow_map->height);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);

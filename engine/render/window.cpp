@@ -328,6 +328,9 @@ bool Window::pump_events() {
 
 void Window::present() {
   context_->make_current();
+  // Nothing new was drawn (the frame that swapped a scene in): the window keeps its picture,
+  // and a capture asked for waits for the next one.
+  if (renderer_->held_frame()) return;
   if (capture_requested_) {
     capture_requested_ = false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
