@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
@@ -31,6 +32,12 @@ double peak_rss_mb() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // No ad takes the screen: a full-screen ad would pause the game in the middle of a timing.
@@ -74,8 +81,10 @@ int window_start(const std::string& dir, std::ostream& out) {
 int window_load(const std::string& dir, std::ostream& out) {
   constexpr double kMenuSeconds = 1.0, kLevelSeconds = 2.0;
   long long start = monotonic_ns(), last = 0, pressed = 0, level_at = 0;
-  double menu_longest = 0, loading_longest = 0, level_longest = 0, load_ms = 0;
+  double menu_longest = 0, loading_longest = 0, level_longest = 0, load_ms = 0, swap_ms = 0;
   int loading_frames = 0;
+  bool swapped = false;
+  std::vector<double> level_frames;
   int status =
       app::run_game_window(dir, std::nullopt, no_ads(), std::nullopt, [&](engine::Runtime& rt, bool& going) {
         const long long now = monotonic_ns();
@@ -98,6 +107,11 @@ int window_load(const std::string& dir, std::ostream& out) {
         if (!level_at) {
           loading_longest = std::max(loading_longest, frame_ms);
           ++loading_frames;
+          // The frame that swapped the level in has run (it may have held the loading screen).
+          if (rt.active_scene() == 1 && !swapped) {
+            swapped = true;
+            swap_ms = frame_ms;
+          }
           // The level's first picture has been presented (the frame that swaps the level in
           // holds the loading screen: Renderer::held_frame).
           const auto* renderer = rt.system<engine::Renderer>();
@@ -108,12 +122,15 @@ int window_load(const std::string& dir, std::ostream& out) {
           return;
         }
         level_longest = std::max(level_longest, frame_ms);
+        level_frames.push_back(frame_ms);
         if (static_cast<double>(now - level_at) / 1e9 > kLevelSeconds) going = false;
       });
   out << "menu_longest_frame_ms " << menu_longest << "\n"
       << "loading_longest_frame_ms " << loading_longest << "\n"
       << "loading_frames " << loading_frames << "\n"
       << "level_longest_frame_ms " << level_longest << "\n"
+      << "swap_frame_ms " << swap_ms << "\n"
+      << "level_median_frame_ms " << median(level_frames) << "\n"
       << "load_ms " << load_ms << "\n";
   return level_at ? status : 1;
 }

@@ -7,7 +7,9 @@
 //   BM_MenuToLevel        in the window: a level button pressed in the menu until the level's
 //                         first frame is shown (target: under 250 ms), and the longest frame
 //                         of the menu while it loads and of the level's first 2 s (target: no
-//                         frame over 100 ms)
+//                         frame over 100 ms); beside them the frame that swaps the level in (the
+//                         game's window holds the loading screen for it) and the median frame
+//                         of the level's first 2 s, an ordinary level frame for reference
 //   BM_LevelPeakMemory    peak resident memory of a process playing a level, headless and in
 //                         the window (target: under 200 MB)
 //
@@ -138,7 +140,8 @@ void BM_MenuToLevel(benchmark::State& state) {
   }
   time_runs(
       state, "window-load",
-      {"load_ms", "menu_longest_frame_ms", "loading_longest_frame_ms", "level_longest_frame_ms"},
+      {"load_ms", "menu_longest_frame_ms", "loading_longest_frame_ms", "level_longest_frame_ms",
+       "swap_frame_ms", "level_median_frame_ms"},
       [](const Figures& f) {
         Figures out = f;
         out.erase("spawned_at_ns");
@@ -173,6 +176,11 @@ class TargetReporter : public benchmark::ConsoleReporter {
       for (const auto& [name, counter] : r.counters)
         figures[r.run_name.function_name + " " + name] = counter.value;
   }
+  // A figure shown for reference, without a target of its own.
+  void reference(const std::string& key, const char* label, const char* unit) {
+    auto it = figures.find(key);
+    if (it != figures.end()) std::printf("%-44s %8.1f %s (reference)\n", label, it->second, unit);
+  }
   void line(const std::string& key, const char* label, const char* unit, double target) {
     auto it = figures.find(key);
     if (it == figures.end()) return;
@@ -202,6 +210,10 @@ int main(int argc, char** argv) {
                 "ms", 100);
   reporter.line("BM_MenuToLevel level_longest_frame_ms", "longest frame of the level's first 2 s",
                 "ms", 100);
+  reporter.reference("BM_MenuToLevel swap_frame_ms", "  of which the frame that swaps the level in",
+                     "ms");
+  reporter.reference("BM_MenuToLevel level_median_frame_ms", "a level frame, median of the first 2 s",
+                     "ms");
   reporter.line("BM_LevelPeakMemory/headless peak_rss_mb", "peak memory of a level, headless", "MB",
                 200);
   reporter.line("BM_LevelPeakMemory/window peak_rss_mb", "peak memory of a level, window", "MB",
