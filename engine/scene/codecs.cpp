@@ -137,6 +137,72 @@ void FieldCodec<MethodBinding>::load(MethodBinding& b, const Json& j, LoadContex
   }
 }
 
+// The first live component of the type on the object: what a handler target names.
+namespace {
+Component* handler_target(GameObject* owner, const TypeInfo& info, const std::string& type,
+                          const std::string& method) {
+  if (!owner) return nullptr;
+  for (auto& c : owner->components())
+    if (!c->destroyed() && info.is_instance && info.is_instance(*c)) return c.get();
+  throw FieldError("object '" + owner->name() + "' has no " + type + " for handler '" + method +
+                   "'");
+}
+}  // namespace
+
+void FieldCodec<MethodBinding>::copy(const MethodBinding& from, MethodBinding& to,
+                                     CopyContext& cx) {
+  Component* c = from.target.get();
+  if (!c) {
+    MethodBinding unbound;
+    unbound.method = from.method;
+    to = std::move(unbound);
+    return;
+  }
+  const TypeInfo* info = registered_type_of(*c);
+  std::string type = info ? info->name : "(unregistered)";
+  info = Registry::global().find(type);  // by name, as a saved binding is read
+  if (!info) throw FieldError("handler target type '" + type + "' is not a known type");
+  if (!info->find_method(from.method))
+    throw FieldError("type " + type + " has no handler '" + from.method + "'");
+  Component* target = handler_target(cx.map(&c->game_object()), *info, type, from.method);
+  std::optional<int> arg = from.arg;
+  std::string method = from.method;
+  to.target = target;
+  to.method = std::move(method);
+  to.arg = arg;
+}
+
+// --- copies ------------------------------------------------------------------------------
+
+Json CopyContext::object_id(const GameObject* obj) {
+  if (!obj) return nullptr;
+  slots_.push_back(map(obj));
+  return Json{{"ref", slots_.size() - 1}};
+}
+
+GameObject* CopyContext::object(const Json& j) {
+  if (j.is_null()) return nullptr;
+  if (!j.is_object() || !j.contains("ref") || !j["ref"].is_number_unsigned() ||
+      j["ref"].get<size_t>() >= slots_.size())
+    throw FieldError("expected a reference {\"ref\": ID} or null, got " + brief(j));
+  return slots_[j["ref"].get<size_t>()];
+}
+
+std::string CopyContext::material_name(const std::shared_ptr<Material>& m) {
+  if (!m) return "";
+  materials_.push_back(m);
+  return "#" + std::to_string(materials_.size() - 1);
+}
+
+std::shared_ptr<Material> CopyContext::material(const std::string& name) {
+  if (name.size() > 1 && name[0] == '#' &&
+      name.find_first_not_of("0123456789", 1) == std::string::npos && name.size() < 10) {
+    size_t i = std::stoul(name.substr(1));
+    if (i < materials_.size()) return materials_[i];
+  }
+  throw FieldError("no material named '" + name + "'");
+}
+
 void MethodBinding::call() const {
   Component* c = target.get();
   if (!c) {

@@ -25,6 +25,9 @@ struct FieldCodec<MethodBinding> {
   static const char* type() { return "MethodBinding"; }
   static Json save(const MethodBinding& b, SaveContext& s);
   static void load(MethodBinding& b, const Json& j, LoadContext& l);
+  // What save and load give: the target's registered type on the mapped owner, the method
+  // checked; a binding with no target keeps only its method name.
+  static void copy(const MethodBinding& from, MethodBinding& to, CopyContext& c);
 };
 
 }  // namespace engine

@@ -72,6 +72,25 @@ class SaveContext {
   virtual std::string material_name(const std::shared_ptr<Material>& m) = 0;
 };
 
+// Maps references while fields are copied from an object to its copy (Runtime::instantiate):
+// an object inside the copied tree becomes its copy, anything outside stays itself. It is also
+// a save and a load context, for values whose codec has no copy of its own: those go through
+// JSON, one value at a time, with references passed by slot.
+class CopyContext : public SaveContext, public LoadContext {
+ public:
+  // The copy of `obj` when it is in the copied tree, else `obj` itself (null stays null).
+  virtual GameObject* map(const GameObject* obj) = 0;
+
+  Json object_id(const GameObject* obj) override;
+  std::string material_name(const std::shared_ptr<Material>& m) override;
+  GameObject* object(const Json& id) override;
+  std::shared_ptr<Material> material(const std::string& name) override;
+
+ private:
+  std::vector<GameObject*> slots_;
+  std::vector<std::shared_ptr<Material>> materials_;
+};
+
 struct TypeInfo;
 const TypeInfo* registered_type_of(const Component& c);
 std::string type_name_of(const Component* c);
@@ -129,6 +148,7 @@ struct FieldCodec<bool> {
   static constexpr FieldKind kind = FieldKind::Bool;
   static const char* type() { return "bool"; }
   static Json save(bool v, SaveContext&) { return v; }
+  static void copy(bool from, bool& to, CopyContext&) { to = from; }
   static void load(bool& v, const Json& j, LoadContext&) {
     if (!j.is_boolean()) throw FieldError("expected bool, got " + std::string(j.type_name()));
     v = j.get<bool>();
@@ -139,6 +159,7 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
   static constexpr FieldKind kind = FieldKind::Int;
   static const char* type() { return "int"; }
   static Json save(I v, SaveContext&) { return v; }
+  static void copy(I from, I& to, CopyContext&) { to = from; }
   static void load(I& v, const Json& j, LoadContext&) {
     if (!j.is_number_integer())
       throw FieldError("expected int, got " + std::string(j.type_name()));
@@ -152,6 +173,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static const char* type() { return "enum"; }
   static const EnumValues& values() { return enum_values_of<E>(); }
   static Json save(E v, SaveContext&) { return save_enum(static_cast<long long>(v), values()); }
+  static void copy(E from, E& to, CopyContext&) { to = from; }
   static void load(E& v, const Json& j, LoadContext&) {
     v = static_cast<E>(load_enum(j, values()));
   }
@@ -161,6 +183,7 @@ struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static constexpr FieldKind kind = FieldKind::Float;
   static const char* type() { return "float"; }
   static Json save(F v, SaveContext&) { return v; }
+  static void copy(F from, F& to, CopyContext&) { to = from; }
   static void load(F& v, const Json& j, LoadContext&) {
     if (!j.is_number()) throw FieldError("expected float, got " + std::string(j.type_name()));
     v = j.get<F>();
@@ -171,6 +194,7 @@ struct FieldCodec<std::string> {
   static constexpr FieldKind kind = FieldKind::String;
   static const char* type() { return "string"; }
   static Json save(const std::string& v, SaveContext&) { return v; }
+  static void copy(const std::string& from, std::string& to, CopyContext&) { to = from; }
   static void load(std::string& v, const Json& j, LoadContext&) {
     if (!j.is_string()) throw FieldError("expected string, got " + std::string(j.type_name()));
     v = j.get<std::string>();
@@ -181,6 +205,7 @@ struct FieldCodec<Vec3> {
   static constexpr FieldKind kind = FieldKind::Vec3;
   static const char* type() { return "Vec3"; }
   static Json save(Vec3 v, SaveContext&) { return Json::array({v.x, v.y, v.z}); }
+  static void copy(Vec3 from, Vec3& to, CopyContext&) { to = from; }
   static void load(Vec3& v, const Json& j, LoadContext&);
 };
 template <>
@@ -188,6 +213,7 @@ struct FieldCodec<Vec2> {
   static constexpr FieldKind kind = FieldKind::Vec2;
   static const char* type() { return "Vec2"; }
   static Json save(Vec2 v, SaveContext&) { return Json::array({v.x, v.y}); }
+  static void copy(Vec2 from, Vec2& to, CopyContext&) { to = from; }
   static void load(Vec2& v, const Json& j, LoadContext&);
 };
 template <>
@@ -195,6 +221,8 @@ struct FieldCodec<Quat> {
   static constexpr FieldKind kind = FieldKind::Quat;
   static const char* type() { return "Quat"; }
   static Json save(Quat v, SaveContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+  // Normalized, as a value read back from JSON is.
+  static void copy(Quat from, Quat& to, CopyContext&) { to = normalize(from); }
   // [x, y, z, w], or [x, y, z] Euler degrees.
   static void load(Quat& v, const Json& j, LoadContext&);
 };
@@ -203,6 +231,7 @@ struct FieldCodec<Color> {
   static constexpr FieldKind kind = FieldKind::Color;
   static const char* type() { return "Color"; }
   static Json save(Color v, SaveContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static void copy(Color from, Color& to, CopyContext&) { to = from; }
   static void load(Color& v, const Json& j, LoadContext&);  // [r, g, b] or [r, g, b, a]
 };
 
@@ -212,6 +241,7 @@ struct FieldCodec<GameObject*> {
   static constexpr FieldKind kind = FieldKind::Object;
   static const char* type() { return "GameObject"; }
   static Json save(const GameObject* v, SaveContext& s) { return s.object_id(v); }
+  static void copy(GameObject* from, GameObject*& to, CopyContext& c) { to = c.map(from); }
   static void load(GameObject*& v, const Json& j, LoadContext& l);
   static Object* target(GameObject* v) { return v; }
 };
@@ -220,6 +250,9 @@ struct FieldCodec<Ref<GameObject>> {
   static constexpr FieldKind kind = FieldKind::Object;
   static const char* type() { return "GameObject"; }
   static Json save(const Ref<GameObject>& v, SaveContext& s) { return s.object_id(v.get()); }
+  static void copy(const Ref<GameObject>& from, Ref<GameObject>& to, CopyContext& c) {
+    to = c.map(from.get());
+  }
   static void load(Ref<GameObject>& v, const Json& j, LoadContext& l) {
     GameObject* g = nullptr;
     FieldCodec<GameObject*>::load(g, j, l);
@@ -238,6 +271,12 @@ struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static Json save(const C* v, SaveContext& s) {
     return v ? s.object_id(&v->game_object()) : Json(nullptr);
   }
+  // The first C of the mapped owner, as a reference read back from JSON names.
+  static void copy(const C* from, C*& to, CopyContext& c) {
+    GameObject* owner = from ? c.map(&from->game_object()) : nullptr;
+    to = owner ? owner->get_component<C>() : nullptr;
+    if (owner && !to) throw FieldError("object '" + owner->name() + "' has no such component");
+  }
   static void load(C*& v, const Json& j, LoadContext& l) {
     GameObject* owner = load_component_owner(j, l);
     v = owner ? owner->get_component<C>() : nullptr;
@@ -250,6 +289,11 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr FieldKind kind = FieldKind::Component;
   static const char* type() { return "Component"; }
   static Json save(const Ref<C>& v, SaveContext& s) { return FieldCodec<C*>::save(v.get(), s); }
+  static void copy(const Ref<C>& from, Ref<C>& to, CopyContext& c) {
+    C* v = nullptr;
+    FieldCodec<C*>::copy(from.get(), v, c);
+    to = v;
+  }
   static void load(Ref<C>& v, const Json& j, LoadContext& l) {
     C* c = nullptr;
     FieldCodec<C*>::load(c, j, l);
@@ -266,6 +310,11 @@ struct FieldCodec<std::shared_ptr<Texture>> {
   static Json save(const std::shared_ptr<Texture>& v, SaveContext&) {
     return v ? Json(v->path) : Json(nullptr);
   }
+  // The texture loaded for the path, as a path read back from JSON gives.
+  static void copy(const std::shared_ptr<Texture>& from, std::shared_ptr<Texture>& to,
+                   CopyContext& c) {
+    to = from ? c.texture(from->path) : nullptr;
+  }
   static void load(std::shared_ptr<Texture>& v, const Json& j, LoadContext& l);
 };
 template <>
@@ -274,6 +323,10 @@ struct FieldCodec<std::shared_ptr<AudioClip>> {
   static const char* type() { return "AudioClip"; }
   static Json save(const std::shared_ptr<AudioClip>& v, SaveContext&) {
     return v ? Json(v->path) : Json(nullptr);
+  }
+  static void copy(const std::shared_ptr<AudioClip>& from, std::shared_ptr<AudioClip>& to,
+                   CopyContext& c) {
+    to = from ? c.clip(from->path) : nullptr;
   }
   static void load(std::shared_ptr<AudioClip>& v, const Json& j, LoadContext& l);
 };
@@ -284,8 +337,18 @@ struct FieldCodec<std::shared_ptr<Material>> {
   static Json save(const std::shared_ptr<Material>& v, SaveContext& s) {
     return v ? Json(s.material_name(v)) : Json(nullptr);
   }
+  // Shared: a copy uses the material the original uses.
+  static void copy(const std::shared_ptr<Material>& from, std::shared_ptr<Material>& to,
+                   CopyContext&) {
+    to = from;
+  }
   static void load(std::shared_ptr<Material>& v, const Json& j, LoadContext& l);
 };
+
+// Copies one value for an object copy: through the codec's copy when it has one, else through
+// JSON (a record written by game code), saved and read back with the copy's references.
+template <class V>
+void copy_value(const V& from, V& to, CopyContext& c);
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
@@ -296,6 +359,18 @@ struct FieldCodec<std::vector<E>> {
     Json a = Json::array();
     for (const auto& e : v) a.push_back(FieldCodec<E>::save(e, s));
     return a;
+  }
+  static void copy(const std::vector<E>& from, std::vector<E>& to, CopyContext& c) {
+    if (&from == &to) return;
+    to.clear();
+    to.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      try {
+        copy_value<E>(from[i], to[i], c);
+      } catch (const FieldError& e) {
+        throw FieldError("element " + std::to_string(i) + ": " + e.what());
+      }
+    }
   }
   static void load(std::vector<E>& v, const Json& j, LoadContext& l) {
     if (!j.is_array()) throw FieldError("expected list, got " + std::string(j.type_name()));
@@ -310,6 +385,14 @@ struct FieldCodec<std::vector<E>> {
     }
   }
 };
+
+template <class V>
+void copy_value(const V& from, V& to, CopyContext& c) {
+  if constexpr (requires { FieldCodec<V>::copy(from, to, c); })
+    FieldCodec<V>::copy(from, to, c);
+  else
+    FieldCodec<V>::load(to, FieldCodec<V>::save(from, c), c);
+}
 
 template <class V>
 constexpr FieldKind field_kind_of() {
@@ -343,6 +426,10 @@ struct FieldInfo {
   bool read_only = false;
   std::function<Json(const Component&, SaveContext&)> save;
   std::function<void(Component&, const Json&, LoadContext&)> load;
+  // Sets the field of `to` from the same field of `from` (an object copy), mapping references
+  // as CopyContext says: the same value save and then load would give. Null for read-only
+  // fields, which copies leave out as saved scenes do.
+  std::function<void(const Component& from, Component& to, CopyContext&)> copy;
   // For reference fields and lists of references: the object or component referred to.
   std::function<Object*(const Component&, std::optional<size_t> index)> target;
   std::function<size_t(const Component&)> size;  // lists only
@@ -412,6 +499,9 @@ class TypeBuilder {
     f.load = [member](Component& c, const Json& j, LoadContext& l) {
       Codec::load(static_cast<T&>(c).*member, j, l);
     };
+    f.copy = [member](const Component& from, Component& to, CopyContext& cx) {
+      copy_value<M>(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, cx);
+    };
     if constexpr (has_target<M>::value) {
       f.is_reference = true;
       f.target = [member](const Component& c, std::optional<size_t>) -> Object* {
@@ -448,6 +538,11 @@ class TypeBuilder {
       Plain v{};
       FieldCodec<Plain>::load(v, j, l);
       (static_cast<T&>(c).*setter)(v);
+    };
+    f.copy = [getter, setter](const Component& from, Component& to, CopyContext& cx) {
+      Plain v{};
+      copy_value<Plain>((static_cast<const T&>(from).*getter)(), v, cx);
+      (static_cast<T&>(to).*setter)(v);
     };
     return *this;
   }

@@ -1,5 +1,6 @@
 #include "engine/scene/scene_system.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -409,7 +410,140 @@ std::vector<GameObject*> SceneSystem::load_file(const std::filesystem::path& fil
   return load_json(read_json_file(file), file.string(), edit_mode);
 }
 
+namespace {
+
+// The fields a copy sets on a component of one type, in the order a load from JSON sets them
+// (by name, as a JSON object keeps its keys), one per name: the entry a load would use (the
+// last one registered under it), read-only ones left out as a save leaves them out.
+std::vector<const FieldInfo*> copied_fields(const TypeInfo& info) {
+  std::vector<const FieldInfo*> out;
+  out.reserve(info.fields.size());
+  for (const FieldInfo& f : info.fields) out.push_back(&f);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const FieldInfo* a, const FieldInfo* b) { return a->name < b->name; });
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size() && out[i + 1]->name == out[i]->name) continue;  // a later one wins
+    if (!out[i]->read_only) out[kept++] = out[i];
+  }
+  out.resize(kept);
+  return out;
+}
+
+}  // namespace
+
+// Copies an object tree directly, field by field through the registry: the same objects,
+// components and values that saving the tree to JSON and building it again gives, without
+// the JSON. Pass one creates the objects and components (so references may point anywhere in
+// the copy), pass two copies the fields.
+struct SceneSystem::Copier : CopyContext {
+  Runtime& runtime;
+  const Registry& registry;
+  const GameObject& original;
+  // Originals and their copies, sorted by the original's address once pass one is done.
+  std::vector<std::pair<const GameObject*, GameObject*>> copies;
+  struct Pending {
+    const Component* from;
+    Component* to;
+    const TypeInfo* info;
+  };
+  std::vector<Pending> pending;
+  GameObject* root = nullptr;
+
+  Copier(Runtime& r, const Registry& reg, const GameObject& o)
+      : runtime(r), registry(reg), original(o) {}
+
+  GameObject* map(const GameObject* obj) override {
+    if (!obj) return nullptr;
+    auto it = std::lower_bound(copies.begin(), copies.end(), obj,
+                               [](const auto& e, const GameObject* o) { return e.first < o; });
+    if (it != copies.end() && it->first == obj) return it->second;
+    return const_cast<GameObject*>(obj);
+  }
+
+  std::string where(const GameObject& from) const {
+    // The copy's path as a load of its JSON would name it: under the parent, by the original
+    // names.
+    std::string path;
+    for (const GameObject* o = &from;; o = &o->transform().parent()->game_object()) {
+      path = "/" + o->name() + path;
+      if (o == &original) break;
+    }
+    Transform* parent = root ? root->transform().parent() : nullptr;
+    return "copy of " + original.path() + ": " + (parent ? parent->game_object().path() : "") +
+           path;
+  }
+
+  void create(const GameObject& from, Transform* parent) {
+    GameObject* go = runtime.create_object(from.name(), parent);
+    if (!root) root = go;
+    copies.emplace_back(&from, go);
+    go->set_tag(from.tag());
+    go->set_layer(from.layer());
+    const Transform& ft = from.transform();
+    Transform& t = go->transform();
+    t.set_local_position(ft.local_position());
+    t.set_local_rotation(normalize(ft.local_rotation()));  // as read back from JSON
+    t.set_local_scale(ft.local_scale());
+    go->set_active(from.active_self());
+    if (from.persistent()) go->dont_destroy_on_load();
+    for (const auto& c : from.components()) {
+      if (c->destroyed()) continue;
+      const TypeInfo* info = registry.type_of(*c);
+      if (!info) continue;  // helper components made by code are not part of the scene
+      if (!info->create)
+        throw SceneError(where(from) + ": unknown component type '" + info->name + "'");
+      Component* copy = go->add_component(info->create());
+      if (!c->enabled()) copy->set_enabled(false);
+      pending.push_back({c.get(), copy, info});
+    }
+    for (Transform* ch : ft.children())
+      if (!ch->game_object().destroyed()) create(ch->game_object(), &t);
+  }
+
+  void copy_fields() {
+    const TypeInfo* last_info = nullptr;
+    std::vector<const FieldInfo*> fields;
+    for (const Pending& p : pending) {
+      if (p.info != last_info) {
+        fields = copied_fields(*p.info);
+        last_info = p.info;
+      }
+      for (const FieldInfo* f : fields) {
+        try {
+          if (f->copy)
+            f->copy(*p.from, *p.to, *this);
+          else
+            f->load(*p.to, f->save(*p.from, *this), *this);
+        } catch (const std::exception& e) {
+          throw SceneError(where(p.from->game_object()) + ": " + p.info->name + ": field '" +
+                           f->name + "': " + e.what());
+        }
+      }
+    }
+  }
+
+  GameObject* build(Transform* parent) {
+    try {
+      create(original, parent);
+      std::sort(copies.begin(), copies.end());
+      copy_fields();
+    } catch (...) {
+      if (root) runtime.destroy_immediate(root);
+      throw;
+    }
+    return root;
+  }
+};
+
 GameObject* SceneSystem::clone(const GameObject& original, Transform* parent) {
+  Copier copier(runtime_, registry_, original);
+  GameObject* copy = copier.build(parent);
+  copy->set_name(original.name() + "(Clone)");
+  return copy;
+}
+
+GameObject* SceneSystem::clone_through_json(const GameObject& original, Transform* parent) {
   TreeSaver saver(TreeSaver::Outside::Slot);
   saver.number(original);
   Json doc = save_object(original, saver, registry_);

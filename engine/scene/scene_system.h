@@ -40,7 +40,11 @@ class SceneSystem : public SceneBackend {
 
   std::unique_ptr<PreparedScene> prepare(int build_index, std::atomic<float>& progress) override;
   std::vector<GameObject*> build(PreparedScene& scene) override;
+  // A copy made directly, field by field through the registry (see Copier in the source).
   GameObject* clone(const GameObject& original, Transform* parent) override;
+  // The same copy made by saving the tree to JSON and building it again: the reference the
+  // direct copy is tested against (tests only; slower by two orders of magnitude).
+  GameObject* clone_through_json(const GameObject& original, Transform* parent);
   bool has_method(const Component& c, std::string_view method) const override;
   bool call_method(Component& c, std::string_view method, std::optional<int> arg) override;
   int scene_count() const override { return static_cast<int>(build_list_.size()); }
@@ -63,6 +67,7 @@ class SceneSystem : public SceneBackend {
 
  private:
   struct Builder;
+  struct Copier;
   Runtime& runtime_;
   std::vector<std::filesystem::path> build_list_;
   Registry& registry_;
