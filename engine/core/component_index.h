@@ -4,9 +4,13 @@
 // instance lists: two runtimes (a test beside another, the editor and its play) never see each
 // other's objects, and nothing walks the tree every frame to find a camera or a tag.
 //
-// The index is rebuilt lazily, in one walk of the tree, the first time it is asked for after a
-// change (an object or component added or removed, activated, enabled, re-parented, re-tagged),
-// so a frame with no such change costs nothing.
+// The index is brought up to date lazily, the first time it is asked for after a change, so a
+// frame with no change costs nothing. Most changes (an object or component activated, enabled,
+// re-parented, re-tagged, added to a tree already indexed) mean one walk of the whole tree.
+// Two are cheap, as object copies make and remove them every frame: a new root tree (a copy,
+// however it changes before the next request) is walked alone and appended, since it comes
+// last in hierarchy order; a destroyed tree's components and tags are erased from the lists,
+// where they stand together.
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -54,6 +58,12 @@ struct ComponentIndex {
     uint64_t generation = 0;
     std::shared_ptr<const void> items;  // a std::vector<T*>
     std::unordered_map<const std::type_info*, bool> is_a;  // concrete type -> is a T
+    // Follows the index without filtering it again: appends the T's among new components, or
+    // erases those of a destroyed tree (the list's items of it stand together). A list handed
+    // out is never changed: the change goes to a copy. False when the components to erase are
+    // not where they should be (the caller then rebuilds everything).
+    bool (*patch)(TypeList& self, Component* const* components, size_t count, bool enabled_only,
+                  bool erase) = nullptr;
   };
   std::unordered_map<std::type_index, TypeList> enabled_of_type;
   std::unordered_map<std::type_index, TypeList> all_of_type;

@@ -158,7 +158,7 @@ GameObject::~GameObject() = default;
 void GameObject::set_tag(std::string t) {
   if (t == tag_) return;
   tag_ = std::move(t);
-  runtime_.mark_order_dirty();  // the tag index
+  runtime_.note_index_change(*this);  // the tag index
 }
 
 bool GameObject::active_in_hierarchy() const {

@@ -72,10 +72,11 @@ GameObject* Runtime::create_object(std::string name, Transform* parent) {
   if (parent) {
     raw->transform_.parent_ = parent;
     parent->children_.push_back(&raw->transform_);
+    note_index_change(parent->game_object());
   } else {
     roots_.push_back(raw);
+    if (!order_dirty_) new_roots_.push_back(raw);  // last in hierarchy order: walked alone
   }
-  order_dirty_ = true;
   return raw;
 }
 
@@ -115,7 +116,8 @@ GameObject* Runtime::copy_object(const GameObject& original, Transform* parent,
 
 void Runtime::end_building(const std::vector<GameObject*>& new_objects, bool activate) {
   --building_;
-  order_dirty_ = true;
+  for (GameObject* obj : new_objects)
+    if (obj) note_index_change(*obj);
   if (!activate || building_ > 0) return;
   for (GameObject* obj : new_objects)
     if (obj && !obj->destroyed_ && obj->active_in_hierarchy()) activate_tree(*obj);
@@ -160,11 +162,14 @@ void Runtime::destroy_subtree(GameObject& obj) {
 
 void Runtime::destroy_now(GameObject& obj) {
   destroy_subtree(obj);
+  // Out of the index while the tree is still whole (the hooks above may have changed it).
+  if (!order_dirty_ && !unindex_tree(obj)) order_dirty_ = true;
   if (Transform* p = obj.transform_.parent_) {
     auto& sib = p->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &obj.transform_), sib.end());
   } else {
     detach_root(obj);
+    new_roots_.erase(std::remove(new_roots_.begin(), new_roots_.end(), &obj), new_roots_.end());
   }
   // Keep memory until the end of the frame so that loops over the tree stay safe.
   std::vector<GameObject*> stack{&obj};
@@ -178,7 +183,6 @@ void Runtime::destroy_now(GameObject& obj) {
       objects_.erase(it);
     }
   }
-  order_dirty_ = true;
 }
 
 void Runtime::destroy_component_now(Component& c) {
@@ -198,7 +202,7 @@ void Runtime::destroy_component_now(Component& c) {
       list.erase(it);
       break;
     }
-  order_dirty_ = true;
+  note_index_change(*c.owner_);
 }
 
 void Runtime::purge_graveyard() {
@@ -315,7 +319,7 @@ void Runtime::deactivate_tree(GameObject& obj) {
 }
 
 void Runtime::on_object_activation_changed(GameObject& obj, bool was_active) {
-  order_dirty_ = true;
+  note_index_change(obj);
   if (building_ > 0) return;
   bool now = obj.active_in_hierarchy();
   if (now == was_active) return;
@@ -326,7 +330,7 @@ void Runtime::on_object_activation_changed(GameObject& obj, bool was_active) {
 }
 
 void Runtime::on_component_added(Component& c) {
-  order_dirty_ = true;
+  note_index_change(*c.owner_);
   if (building_ > 0 || !c.owner_->active_in_hierarchy()) return;
   c.awoken_ = true;
   c.awake_seq_ = ++activation_seq_;
@@ -335,7 +339,7 @@ void Runtime::on_component_added(Component& c) {
 }
 
 void Runtime::on_component_enabled_changed(Component& c) {
-  order_dirty_ = true;
+  note_index_change(*c.owner_);
   if (building_ > 0 || c.destroyed_ || !c.awoken_ || !c.owner_->active_in_hierarchy()) return;
   if (c.enabled_)
     enable_component(c);
@@ -344,24 +348,34 @@ void Runtime::on_component_enabled_changed(Component& c) {
 }
 
 const ComponentIndex& Runtime::index() const {
-  if (order_dirty_) rebuild_index();
+  if (order_dirty_)
+    rebuild_index();
+  else if (!new_roots_.empty())
+    index_new_roots();
   return index_;
 }
 
-void Runtime::rebuild_index() const {
-  index_.active.clear();
-  index_.all.clear();
-  // The lists of tags seen before are emptied, not dropped: most frames see the same tags.
-  for (auto& entry : index_.tagged) entry.second.clear();
+void Runtime::note_index_change(const GameObject& obj) {
+  if (!order_dirty_ && !in_new_root(obj)) order_dirty_ = true;
+}
+
+bool Runtime::in_new_root(const GameObject& obj) const {
+  if (new_roots_.empty()) return false;
+  const Transform* t = &obj.transform_;
+  while (t->parent_) t = t->parent_;
+  return std::find(new_roots_.begin(), new_roots_.end(), &t->game_object()) != new_roots_.end();
+}
+
+// Appends one root's tree to the lists, in hierarchy order.
+void Runtime::index_tree(GameObject& root) const {
   // An explicit stack: scene files may nest deeply, and this runs often.
   struct Item {
     GameObject* obj;
     bool active;
   };
-  std::vector<Item> stack;
+  std::vector<Item> stack{{&root, true}};
   const std::string* last_tag = nullptr;
   std::vector<GameObject*>* tag_list = nullptr;
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back({*it, true});
   while (!stack.empty()) {
     Item item = stack.back();
     stack.pop_back();
@@ -385,8 +399,84 @@ void Runtime::rebuild_index() const {
     for (auto ch = children.rbegin(); ch != children.rend(); ++ch)
       stack.push_back({&(*ch)->game_object(), active});
   }
+}
+
+void Runtime::rebuild_index() const {
+  index_.active.clear();
+  index_.all.clear();
+  // The lists of tags seen before are emptied, not dropped: most frames see the same tags.
+  for (auto& entry : index_.tagged) entry.second.clear();
+  for (GameObject* r : roots_) index_tree(*r);
+  new_roots_.clear();
   ++index_.generation;
   order_dirty_ = false;
+}
+
+// The roots added since the last request are the last ones: their trees go at the ends of the
+// lists, and the per-type lists take the new components of their types.
+void Runtime::index_new_roots() const {
+  const size_t n = new_roots_.size();
+  if (roots_.size() < n || !std::equal(new_roots_.begin(), new_roots_.end(), roots_.end() - static_cast<std::ptrdiff_t>(n))) {
+    rebuild_index();
+    return;
+  }
+  const size_t active_from = index_.active.size(), all_from = index_.all.size();
+  for (GameObject* r : new_roots_) index_tree(*r);
+  new_roots_.clear();
+  for (auto& [type, slot] : index_.enabled_of_type)
+    if (slot.items && slot.generation == index_.generation)
+      slot.patch(slot, index_.active.data() + active_from, index_.active.size() - active_from,
+                 true, false);
+  for (auto& [type, slot] : index_.all_of_type)
+    if (slot.items && slot.generation == index_.generation)
+      slot.patch(slot, index_.all.data() + all_from, index_.all.size() - all_from, false, false);
+}
+
+// Erases a tree that is being destroyed from the lists, while it is still whole: false when
+// the lists do not hold it as they should (then the whole tree is walked again). Trees too
+// big to search this way (a scene going) are walked again as well.
+bool Runtime::unindex_tree(GameObject& obj) {
+  if (in_new_root(obj)) return true;  // not indexed yet: the walk will not find it
+  constexpr size_t kMostComponents = 256;
+  bool active = true;  // as the index saw it: activation since then would have dirtied it
+  for (const Transform* t = &obj.transform_; t; t = t->parent_)
+    active = active && t->game_object().active_self_;
+  std::vector<Component*> all, listed_active;
+  std::vector<std::pair<GameObject*, bool>> objects;  // with whether active
+  std::vector<std::pair<GameObject*, bool>> stack{{&obj, active}};
+  while (!stack.empty()) {
+    auto [o, parent_active] = stack.back();
+    stack.pop_back();
+    const bool on = parent_active && o->active_self_;
+    objects.emplace_back(o, on);
+    for (auto& c : o->components_) {
+      all.push_back(c.get());
+      if (on) listed_active.push_back(c.get());
+    }
+    if (all.size() > kMostComponents) return false;
+    const auto& children = o->transform_.children_;
+    for (auto ch = children.rbegin(); ch != children.rend(); ++ch)
+      stack.emplace_back(&(*ch)->game_object(), on);
+  }
+  if (!erase_run(index_.all, all) || !erase_run(index_.active, listed_active)) return false;
+  for (auto [o, on] : objects) {
+    if (!on) continue;
+    auto it = index_.tagged.find(o->tag_);
+    if (it == index_.tagged.end()) return false;
+    auto& list = it->second;
+    auto at = std::find(list.rbegin(), list.rend(), o);
+    if (at == list.rend()) return false;
+    list.erase(std::next(at).base());
+  }
+  for (auto& [type, slot] : index_.enabled_of_type)
+    if (slot.items && slot.generation == index_.generation &&
+        !slot.patch(slot, listed_active.data(), listed_active.size(), true, true))
+      return false;
+  for (auto& [type, slot] : index_.all_of_type)
+    if (slot.items && slot.generation == index_.generation &&
+        !slot.patch(slot, all.data(), all.size(), false, true))
+      return false;
+  return true;
 }
 
 // --- the frame ---------------------------------------------------------------------------
@@ -603,6 +693,7 @@ void Runtime::complete_scene_loads() {
 // The new scene is built whole before the old one goes: a file that fails to build (a bad
 // value, a reference to nothing) leaves the old scene running untouched.
 void Runtime::swap_scene(PreparedScene& prepared) {
+  order_dirty_ = true;  // a whole new scene: one walk
   begin_building();
   std::vector<GameObject*> roots;
   try {

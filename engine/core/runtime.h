@@ -12,6 +12,7 @@
 //   9. end of frame: deferred destroys, the store's commit of this frame's keys
 // awake/on_enable run when an object first becomes active: at scene load after every object of
 // the scene exists, or at once for set_active, instantiate and add_component during a frame.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -270,7 +271,12 @@ class Runtime {
   void on_object_activation_changed(GameObject& obj, bool was_active);
   void on_component_added(Component& c);
   void on_component_enabled_changed(Component& c);
+  // The tree changed in a way the index cannot follow by itself (re-parenting, new sibling
+  // order): the next request walks the whole tree.
   void mark_order_dirty() { order_dirty_ = true; }
+  // Something in `obj`'s tree changed (a tag, a component, activation): a tree not indexed
+  // yet is walked when asked for; any other means a whole walk.
+  void note_index_change(const GameObject& obj);
   void attach_root(GameObject& obj);
   void detach_root(GameObject& obj);
 
@@ -300,6 +306,60 @@ class Runtime {
   const std::vector<Component*>& ordered_components() const { return index().active; }
   const ComponentIndex& index() const;
   void rebuild_index() const;
+  void index_tree(GameObject& root) const;
+  void index_new_roots() const;
+  bool in_new_root(const GameObject& obj) const;
+  bool unindex_tree(GameObject& obj);
+  template <class T>
+  static bool is_a(ComponentIndex::TypeList& slot, Component* c) {
+    const std::type_info* concrete = &typeid(*c);
+    auto known = slot.is_a.find(concrete);
+    if (known == slot.is_a.end())
+      known = slot.is_a.emplace(concrete, dynamic_cast<T*>(c) != nullptr).first;
+    return known->second;
+  }
+  template <class T>
+  static bool patch_list(ComponentIndex::TypeList& slot, Component* const* components,
+                         size_t count, bool enabled_only, bool erase) {
+    std::vector<T*> wanted;
+    for (size_t i = 0; i < count; ++i) {
+      Component* c = components[i];
+      // Erased ones are destroyed by now: they were listed when they were live.
+      if ((!erase && c->destroyed()) || (enabled_only && !c->enabled())) continue;
+      if (is_a<T>(slot, c)) wanted.push_back(dynamic_cast<T*>(c));
+    }
+    if (wanted.empty()) return true;
+    auto listed = std::static_pointer_cast<const std::vector<T*>>(slot.items);
+    std::shared_ptr<std::vector<T*>> items;
+    if (slot.items.use_count() == 2) {  // the slot's and ours: nobody holds it
+      items = std::const_pointer_cast<std::vector<T*>>(listed);
+    } else {
+      items = std::make_shared<std::vector<T*>>(*listed);
+    }
+    listed.reset();
+    if (!erase) {
+      items->insert(items->end(), wanted.begin(), wanted.end());
+    } else if (!erase_run(*items, wanted)) {
+      return false;
+    }
+    slot.items = std::move(items);
+    return true;
+  }
+  // Erases `tree` (the listed items of a destroyed tree, in order) from `list`, where they
+  // stand together: looked for from the back, where new trees are. False when they are not
+  // there as a run.
+  template <class P>
+  static bool erase_run(std::vector<P*>& list, const std::vector<P*>& tree) {
+    if (tree.empty()) return true;
+    auto last = std::find(list.rbegin(), list.rend(), tree.back());
+    if (last == list.rend()) return false;
+    const size_t end = static_cast<size_t>(list.rend() - last);
+    if (end < tree.size()) return false;
+    auto first = list.begin() + static_cast<std::ptrdiff_t>(end - tree.size());
+    if (!std::equal(tree.begin(), tree.end(), first)) return false;
+    list.erase(first, first + static_cast<std::ptrdiff_t>(tree.size()));
+    return true;
+  }
   template <class T>
   ComponentList<T> typed_list(const std::vector<Component*>& from,
                               std::unordered_map<std::type_index, ComponentIndex::TypeList>& cache,
@@ -326,6 +386,7 @@ class Runtime {
       }
       slot.generation = index_.generation;
       slot.items = std::move(items);
+      slot.patch = &Runtime::patch_list<T>;
     }
     return ComponentList<T>(std::static_pointer_cast<const std::vector<T*>>(slot.items));
   }
@@ -352,6 +413,9 @@ class Runtime {
   std::vector<std::unique_ptr<Component>> component_graveyard_;
   mutable ComponentIndex index_;
   mutable bool order_dirty_ = true;
+  // Roots added since the index was last up to date, last in hierarchy order: walked alone
+  // at the next request (see component_index.h).
+  mutable std::vector<GameObject*> new_roots_;
   uint64_t activation_seq_ = 0;  // stamps awake and on_enable, for "the one enabled last"
   std::vector<Component*> start_queue_;
   struct DeferredDestroy {

@@ -104,4 +104,107 @@ TEST_F(Index, TagsFollowRetaggingActivationAndDestruction) {
   EXPECT_EQ(rt.find_with_tag("Player"), nullptr);
 }
 
+// Copies and destroyed trees are followed without a walk of the whole tree: after each step of
+// copies, additions and destructions in any interleaving, the lists are what a walk of the tree
+// gives, and a list taken before the step is unchanged.
+TEST_F(Index, CopiesAndDestroyedTreesInAnyInterleavingKeepTheOrderAndTheSnapshots) {
+  // What the index should say: the tree walked in hierarchy order.
+  auto walked = [&](bool enabled_only) {
+    std::vector<std::string> out;
+    rt.for_each_object([&](engine::GameObject& o) {
+      if (!o.active_in_hierarchy() && enabled_only) return;
+      for (auto& c : o.components())
+        if (auto* r = dynamic_cast<test::Recorder*>(c.get()); r && !r->destroyed() &&
+                                                              (!enabled_only || r->enabled()))
+          out.push_back(r->label);
+    }, !enabled_only);
+    return out;
+  };
+  auto walked_tag = [&](const std::string& tag) {
+    std::vector<std::string> out;
+    rt.for_each_object([&](engine::GameObject& o) {
+      if (o.active_in_hierarchy() && o.tag() == tag) out.push_back(o.name());
+    }, false);
+    return out;
+  };
+  engine::GameObject* road = make("road");
+  engine::GameObject* car = make("car");
+  make("wheel", &car->transform())->set_tag("Wheel");
+  engine::GameObject* seat = make("seat", &car->transform());
+  make("belt", &seat->transform());
+  engine::GameObject* parked = make("parked");
+  parked->set_active(false);
+  engine::GameObject* last_copy = nullptr;
+  auto copy = [&](engine::GameObject* of) { return last_copy = rt.instantiate(*of); };
+  auto relabel = [](engine::GameObject* tree, const std::string& suffix) {
+    std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& o) {
+      for (auto* r : o.get_components<test::Recorder>()) r->label += suffix;
+      for (auto* ch : o.transform().children()) walk(ch->game_object());
+    };
+    walk(*tree);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps = {
+      {"a copy of a tree", [&] { relabel(copy(car), "'"); }},
+      {"the copy destroyed at once", [&] { rt.destroy_immediate(last_copy); }},
+      {"a copy destroyed before anything asks", [&] {
+         copy(car);
+         rt.destroy_immediate(last_copy);
+       }},
+      {"two copies, a component added to the first", [&] {
+         auto* first = copy(car);
+         relabel(first, "1");
+         relabel(copy(car), "2");
+         first->add_component<test::Recorder>()->label = "extra";
+       }},
+      {"a child of the latest copy destroyed", [&] {
+         rt.destroy_immediate(&last_copy->transform().child(1)->game_object());
+       }},
+      {"an older root destroyed", [&] { rt.destroy_immediate(road); }},
+      {"a copy of an inactive tree", [&] { relabel(copy(parked), "'"); }},
+      {"a copy with a disabled component, then destroyed at the end of the frame", [&] {
+         auto* c = copy(car);
+         relabel(c, "d");
+         c->get_component<test::Recorder>()->set_enabled(false);
+         rt.destroy(c);
+         rt.frame();
+       }},
+      {"a copy, then an inner child of the original destroyed", [&] {
+         relabel(copy(car), "3");
+         rt.destroy_immediate(&seat->transform().child(0)->game_object());
+       }},
+      {"a copy re-parented under another", [&] {
+         auto* c = copy(car);
+         relabel(c, "4");
+         c->transform().set_parent(&car->transform());
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto before = rt.components<test::Recorder>();
+    const auto before_all = rt.all_components<test::Recorder>();
+    const std::vector<test::Recorder*> kept(before.begin(), before.end());
+    const std::vector<test::Recorder*> kept_all(before_all.begin(), before_all.end());
+    step.run();
+    EXPECT_EQ(listed(), walked(true));
+    EXPECT_EQ(listed_all(), walked(false));
+    EXPECT_EQ(tagged("Wheel"), walked_tag("Wheel"));
+    EXPECT_EQ(before.vector(), kept);  // a list handed out before stays as it was
+    EXPECT_EQ(before_all.vector(), kept_all);
+    // The frame's own list: updates in hierarchy order (and, under AddressSanitizer, nothing
+    // left of a destroyed tree once the frame has freed it).
+    const auto expected = walked(true);
+    test::journal().clear();
+    rt.frame();
+    std::vector<std::string> updated;
+    for (const auto& e : test::journal())
+      if (e.size() > 7 && e.compare(e.size() - 7, 7, ".update") == 0)
+        updated.push_back(e.substr(0, e.size() - 7));
+    EXPECT_EQ(updated, expected);
+  }
+}
+
 }  // namespace
