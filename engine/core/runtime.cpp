@@ -319,6 +319,7 @@ void Runtime::deactivate_tree(GameObject& obj) {
 }
 
 void Runtime::on_object_activation_changed(GameObject& obj, bool was_active) {
+  ++activation_changes_;
   note_index_change(obj);
   if (building_ > 0) return;
   bool now = obj.active_in_hierarchy();
@@ -518,19 +519,18 @@ void Runtime::run_frame(double unscaled_dt) {
   input_.begin_frame(static_cast<float>(unscaled_dt));
   for (System* s : systems_) s->input_phase();
 
-  auto live = [](Component& c) {
-    return !c.destroyed_ && c.enabled_ && c.started_ && c.owner_->active_in_hierarchy();
-  };
   std::vector<Component*> snapshot = ordered_components();
+  uint64_t taken = activation_changes_;
   for (Component* c : snapshot)
-    if (live(*c)) call_hook(*c, "update", &Component::update);
+    if (live(*c, taken)) call_hook(*c, "update", &Component::update);
 
   run_routines(WaitKind::NextFrame);
   run_invokes();
 
   snapshot = ordered_components();
+  taken = activation_changes_;
   for (Component* c : snapshot)
-    if (live(*c)) call_hook(*c, "late_update", &Component::late_update);
+    if (live(*c, taken)) call_hook(*c, "late_update", &Component::late_update);
 
   for (System* s : systems_) s->render();
   end_of_frame();
@@ -562,9 +562,9 @@ void Runtime::fixed_steps() {
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
     std::vector<Component*> snapshot = ordered_components();
+    const uint64_t taken = activation_changes_;
     for (Component* c : snapshot)
-      if (!c->destroyed_ && c->enabled_ && c->started_ && c->owner_->active_in_hierarchy())
-        call_hook(*c, "fixed_update", &Component::fixed_update);
+      if (live(*c, taken)) call_hook(*c, "fixed_update", &Component::fixed_update);
     for (System* s : systems_) s->fixed_step(static_cast<float>(time_.fixed_delta_time));
     run_routines(WaitKind::FixedStep);
     time_.in_fixed_step = false;

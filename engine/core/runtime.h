@@ -304,6 +304,13 @@ class Runtime {
   void call_hook(Component& c, const char* what, void (Component::*hook)());
   void destroy_subtree(GameObject& obj);
   const std::vector<Component*>& ordered_components() const { return index().active; }
+  // Whether a component of a frame's list (taken when activation_changes_ was `taken`) gets
+  // its hook: every one listed was on an active object then, so while nothing has been
+  // activated or deactivated since, no walk up its ancestors is needed.
+  bool live(const Component& c, uint64_t taken) const {
+    return !c.destroyed_ && c.enabled_ && c.started_ &&
+           (activation_changes_ == taken || c.owner_->active_in_hierarchy());
+  }
   const ComponentIndex& index() const;
   void rebuild_index() const;
   void index_tree(GameObject& root) const;
@@ -416,7 +423,8 @@ class Runtime {
   // Roots added since the index was last up to date, last in hierarchy order: walked alone
   // at the next request (see component_index.h).
   mutable std::vector<GameObject*> new_roots_;
-  uint64_t activation_seq_ = 0;  // stamps awake and on_enable, for "the one enabled last"
+  uint64_t activation_seq_ = 0;
+  uint64_t activation_changes_ = 0;  // objects activated, deactivated or re-parented  // stamps awake and on_enable, for "the one enabled last"
   std::vector<Component*> start_queue_;
   struct DeferredDestroy {
     Ref<GameObject> obj;
