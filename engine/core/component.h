@@ -3,7 +3,9 @@
 // All hooks are empty by default; the runtime calls them in the frame order documented in
 // docs/architecture.md. A disabled component gets no update calls, but its timed calls and
 // routines keep running (they stop when its object is deactivated or destroyed).
+#include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -75,6 +77,13 @@ class Component : public Object {
   void stop_routine(RoutineHandle handle);
   void stop_all_routines();
 
+  // The per-frame hooks its class overrides (kFixedUpdateHook, ...): the frame calls only
+  // those. A component whose class is not known to the code that made it has all of them.
+  static constexpr uint8_t kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4,
+                           kAllFrameHooks = 7;
+  uint8_t frame_hooks() const { return frame_hooks_; }
+  void set_frame_hooks(uint8_t hooks) { frame_hooks_ = hooks; }
+
   // The registered type of this component (null for unregistered helper components).
   const TypeInfo* type_info() const { return type_info_; }
   void set_type_info(const TypeInfo* t) { type_info_ = t; }
@@ -92,6 +101,39 @@ class Component : public Object {
   bool start_pending_ = false;
   uint64_t awake_seq_ = 0;
   uint64_t enable_seq_ = 0;
+  uint8_t frame_hooks_ = kAllFrameHooks;
 };
+
+// The per-frame hooks T overrides, known from its class: &T::update names Component's own
+// when T does not override it. A hook the check cannot see (declared private) counts as
+// overridden.
+template <class T>
+constexpr uint8_t frame_hooks_of() {
+  using Hook = void (Component::*)();
+  uint8_t hooks = 0;
+  if constexpr (requires { &T::fixed_update; }) {
+    if constexpr (!std::is_same_v<decltype(&T::fixed_update), Hook>) hooks |= Component::kFixedUpdateHook;
+  } else {
+    hooks |= Component::kFixedUpdateHook;
+  }
+  if constexpr (requires { &T::update; }) {
+    if constexpr (!std::is_same_v<decltype(&T::update), Hook>) hooks |= Component::kUpdateHook;
+  } else {
+    hooks |= Component::kUpdateHook;
+  }
+  if constexpr (requires { &T::late_update; }) {
+    if constexpr (!std::is_same_v<decltype(&T::late_update), Hook>) hooks |= Component::kLateUpdateHook;
+  } else {
+    hooks |= Component::kLateUpdateHook;
+  }
+  return hooks;
+}
+
+template <class T, class... Args>
+T* GameObject::add_component(Args&&... args) {
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  c->set_frame_hooks(frame_hooks_of<T>());
+  return static_cast<T*>(add_component(std::move(c)));
+}
 
 }  // namespace engine

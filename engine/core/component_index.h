@@ -49,6 +49,9 @@ struct ComponentIndex {
   uint64_t generation = 0;  // bumped by every rebuild
   // Components of objects active in the hierarchy, in hierarchy order (enabled or not).
   std::vector<Component*> active;
+  // Of those, the ones whose class has each per-frame hook (fixed_update, update,
+  // late_update): the frame's own lists.
+  std::vector<Component*> fixed_updating, updating, late_updating;
   // Every live component, inactive objects included, in hierarchy order.
   std::vector<Component*> all;
   // Objects active in the hierarchy by tag, in hierarchy order.

@@ -143,10 +143,9 @@ class GameObject : public Object {
   // Full path of names from the scene root, "/A/B/C".
   std::string path() const;
 
+  // Defined in component.h (it tells the component which frame hooks its class has).
   template <class T, class... Args>
-  T* add_component(Args&&... args) {
-    return static_cast<T*>(add_component(std::make_unique<T>(std::forward<Args>(args)...)));
-  }
+  T* add_component(Args&&... args);
   Component* add_component(std::unique_ptr<Component> c);
 
   template <class T>

@@ -386,7 +386,12 @@ void Runtime::index_tree(GameObject& root) const {
     for (auto& c : o.components_) {
       if (c->destroyed_) continue;
       index_.all.push_back(c.get());
-      if (active) index_.active.push_back(c.get());
+      if (!active) continue;
+      index_.active.push_back(c.get());
+      const uint8_t hooks = c->frame_hooks_;
+      if (hooks & Component::kFixedUpdateHook) index_.fixed_updating.push_back(c.get());
+      if (hooks & Component::kUpdateHook) index_.updating.push_back(c.get());
+      if (hooks & Component::kLateUpdateHook) index_.late_updating.push_back(c.get());
     }
     if (active) {
       // Neighbours mostly share a tag ("Untagged"): look the list up only when it changes.
@@ -405,6 +410,9 @@ void Runtime::index_tree(GameObject& root) const {
 void Runtime::rebuild_index() const {
   index_.active.clear();
   index_.all.clear();
+  index_.fixed_updating.clear();
+  index_.updating.clear();
+  index_.late_updating.clear();
   // The lists of tags seen before are emptied, not dropped: most frames see the same tags.
   for (auto& entry : index_.tagged) entry.second.clear();
   for (GameObject* r : roots_) index_tree(*r);
@@ -460,6 +468,14 @@ bool Runtime::unindex_tree(GameObject& obj) {
       stack.emplace_back(&(*ch)->game_object(), on);
   }
   if (!erase_run(index_.all, all) || !erase_run(index_.active, listed_active)) return false;
+  for (auto [hook, list] : {std::pair{Component::kFixedUpdateHook, &index_.fixed_updating},
+                            std::pair{Component::kUpdateHook, &index_.updating},
+                            std::pair{Component::kLateUpdateHook, &index_.late_updating}}) {
+    std::vector<Component*> hooked;
+    for (Component* c : listed_active)
+      if (c->frame_hooks_ & hook) hooked.push_back(c);
+    if (!erase_run(*list, hooked)) return false;
+  }
   for (auto [o, on] : objects) {
     if (!on) continue;
     auto it = index_.tagged.find(o->tag_);
@@ -519,7 +535,7 @@ void Runtime::run_frame(double unscaled_dt) {
   input_.begin_frame(static_cast<float>(unscaled_dt));
   for (System* s : systems_) s->input_phase();
 
-  std::vector<Component*> snapshot = ordered_components();
+  std::vector<Component*> snapshot = index().updating;
   uint64_t taken = activation_changes_;
   for (Component* c : snapshot)
     if (live(*c, taken)) call_hook(*c, "update", &Component::update);
@@ -527,7 +543,7 @@ void Runtime::run_frame(double unscaled_dt) {
   run_routines(WaitKind::NextFrame);
   run_invokes();
 
-  snapshot = ordered_components();
+  snapshot = index().late_updating;
   taken = activation_changes_;
   for (Component* c : snapshot)
     if (live(*c, taken)) call_hook(*c, "late_update", &Component::late_update);
@@ -561,7 +577,7 @@ void Runtime::fixed_steps() {
     }
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
-    std::vector<Component*> snapshot = ordered_components();
+    std::vector<Component*> snapshot = index().fixed_updating;
     const uint64_t taken = activation_changes_;
     for (Component* c : snapshot)
       if (live(*c, taken)) call_hook(*c, "fixed_update", &Component::fixed_update);

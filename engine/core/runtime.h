@@ -303,7 +303,6 @@ class Runtime {
   void purge_graveyard();
   void call_hook(Component& c, const char* what, void (Component::*hook)());
   void destroy_subtree(GameObject& obj);
-  const std::vector<Component*>& ordered_components() const { return index().active; }
   // Whether a component of a frame's list (taken when activation_changes_ was `taken`) gets
   // its hook: every one listed was on an active object then, so while nothing has been
   // activated or deactivated since, no walk up its ancestors is needed.

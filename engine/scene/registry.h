@@ -770,6 +770,7 @@ class Registry {
     info.create = [&info]() -> std::unique_ptr<Component> {
       auto c = std::make_unique<T>();
       c->set_type_info(&info);
+      c->set_frame_hooks(frame_hooks_of<T>());
       return c;
     };
     info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
