@@ -147,4 +147,31 @@ TEST_F(FrameOrder, TransformHierarchyKeepsWorldPoseWhenReparented) {
   EXPECT_NEAR(p->transform().forward().x, 1, 1e-4);
 }
 
+// The frame calls a per-frame hook only on classes that have it: however a class overrides it
+// (inherited, or in a private section the check cannot see), it is called, in hierarchy order.
+class Quiet : public engine::Component {};
+class Inherits : public test::Recorder {};
+class Hidden : public engine::Component {
+ private:
+  void update() override { test::journal().push_back("hidden.update"); }
+  void late_update() override { test::journal().push_back("hidden.late_update"); }
+};
+
+TEST_F(FrameOrder, HooksAreCalledOnEveryClassThatHasThemAndOnlyThose) {
+  make("a")->add_component<Quiet>();
+  rt.create_object("inherits")->add_component<Inherits>()->label = "inherits";
+  rt.create_object("hidden")->add_component<Hidden>();
+  // Made by hand: a class the runtime is not told about has every hook.
+  rt.create_object("by_hand")->add_component(std::make_unique<test::Recorder>());
+  EXPECT_EQ(rt.create_object("q")->add_component<Quiet>()->frame_hooks(), 0);
+  frames(1);
+  std::vector<std::string> updates;
+  for (const auto& e : frame_hooks())
+    if (e.find("update") != std::string::npos) updates.push_back(e);
+  EXPECT_THAT(updates, ::testing::ElementsAre("a.update", "inherits.update", "hidden.update",
+                                              "r.update", "a.late_update",
+                                              "inherits.late_update", "hidden.late_update",
+                                              "r.late_update"));
+}
+
 }  // namespace
