@@ -1,5 +1,6 @@
 #include "engine/scene/registry.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/core/runtime_hooks.h"
@@ -141,6 +142,26 @@ const FieldInfo* TypeInfo::find_field(std::string_view n) const {
     if (it->name == n) return &*it;
   return nullptr;
 }
+const std::vector<const FieldInfo*>& TypeInfo::copy_order() const {
+  if (copy_fields_of && copy_fields_of == fields.data() && copy_fields_count == fields.size())
+    return copy_fields;
+  std::vector<const FieldInfo*> out;
+  out.reserve(fields.size());
+  for (const FieldInfo& f : fields) out.push_back(&f);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const FieldInfo* a, const FieldInfo* b) { return a->name < b->name; });
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size() && out[i + 1]->name == out[i]->name) continue;  // a later one wins
+    if (!out[i]->read_only) out[kept++] = out[i];
+  }
+  out.resize(kept);
+  copy_fields = std::move(out);
+  copy_fields_of = fields.data();
+  copy_fields_count = fields.size();
+  return copy_fields;
+}
+
 const MethodInfo* TypeInfo::find_method(std::string_view n) const {
   for (auto it = methods.rbegin(); it != methods.rend(); ++it)
     if (it->name == n) return &*it;
@@ -168,6 +189,8 @@ TypeInfo& Registry::entry(std::string name) {
     // TypeInfo itself stays where components point to it.
     TypeInfo& t = *it->second;
     t.fields.clear();
+    t.copy_fields.clear();
+    t.copy_fields_of = nullptr;
     t.methods.clear();
     t.statics.clear();
     t.runs_in_editor = false;

@@ -478,8 +478,17 @@ struct TypeInfo {
   // lay themselves out while being edited); other types only get on_validate, on_draw_gizmos
   // and editor_update there.
   bool runs_in_editor = false;
+  // The fields an object copy sets, in the order it sets them (see copy_order()).
+  mutable std::vector<const FieldInfo*> copy_fields;
+  mutable const FieldInfo* copy_fields_of = nullptr;  // fields.data() when they were listed
+  mutable size_t copy_fields_count = 0;               // fields.size() then
 
   const FieldInfo* find_field(std::string_view n) const;
+  // The fields an object copy sets on a component of this type, in the order a load from JSON
+  // sets them (by name, as a JSON object keeps its keys), one per name: the entry a load would
+  // use (the last one registered under it), read-only ones left out as a save leaves them out.
+  // Listed at the first copy and again whenever the fields change.
+  const std::vector<const FieldInfo*>& copy_order() const;
   const MethodInfo* find_method(std::string_view n) const;
   const StaticFieldInfo* find_static(std::string_view n) const;
 };

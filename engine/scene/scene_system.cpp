@@ -410,28 +410,6 @@ std::vector<GameObject*> SceneSystem::load_file(const std::filesystem::path& fil
   return load_json(read_json_file(file), file.string(), edit_mode);
 }
 
-namespace {
-
-// The fields a copy sets on a component of one type, in the order a load from JSON sets them
-// (by name, as a JSON object keeps its keys), one per name: the entry a load would use (the
-// last one registered under it), read-only ones left out as a save leaves them out.
-std::vector<const FieldInfo*> copied_fields(const TypeInfo& info) {
-  std::vector<const FieldInfo*> out;
-  out.reserve(info.fields.size());
-  for (const FieldInfo& f : info.fields) out.push_back(&f);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FieldInfo* a, const FieldInfo* b) { return a->name < b->name; });
-  size_t kept = 0;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (i + 1 < out.size() && out[i + 1]->name == out[i]->name) continue;  // a later one wins
-    if (!out[i]->read_only) out[kept++] = out[i];
-  }
-  out.resize(kept);
-  return out;
-}
-
-}  // namespace
-
 // Copies an object tree directly, field by field through the registry: the same objects,
 // components and values that saving the tree to JSON and building it again gives, without
 // the JSON. Pass one creates the objects and components (so references may point anywhere in
@@ -502,14 +480,8 @@ struct SceneSystem::Copier : CopyContext {
   }
 
   void copy_fields() {
-    const TypeInfo* last_info = nullptr;
-    std::vector<const FieldInfo*> fields;
     for (const Pending& p : pending) {
-      if (p.info != last_info) {
-        fields = copied_fields(*p.info);
-        last_info = p.info;
-      }
-      for (const FieldInfo* f : fields) {
+      for (const FieldInfo* f : p.info->copy_order()) {
         try {
           if (f->copy)
             f->copy(*p.from, *p.to, *this);
