@@ -450,9 +450,13 @@ bool Runtime::unindex_tree(GameObject& obj) {
   bool active = true;  // as the index saw it: activation since then would have dirtied it
   for (const Transform* t = &obj.transform_; t; t = t->parent_)
     active = active && t->game_object().active_self_;
-  std::vector<Component*> all, listed_active;
-  std::vector<std::pair<GameObject*, bool>> objects;  // with whether active
-  std::vector<std::pair<GameObject*, bool>> stack{{&obj, active}};
+  // Kept between calls (nothing in here calls out): a car goes every frame.
+  static thread_local std::vector<Component*> all, listed_active, hooked;
+  static thread_local std::vector<std::pair<GameObject*, bool>> objects, stack;  // with whether active
+  all.clear();
+  listed_active.clear();
+  objects.clear();
+  stack.assign(1, {&obj, active});
   while (!stack.empty()) {
     auto [o, parent_active] = stack.back();
     stack.pop_back();
@@ -471,7 +475,7 @@ bool Runtime::unindex_tree(GameObject& obj) {
   for (auto [hook, list] : {std::pair{Component::kFixedUpdateHook, &index_.fixed_updating},
                             std::pair{Component::kUpdateHook, &index_.updating},
                             std::pair{Component::kLateUpdateHook, &index_.late_updating}}) {
-    std::vector<Component*> hooked;
+    hooked.clear();
     for (Component* c : listed_active)
       if (c->frame_hooks_ & hook) hooked.push_back(c);
     if (!erase_run(*list, hooked)) return false;

@@ -327,7 +327,9 @@ class Runtime {
   template <class T>
   static bool patch_list(ComponentIndex::TypeList& slot, Component* const* components,
                          size_t count, bool enabled_only, bool erase) {
-    std::vector<T*> wanted;
+    // Kept between calls: this runs for every type list at every copy and removal.
+    static thread_local std::vector<T*> wanted;
+    wanted.clear();
     for (size_t i = 0; i < count; ++i) {
       Component* c = components[i];
       // Erased ones are destroyed by now: they were listed when they were live.
