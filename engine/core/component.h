@@ -112,7 +112,8 @@ constexpr uint8_t frame_hooks_of() {
   using Hook = void (Component::*)();
   uint8_t hooks = 0;
   if constexpr (requires { &T::fixed_update; }) {
-    if constexpr (!std::is_same_v<decltype(&T::fixed_update), Hook>) hooks |= Component::kFixedUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::fixed_update), Hook>)
+      hooks |= Component::kFixedUpdateHook;
   } else {
     hooks |= Component::kFixedUpdateHook;
   }
@@ -122,7 +123,8 @@ constexpr uint8_t frame_hooks_of() {
     hooks |= Component::kUpdateHook;
   }
   if constexpr (requires { &T::late_update; }) {
-    if constexpr (!std::is_same_v<decltype(&T::late_update), Hook>) hooks |= Component::kLateUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::late_update), Hook>)
+      hooks |= Component::kLateUpdateHook;
   } else {
     hooks |= Component::kLateUpdateHook;
   }

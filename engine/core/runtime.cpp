@@ -425,7 +425,9 @@ void Runtime::rebuild_index() const {
 // lists, and the per-type lists take the new components of their types.
 void Runtime::index_new_roots() const {
   const size_t n = new_roots_.size();
-  if (roots_.size() < n || !std::equal(new_roots_.begin(), new_roots_.end(), roots_.end() - static_cast<std::ptrdiff_t>(n))) {
+  if (roots_.size() < n ||
+      !std::equal(new_roots_.begin(), new_roots_.end(),
+                  roots_.end() - static_cast<std::ptrdiff_t>(n))) {
     rebuild_index();
     return;
   }
@@ -452,7 +454,8 @@ bool Runtime::unindex_tree(GameObject& obj) {
     active = active && t->game_object().active_self_;
   // Kept between calls (nothing in here calls out): a car goes every frame.
   static thread_local std::vector<Component*> all, listed_active, hooked;
-  static thread_local std::vector<std::pair<GameObject*, bool>> objects, stack;  // with whether active
+  // Objects with whether they are active.
+  static thread_local std::vector<std::pair<GameObject*, bool>> objects, stack;
   all.clear();
   listed_active.clear();
   objects.clear();

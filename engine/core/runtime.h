@@ -424,8 +424,8 @@ class Runtime {
   // Roots added since the index was last up to date, last in hierarchy order: walked alone
   // at the next request (see component_index.h).
   mutable std::vector<GameObject*> new_roots_;
-  uint64_t activation_seq_ = 0;
-  uint64_t activation_changes_ = 0;  // objects activated, deactivated or re-parented  // stamps awake and on_enable, for "the one enabled last"
+  uint64_t activation_seq_ = 0;  // stamps awake and on_enable, for "the one enabled last"
+  uint64_t activation_changes_ = 0;  // objects activated, deactivated or re-parented
   std::vector<Component*> start_queue_;
   struct DeferredDestroy {
     Ref<GameObject> obj;

@@ -164,7 +164,8 @@ const Row kRows[] = {
                                        "on_hit": {"target": {"ref": 11, "type": "Recorder"},
                                                   "method": "Tick"}}}]}]},
        {"id": 10, "name": "Road"},
-       {"id": 11, "name": "Counter", "components": [{"type": "Recorder", "fields": {"label": "counter"}}]}]})",
+       {"id": 11, "name": "Counter", "components": [
+         {"type": "Recorder", "fields": {"label": "counter"}}]}]})",
      "/Car", ""},
     {"an inactive child, a disabled component and an unbound handler",
      R"({"objects": [
@@ -285,7 +286,9 @@ TEST_F(Copies, ADirectCopyEqualsTheCopyThroughJson) {
       engine::Object* o = original_targets[i];
       auto* as_object = dynamic_cast<engine::GameObject*>(o);
       auto* as_component = dynamic_cast<engine::Component*>(o);
-      engine::GameObject* owner = as_object ? as_object : as_component ? &as_component->game_object() : nullptr;
+      engine::GameObject* owner = as_object      ? as_object
+                                  : as_component ? &as_component->game_object()
+                                                 : nullptr;
       bool inside = owner && owner->transform().is_child_of(original->transform());
       if (!inside) EXPECT_EQ(direct_targets[i], o);
       if (!inside) EXPECT_EQ(json_targets[i], o);
@@ -314,7 +317,8 @@ TEST_F(Copies, AFailedCopyLeavesNothingBehind) {
   const size_t objects = rt.object_count();
   EXPECT_THAT([&] { rt.instantiate(*original); },
               ::testing::ThrowsMessage<engine::SceneError>(::testing::HasSubstr(
-                  "copy of /Car: /Car: Rig: field 'on_hit': type Recorder has no handler 'Missing'")));
+                  "copy of /Car: /Car: Rig: field 'on_hit': "
+                  "type Recorder has no handler 'Missing'")));
   rt.frame();
   EXPECT_EQ(rt.object_count(), objects);
   EXPECT_EQ(rt.find_by_path("/Car(Clone)"), nullptr);
