@@ -71,9 +71,9 @@ void Car_Instantiate::Genrate_Cars() {
   const int count = static_cast<int>(checkPoints.size());
   const int templates = static_cast<int>(Car.size());
   if (templates == 0) return;
-  for (int i = kFirstCandidate; i < count; ++i) {
+  // Once totalCars are counted the rest of the road has nothing to give: j only grows here.
+  for (int i = kFirstCandidate; i < count && j < totalCars; ++i) {
     if (i % kCandidateStep != 0) continue;
-    if (j >= totalCars) continue;
     if (std::find(Car_Generated_At_Index.begin(), Car_Generated_At_Index.end(), i) !=
         Car_Generated_At_Index.end())
       continue;
