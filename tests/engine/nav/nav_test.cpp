@@ -2,9 +2,9 @@
 // mesh cache.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -145,8 +145,7 @@ TEST_F(Navigation, RemainingDistanceAtLeastAnswersAsTheFullLengthDoes) {
   for (int i = 0; i < 60; ++i) rt.frame(), check("to the new target", i);
   ASSERT_TRUE(a->warp({-12, 0, 3}));
   check("warped", 0);
-  for (int i = 0; i < 600 && a->remaining_distance() > 0.01f; ++i)
-    rt.frame(), check("arriving", i);
+  for (int i = 0; i < 600 && a->remaining_distance() > 0.01f; ++i) rt.frame(), check("arriving", i);
   EXPECT_LT(a->remaining_distance(), 0.3f);
   for (int i = 0; i < 30; ++i) rt.frame(), check("arrived", i);
   a->reset_path();
