@@ -29,6 +29,11 @@ float NavMeshAgent::remaining_distance() const {
   return nav_->remaining_distance(*this);
 }
 
+bool NavMeshAgent::remaining_distance_at_least(float d) const {
+  if (!has_destination_ || !nav_) return remaining_distance() >= d;
+  return nav_->remaining_distance_at_least(*this, d);
+}
+
 bool NavMeshAgent::path_pending() const {
   return nav_ && nav_->path_pending(*this);
 }

@@ -29,6 +29,9 @@ class NavMeshAgent : public Component {
   // Distance left along the path: 0 before any destination; while the path is still being
   // planned, the straight distance to the destination.
   float remaining_distance() const;
+  // remaining_distance() >= d, always the same answer, but without working out the path's
+  // length when the straight distance to the path's end already reaches d (no path is shorter).
+  bool remaining_distance_at_least(float d) const;
   bool path_pending() const;
   Vec3 velocity() const;
   bool is_on_nav_mesh() const;

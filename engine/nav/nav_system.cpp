@@ -326,6 +326,22 @@ float NavSystem::remaining_distance(const NavMeshAgent& a) const {
   return total;
 }
 
+bool NavSystem::remaining_distance_at_least(const NavMeshAgent& a, float d) const {
+  const Impl& m = *impl_;
+  if (a.has_destination_ && a.index_ >= 0 && m.crowd) {
+    const dtCrowdAgent* ag = m.crowd->getAgent(a.index_);
+    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+      // The path runs from the agent to the corridor's target, so it is at least as long as the
+      // straight line between them. The margin covers the rounding of the path's float sum (at
+      // most kMaxStraight + 1 lengths, under 2e-5 of it all told): past it the sum cannot come
+      // out below d either, so the answer is the one the full length gives.
+      const float straight = distance(vec(ag->npos), vec(ag->corridor.getTarget()));
+      if (straight >= d * (1.0f + 1e-4f) + 1e-6f) return true;
+    }
+  }
+  return remaining_distance(a) >= d;
+}
+
 // --- each step ---------------------------------------------------------------------------
 
 void NavSystem::fixed_step(float dt) {

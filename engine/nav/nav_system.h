@@ -67,6 +67,7 @@ class NavSystem : public System {
   void remove(NavMeshAgent& agent);
   bool set_destination(NavMeshAgent& agent, Vec3 target);
   float remaining_distance(const NavMeshAgent& agent) const;
+  bool remaining_distance_at_least(const NavMeshAgent& agent, float d) const;
   bool path_pending(const NavMeshAgent& agent) const;
   Vec3 velocity(const NavMeshAgent& agent) const;
   bool warp(NavMeshAgent& agent, Vec3 position);

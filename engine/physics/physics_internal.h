@@ -63,6 +63,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 
  private:
   void test_box(const btCollisionObject& object, const btBoxShape& box) const;
+  bool enters_bounds_before(const btVector3& lo, const btVector3& hi, btScalar fraction) const;
 };
 
 // btCollisionObject user index: what its user pointer is.

@@ -1,4 +1,5 @@
 // Bullet shapes for colliders, and the small helpers the world's records share.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -82,9 +83,35 @@ bool ClosestRay::needsCollision(btBroadphaseProxy* proxy) const {
   auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
   if (object == exclude) return false;
   const btCollisionShape* shape = object->getCollisionShape();
-  if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
-  test_box(*object, *static_cast<const btBoxShape*>(shape));
-  return false;  // done here
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    test_box(*object, *static_cast<const btBoxShape*>(shape));
+    return false;  // done here
+  }
+  // Bullet's cast (GJK for compound children) only keeps a hit nearer than the nearest so far,
+  // and its hit lies within a millimetre of the shape, so inside the object's bounds: bounds
+  // that the ray enters no nearer than that hit cannot give one.
+  return !(m_closestHitFraction < 1) ||
+         enters_bounds_before(proxy->m_aabbMin, proxy->m_aabbMax, m_closestHitFraction);
+}
+
+bool ClosestRay::enters_bounds_before(const btVector3& lo, const btVector3& hi,
+                                      btScalar fraction) const {
+  constexpr btScalar kSlack = 0.05f;  // m, far more than the cast's tolerance
+  const btVector3 d = m_rayToWorld - m_rayFromWorld;
+  btScalar enter = 0, leave = 1;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar a0 = lo[i] - kSlack - m_rayFromWorld[i], b0 = hi[i] + kSlack - m_rayFromWorld[i];
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (a0 > 0 || b0 < 0) return false;
+      continue;
+    }
+    btScalar a = a0 / d[i], b = b0 / d[i];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+    if (enter > leave) return false;
+  }
+  return enter < fraction;
 }
 
 btScalar ClosestRay::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) {

@@ -71,9 +71,9 @@ void Car_Instantiate::Genrate_Cars() {
   const int count = static_cast<int>(checkPoints.size());
   const int templates = static_cast<int>(Car.size());
   if (templates == 0) return;
-  for (int i = kFirstCandidate; i < count; ++i) {
+  // Once totalCars are counted the rest of the road has nothing to give: j only grows here.
+  for (int i = kFirstCandidate; i < count && j < totalCars; ++i) {
     if (i % kCandidateStep != 0) continue;
-    if (j >= totalCars) continue;
     if (std::find(Car_Generated_At_Index.begin(), Car_Generated_At_Index.end(), i) !=
         Car_Generated_At_Index.end())
       continue;
@@ -141,9 +141,13 @@ void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) co
 void Car_Instantiate::remove_Car_Index() {
   if (Car_Generated_At_Index.empty() || !playerCar) return;
   Vec3 player = playerCar->transform().position();
+  checkpoint_positions_.resize(checkPoints.size());
   for (size_t x = 0; x < Car_Generated_At_Index.size(); ++x) {
-    GameObject* cp = checkpoint(Car_Generated_At_Index[x]);
-    if (!cp || engine::distance(cp->transform().position(), player) > kFreeCheckpointAt)
+    const int index = Car_Generated_At_Index[x];
+    GameObject* cp = checkpoint(index);
+    if (!cp ||
+        engine::distance(checkpoint_positions_[static_cast<size_t>(index)].of(cp->transform()),
+                         player) > kFreeCheckpointAt)
       Car_Generated_At_Index.erase(Car_Generated_At_Index.begin() + static_cast<long>(x));
   }
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/scene/registry.h"
+#include "game/traffic/still_position.h"
 
 namespace game {
 
@@ -49,6 +50,7 @@ class Car_Instantiate : public engine::Component {
   engine::Ref<NavigationScript> navScript;
   int j = 0;
   bool empty_slot_reported_ = false;
+  std::vector<StillPosition> checkpoint_positions_;  // by checkpoint index
 
   bool tagged_stretch_end(int index) const;
   engine::GameObject* checkpoint(int index) const;

@@ -72,7 +72,7 @@ void NavigationScript::checkNextPoint() {
     reach_0 = false;
     reach_1 = true;
   }
-  if (agent->remaining_distance() >= kArrival) return;
+  if (agent->remaining_distance_at_least(kArrival)) return;
   if (reach_0 && cpCounter < count - 1)
     cpCounter = std::min(cpCounter + 1, count - 1);
   else
@@ -139,7 +139,7 @@ void NavigationScript_1::checkNextPoint() {
     reach_0 = false;
     reach_1 = true;
   }
-  if (agent->remaining_distance() >= kArrival) return;
+  if (agent->remaining_distance_at_least(kArrival)) return;
   if (reach_0 && cpCounter < count) {
     send(cpCounter);
     ++cpCounter;

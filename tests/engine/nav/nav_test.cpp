@@ -2,8 +2,10 @@
 // mesh cache.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/log.h"
@@ -108,6 +110,48 @@ TEST_F(Navigation, AgentMovedByCodeGoesOnFromThere) {
   EXPECT_LT(a->remaining_distance(), 5.5f);
   seconds(3);
   EXPECT_LT(distance(a->transform().position(), Vec3{15, 0, -15}), 0.5f);
+}
+
+// remaining_distance_at_least(d) skips the path's length when the straight distance settles
+// it; its answer must be remaining_distance() >= d in every state: before a destination, while
+// planned, walking round the wall, after a new target, after a warp (a new corridor), on arrival.
+TEST_F(Navigation, RemainingDistanceAtLeastAnswersAsTheFullLengthDoes) {
+  yard();
+  NavMeshAgent* a = agent({0, 0, -6});
+  int below = 0, at_or_above = 0;  // both answers must come up
+  auto check = [&](const char* when, int frame) {
+    // Asked first, so that no length worked out for the comparison is already at hand.
+    const float table[] = {0.0f, 0.05f, 0.5f, 1.0f, 1.00005f, 2.0f, 5.0f, 12.0f, 14.999f, 30.0f};
+    bool answers[std::size(table)];
+    for (size_t i = 0; i < std::size(table); ++i)
+      answers[i] = a->remaining_distance_at_least(table[i]);
+    const float left = a->remaining_distance();
+    for (size_t i = 0; i < std::size(table); ++i) {
+      EXPECT_EQ(answers[i], left >= table[i])
+          << when << " frame " << frame << ": " << left << " against " << table[i];
+      (left >= table[i] ? at_or_above : below)++;
+    }
+    // Right at the length and one float either side of it.
+    for (float d : {left, std::nextafter(left, 0.0f), std::nextafter(left, 1e9f)})
+      EXPECT_EQ(a->remaining_distance_at_least(d), left >= d) << when << " frame " << frame;
+  };
+  check("no destination", 0);
+  ASSERT_TRUE(a->set_destination({0, 0, 6}));
+  check("requested", 0);
+  for (int i = 0; i < 90; ++i) rt.frame(), check("round the wall", i);
+  // A new target mid-way, then a warp that plans a new corridor, then on to arrival.
+  ASSERT_TRUE(a->set_destination({12, 0, 8}));
+  check("new target", 0);
+  for (int i = 0; i < 60; ++i) rt.frame(), check("to the new target", i);
+  ASSERT_TRUE(a->warp({-12, 0, 3}));
+  check("warped", 0);
+  for (int i = 0; i < 600 && a->remaining_distance() > 0.01f; ++i) rt.frame(), check("arriving", i);
+  EXPECT_LT(a->remaining_distance(), 0.3f);
+  for (int i = 0; i < 30; ++i) rt.frame(), check("arrived", i);
+  a->reset_path();
+  check("path reset", 0);
+  EXPECT_GT(below, 500);
+  EXPECT_GT(at_or_above, 500);
 }
 
 TEST_F(Navigation, OnlyStaticSolidCollidersShapeTheMesh) {

@@ -144,6 +144,43 @@ TEST_F(Spawner, CarsGoAtSixtyFromThePlayerAndCheckpointsAreFreedBeyondSeventy) {
   EXPECT_EQ(std::count(now.begin(), now.end(), 12), 1);
 }
 
+// The spawner keeps its checkpoints' positions between frames: a checkpoint moved by code,
+// whether itself, with its road or under another parent, is freed by where it stands now.
+class SpawnerWithAMovedCheckpoint : public Spawner, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpawnerWithAMovedCheckpoint, IsFreedWhereItNowStands) {
+  make(41);  // cars on candidates 12 ... 40
+  frames(1);
+  // The car on 12 (at z 12) goes at 60 from the player; its checkpoint, 62 away, stays taken.
+  player->transform().set_position({0, -2, 74});
+  frames(2);
+  ASSERT_EQ(spawned(), (std::vector<int>{16, 20, 24, 28, 32, 36, 40}));
+  frames(2);
+  ASSERT_EQ(spawned().size(), 7u) << "12 is still taken";
+  // Checkpoint 12 moves 10 back (to z 2, 72 from the player): freed, and taken again there.
+  GameObject* cp = &road->transform().find("CP12")->game_object();
+  switch (GetParam()) {
+    case 0:
+      cp->transform().set_position({0, -2, 2});
+      break;
+    case 1:
+      road->transform().set_position({0, 0, -10});
+      break;
+    case 2: {
+      GameObject* far = object("Elsewhere", {0, 0, -10});
+      cp->transform().set_parent(&far->transform(), false);
+      break;
+    }
+  }
+  frames(2);
+  std::vector<int> now = spawned();
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_EQ(now.back(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ItselfItsRoadOrANewParent, SpawnerWithAMovedCheckpoint,
+                         ::testing::Values(0, 1, 2));
+
 TEST_F(Spawner, CarsDestroyedElsewhereLeaveTheListButStayCounted) {
   make(45);
   frames(1);
