@@ -41,6 +41,7 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   if (unsaved_reason.empty()) log_options.file_dir = options_.data_dir;
   log_options.max_file_bytes = 1 << 20;  // pillion.log and two older ones, 1 MiB each
   log_options.max_files = 2;
+  log_options.keep_lines = options_.keep_log_lines;
   engine::log::configure(log_options);
   engine::log::clear_captured();
 
@@ -119,6 +120,7 @@ EngineHost::~EngineHost() {
   prefs_.reset();
   engine::log::Options quiet;
   quiet.to_stderr = options_.log_to_stderr;
+  quiet.keep_lines = options_.keep_log_lines;
   engine::log::configure(quiet);  // the data folder may be removed now
 }
 

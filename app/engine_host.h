@@ -31,6 +31,9 @@ struct HostOptions {
   std::filesystem::path data_dir;    // saves and logs; must be given
   std::filesystem::path assets_dir;  // empty: default_assets_dir()
   bool log_to_stderr = true;
+  // Keep every log line in memory (engine::log::captured()) for scenario expectations and
+  // tests; the played game, the autopilot and the soak keep none.
+  bool keep_log_lines = false;
   // The played game: a data folder that cannot hold the progress at all (it cannot be
   // created, is read-only or full) leaves the game playing with its progress in memory, told
   // once in the log. Otherwise (scenario runs, tools) such a folder is an error. A folder in

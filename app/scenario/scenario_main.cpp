@@ -111,6 +111,7 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     options.data_dir = run.data_dir ? *run.data_dir : temp->path();
     options.assets_dir = assets;
     options.log_to_stderr = run.log_to_stderr;
+    options.keep_log_lines = true;  // expect-log and expect-no-log read them
     host.emplace(options);
   } catch (const std::exception& e) {
     err << label << ": cannot run: " << e.what() << std::endl;

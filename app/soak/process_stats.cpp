@@ -1,5 +1,6 @@
 #include "app/soak/process_stats.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,6 +26,8 @@ ProcessStats process_stats() {
   size_t total = 0, resident = 0;
   if (statm >> total >> resident) s.rss_bytes = resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
   statm.close();
+  const struct mallinfo2 mi = mallinfo2();
+  s.heap_in_use = mi.uordblks + mi.hblkhd;
   // The iterator's own handle on the folder counts once in every sample alike.
   s.open_files = entries("/proc/self/fd");
   s.threads = entries("/proc/self/task");

@@ -64,11 +64,12 @@ Sample take_sample(engine::Runtime& rt, int plays) {
 }
 
 std::string describe(const Sample& s) {
-  return fmt::format("after {} plays: RSS {:.1f} MiB, {} objects, {} components, {} routines "
-                     "({} of them video guard chains), {} timed calls, {} open files, {} threads",
-                     s.plays, s.process.rss_bytes / 1048576.0, s.objects, s.components,
-                     s.routines, s.video_guard_routines, s.timed_calls, s.process.open_files,
-                     s.process.threads);
+  return fmt::format("after {} plays: RSS {:.1f} MiB (heap in use {:.2f} MiB), {} objects, {} "
+                     "components, {} routines ({} of them video guard chains), {} timed calls, "
+                     "{} open files, {} threads",
+                     s.plays, s.process.rss_bytes / 1048576.0, s.process.heap_in_use / 1048576.0,
+                     s.objects, s.components, s.routines, s.video_guard_routines, s.timed_calls,
+                     s.process.open_files, s.process.threads);
 }
 
 // What the store must hold after these plays, from a fresh install.

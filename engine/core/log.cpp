@@ -10,7 +10,8 @@
 namespace engine::log {
 namespace {
 
-// Keeps every line in memory for tests and scenario expectations.
+// Keeps every line in memory for tests and scenario expectations (only while it is one of the
+// logger's sinks).
 class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
   std::vector<std::string> lines() {
@@ -70,7 +71,8 @@ void error(std::string_view line) { logger()->error("{}", line); }
 
 void configure(const Options& options) {
   State& s = state();
-  std::vector<spdlog::sink_ptr> sinks{s.capture};
+  std::vector<spdlog::sink_ptr> sinks;
+  if (options.keep_lines) sinks.push_back(s.capture);
   if (options.to_stderr) {
     auto err = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     err->set_pattern("%v");

@@ -1,13 +1,15 @@
 #pragma once
 // The game log: plain text lines at info level (errors are rare), written through spdlog to
-// standard error and a rotating file in the data folder, and kept in memory for tests and
-// scenario expectations. Safe to use from any thread (the ad SDKs log from their own).
+// standard error and a rotating file in the data folder. Lines are kept in memory only where
+// something reads them back: tests (a log never configured keeps them) and scenario
+// expectations (`Options::keep_lines`); the game itself keeps none, so a long session does not
+// hold every line it ever logged. Safe to use from any thread (the ad SDKs log from their own).
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace engine::log {
 
@@ -27,11 +29,14 @@ struct Options {
   std::filesystem::path file_dir;  // empty: no file
   size_t max_file_bytes = 1 << 20;
   size_t max_files = 3;
+  bool keep_lines = false;  // keep the lines in memory for captured() and was_logged()
 };
-// (Re)configures the sinks. Safe to call more than once.
+// (Re)configures the sinks. Safe to call more than once. Lines already kept stay until
+// clear_captured(), whether or not the new configuration keeps more.
 void configure(const Options& options);
 
-// Lines logged since start or the last clear, without level or time decoration.
+// Lines kept since start or the last clear, without level or time decoration: every line while
+// the log has never been configured or is configured with `keep_lines`.
 std::vector<std::string> captured();
 bool was_logged(std::string_view line);
 void clear_captured();

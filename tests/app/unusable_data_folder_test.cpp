@@ -41,6 +41,7 @@ Session play_briefly(const fs::path& dir, const std::function<void()>& during_pl
     options.data_dir = dir;
     options.log_to_stderr = false;
     options.play_without_saving = true;
+    options.keep_log_lines = true;
     app::EngineHost host(options);
     host.launch(0);
     for (int i = 0; i < 10; ++i) host.runtime().frame();

@@ -12,6 +12,31 @@
 
 namespace {
 
+// The game logs a few lines on every play; a configured log that was not asked to keep them
+// holds none, however many are logged (a long session used to keep every line ever logged).
+TEST(Log, AConfiguredLogKeepsLinesInMemoryOnlyWhenAsked) {
+  engine::log::clear_captured();
+  engine::log::Options options;
+  options.to_stderr = false;
+  engine::log::configure(options);
+  for (int i = 0; i < 1000; ++i) engine::log::infof("VidnetAds: Video Ad Loaded. {}", i);
+  EXPECT_TRUE(engine::log::captured().empty());
+  EXPECT_FALSE(engine::log::was_logged("VidnetAds: Video Ad Loaded. 0"));
+
+  options.keep_lines = true;
+  engine::log::configure(options);
+  engine::log::info("kept");
+  EXPECT_EQ(engine::log::captured(), std::vector<std::string>{"kept"});
+  // Lines kept stay when the log is configured again, until cleared.
+  options.keep_lines = false;
+  engine::log::configure(options);
+  engine::log::info("not kept");
+  EXPECT_EQ(engine::log::captured(), std::vector<std::string>{"kept"});
+  options.keep_lines = true;  // the other tests read the lines back
+  engine::log::configure(options);
+  engine::log::clear_captured();
+}
+
 TEST(AddressOpener, OpensWebAddressesAndOwnFilesOnlyAndLogsRefusals) {
   auto data = std::filesystem::temp_directory_path() / ("pillion_open_" + std::to_string(::getpid()));
   std::filesystem::create_directories(data);
