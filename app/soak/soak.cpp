@@ -221,8 +221,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     };
     same("live objects", base->objects, end.objects);
     same("live components", base->components, end.components);
-    // The video network starts one more never-ending chain per video show, as its rules say;
-    // every other routine ends.
+    // Each video show adds a never-ending chain with its own 2 s phase, as the video network's
+    // rules say (chains in one phase run as one routine, so they are at most one per frame of
+    // a 2 s cycle); every other routine ends.
     same("routines other than the video guard chains",
          base->routines - base->video_guard_routines, end.routines - end.video_guard_routines);
     same("timed calls", base->timed_calls, end.timed_calls);
@@ -232,8 +233,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     out << "soak: end      " << describe(end) << std::endl;
     out << fmt::format("soak: resident memory {:.1f} MiB at the start, {:.1f} MiB at the end "
                        "(medians of {} samples), {:+.2f} %, peak {:.1f} MiB; "
-                       "{} more video guard chains (one per video show, never ending, as the "
-                       "video network's rules say)",
+                       "{} more video guard chains (one per 2 s phase of the video shows, never "
+                       "ending, as the video network's rules say)",
                        first / 1048576.0, last / 1048576.0, stretch,
                        (static_cast<double>(last) / first - 1) * 100, peak / 1048576.0, end.video_guard_routines - base->video_guard_routines)
         << std::endl;

@@ -1,6 +1,7 @@
 #include "game/ads/vidnet_ads.h"
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "game/ads/ad_manager.h"
 #include "game/ads/primary_ads_controller.h"
 
@@ -70,24 +71,41 @@ void VidnetAds::ShowVideoAd() {
   else
     LoadVideoAd();
   PrimaryAdsController::isShowingAppOpenAd = true;
-  start_routine(CheckappOpenBool());
+  begin_guard_clearing_run();
 }
 
 void VidnetAds::ShowRewardedVideoAd() {
   if (_isLoadedRewardedVideoAd) {
     Advertisement::show(rewardedVideoAdId, listeners_);
     PrimaryAdsController::isShowingAppOpenAd = true;
-    start_routine(CheckappOpenBool());
+    begin_guard_clearing_run();
   } else {
     LoadRewardedVideoAd();
     Advertisement::show(rewardedVideoAdId, listeners_);
   }
 }
 
+// Runs begun in the same frame wait until the same moment of game time and, beginning their
+// next runs together, stay in step for as long as they last: they clear the guard at the same
+// moments, so one of them does what all of them would. A chain whose 2 s come round in the frame
+// in which another chain (or a show) begins a run joins it from then on. So the chains keep
+// every phase of their own, but not one routine per show for the rest of the game.
+void VidnetAds::begin_guard_clearing_run() {
+  const uint64_t frame = engine::Time::frame_count();
+  if (run_begun_this_frame_ && frame == run_frame_) return;
+  run_begun_this_frame_ = true;
+  run_frame_ = frame;
+  start_routine(CheckappOpenBool());
+}
+
+void VidnetAds::on_disable() {
+  run_begun_this_frame_ = false;  // its routines have ended
+}
+
 engine::Routine VidnetAds::CheckappOpenBool() {
   co_await engine::wait_seconds(2);
   PrimaryAdsController::isShowingAppOpenAd = false;
-  start_routine(CheckappOpenBool());
+  begin_guard_clearing_run();
 }
 
 void VidnetAds::OnInitializationComplete() {

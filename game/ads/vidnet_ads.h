@@ -3,7 +3,9 @@
 // interstitial video and a rewarded video), tracks whether each is loaded, shows them when
 // AdManager asks and reloads them after each showing. Asking it to show raises the primary
 // network's app-open guard, which its clearing routine lowers 2 s of game time later and every
-// 2 s after that.
+// 2 s after that; each show adds a chain with its own phase. Chains whose runs begin in the same
+// frame clear the guard at the same moments from then on, so they go on as one routine: the
+// routines are at most one per frame of a 2 s cycle rather than one per show of the session.
 //
 // The video SDK calls its listeners on the main thread, so this controller hands nothing over
 // itself; the SDK holds its listener weakly, through a small forwarding object that goes with
@@ -30,6 +32,7 @@ class VidnetAds : public engine::Component {
   VidnetAds();
   void awake() override;
   void start() override;  // set-up
+  void on_disable() override;
   void on_destroy() override;
 
   void LoadVideoAd();
@@ -67,11 +70,15 @@ class VidnetAds : public engine::Component {
 
  private:
   class Listeners;
+  // Starts a run of CheckappOpenBool, unless one was begun in this frame already.
+  void begin_guard_clearing_run();
   void say(const std::string& text) const;
   bool is_video_placement(const std::string& placementId) const { return placementId == videoAdId; }
 
   static engine::Ref<VidnetAds> instance_;
   std::shared_ptr<Listeners> listeners_;
+  bool run_begun_this_frame_ = false;  // with run_frame_: the frame of the latest run begun
+  uint64_t run_frame_ = 0;
 };
 
 }  // namespace game

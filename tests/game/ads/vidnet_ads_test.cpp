@@ -61,6 +61,39 @@ TEST_F(VidnetAdsTest, ShowingAnUnloadedInterstitialLoadsAndGuardsForTwoSecondsOf
   EXPECT_FALSE(PrimaryAdsController::isShowingAppOpenAd);
 }
 
+// Every show adds a chain with its own 2 s phase; chains in the same phase are one routine. A
+// session shows an ad every minute or so, each in its own frame: the routines must not pile up
+// one per show, and each phase must still clear the guard.
+TEST_F(VidnetAdsTest, GuardChainsInTheSamePhaseAreOneRoutine) {
+  sim->set_fill(Network::Video, false);
+  adstest::AdObject ads = ready_ads();
+  // Two shows half a second apart: two phases, each clearing the guard.
+  ads.video->ShowVideoAd();
+  frames(30);
+  ads.video->ShowVideoAd();
+  EXPECT_EQ(rt->routine_count(*ads.video), 2u);
+  frames(89);
+  EXPECT_TRUE(PrimaryAdsController::isShowingAppOpenAd);
+  frames(1);  // 2 s after the first show
+  EXPECT_FALSE(PrimaryAdsController::isShowingAppOpenAd);
+  PrimaryAdsController::isShowingAppOpenAd = true;
+  frames(29);
+  EXPECT_TRUE(PrimaryAdsController::isShowingAppOpenAd);
+  frames(1);  // 2 s after the second show
+  EXPECT_FALSE(PrimaryAdsController::isShowingAppOpenAd);
+  // Many more shows, each in a frame of its own, over many cycles: in the same phase as one of
+  // the first two (a whole number of cycles later), they join it.
+  for (int show = 0; show < 50; ++show) {
+    frames(show % 2 ? 150 : 210);  // in the first show's phase, then in the second's, ...
+    ads.video->ShowVideoAd();
+  }
+  EXPECT_EQ(rt->routine_count(*ads.video), 2u);
+  // A show in a phase of its own adds one.
+  frames(7);
+  ads.video->ShowVideoAd();
+  EXPECT_EQ(rt->routine_count(*ads.video), 3u);
+}
+
 TEST_F(VidnetAdsTest, ShowingAnUnloadedRewardedVideoLoadsAndShowsAtOnceWithoutTheGuard) {
   sim->set_fill(Network::Video, false);
   adstest::AdObject ads = ready_ads();
