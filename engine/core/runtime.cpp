@@ -31,7 +31,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_
 
 Runtime::~Runtime() {
   abandon_scene_loads();
-  if (releaser_.joinable()) releaser_.join();
+  wait_for_background_release();
   // Tear down without hooks into half-destroyed systems: just free everything.
   routines_.clear();
   invokes_.clear();
@@ -637,13 +637,12 @@ void Runtime::load_scene_now(int build_index) {
   release_in_background(std::move(prepared));
 }
 
-void Runtime::wait_for_background_release() {
-  if (releaser_.joinable()) releaser_.join();
-}
+void Runtime::wait_for_background_release() { scene_worker_.wait_for(release_task_); }
 
 void Runtime::release_in_background(std::unique_ptr<PreparedScene> prepared) {
-  if (releaser_.joinable()) releaser_.join();
-  releaser_ = std::thread([p = std::move(prepared)]() mutable { p.reset(); });
+  // The task is a std::function, which must be copyable: the file travels in a shared_ptr.
+  std::shared_ptr<PreparedScene> file(std::move(prepared));
+  release_task_ = scene_worker_.post([file = std::move(file)]() mutable { file.reset(); });
 }
 
 std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
@@ -656,22 +655,20 @@ std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
     return load;
   }
   SceneBackend* backend = scene_backend_;
-  SceneLoad* raw = load.get();
-  load->worker_ = std::thread([backend, raw, build_index] {
+  load->task_ = scene_worker_.post([backend, load, build_index] {
     try {
-      raw->prepared_ = backend->prepare(build_index, raw->progress_);
+      load->prepared_ = backend->prepare(build_index, load->progress_);
     } catch (const std::exception& e) {
-      raw->error_ = e.what();
+      load->error_ = e.what();
     }
-    raw->ready_ = true;
+    load->ready_ = true;
   });
   loads_.push_back(load);
   return load;
 }
 
 void Runtime::abandon_scene_loads() {
-  for (auto& load : loads_)
-    if (load->worker_.joinable()) load->worker_.join();
+  for (auto& load : loads_) scene_worker_.wait_for(load->task_);
   loads_.clear();
 }
 
@@ -694,7 +691,7 @@ void Runtime::complete_scene_loads() {
     if (!due) break;
     if (!async_load_frames_.empty()) async_load_frames_.pop_front();
     if (async_load_observer_) async_load_observer_(time_.frame_count);
-    if (load->worker_.joinable()) load->worker_.join();
+    scene_worker_.wait_for(load->task_);
     loads_.erase(loads_.begin());
     if (!load->error_.empty() || !load->prepared_) {
       log::errorf("cannot load scene {}: {}", load->index_, load->error_);

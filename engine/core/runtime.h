@@ -33,6 +33,7 @@
 #include "engine/core/input.h"
 #include "engine/core/platform.h"
 #include "engine/core/random.h"
+#include "engine/core/scene_worker.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -97,7 +98,7 @@ class SceneLoad {
   uint64_t requested_frame_ = 0;
   std::unique_ptr<PreparedScene> prepared_;
   std::string error_;
-  std::thread worker_;
+  uint64_t task_ = 0;  // its task on the runtime's scene worker
 };
 
 struct RuntimeOptions {
@@ -213,8 +214,8 @@ class Runtime {
   // Prepares the scene on a worker thread and swaps it in when ready.
   std::shared_ptr<SceneLoad> load_scene_async(int build_index);
   int active_scene() const { return active_scene_; }
-  // Waits for the thread that frees the last swapped-in scene's parsed file (a soak counts the
-  // process's threads and memory, and should not catch that one at work).
+  // Waits until the last swapped-in scene's parsed file is freed (a soak counts the process's
+  // memory, and should not catch that at work).
   void wait_for_background_release();
   // Waits for background loads still being prepared and drops them (the scene module is going
   // away, or the app is shutting down).
@@ -442,9 +443,10 @@ class Runtime {
   int active_scene_ = -1;
   std::optional<int> pending_scene_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
-  // Frees parsed scene files once they are built: a city's takes milliseconds, which would
-  // lengthen the frame that swaps the scene in.
-  std::thread releaser_;
+  // Parses scene files for background loads and frees them once they are built (a city's takes
+  // milliseconds, which would lengthen the frame that swaps the scene in).
+  SceneWorker scene_worker_;
+  uint64_t release_task_ = 0;
   void release_in_background(std::unique_ptr<PreparedScene> prepared);
   std::function<void(uint64_t)> async_load_observer_;
   std::deque<uint64_t> async_load_frames_;
