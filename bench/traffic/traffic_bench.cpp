@@ -12,7 +12,8 @@
 //   BM_BareDetourCrowd the same agents (the cars of the level at that moment, with the same
 //                      agent settings, on a Detour mesh of the same geometry) in dtCrowd alone,
 //                      each handed its next lane point when it comes within 1 m, updated at the
-//                      same rate.
+//                      same rate; like the game's traffic it is timed right after an untimed
+//                      level frame, so both meet the caches as a frame leaves them.
 // After the runs it prints the first over the second.
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
@@ -94,6 +95,22 @@ engine::Vec3 ride(long frame, float from, float to, float speed) {
   return {0, 0.55f, static_cast<float>(z)};
 }
 
+// The rest of a level frame, untimed: starts of new cars, physics, deferred destroys, with the
+// traffic's own components sitting it out. Both the game's traffic and the bare crowd are timed
+// right after one, so each meets the caches as a frame of the game leaves them.
+void untimed_level_frame(Level& l) {
+  std::vector<engine::Ref<game::NavigationScript>> sitting_out;
+  for (auto* d : l.drivers()) {  // with the cars placed just now
+    d->set_enabled(false);
+    sitting_out.emplace_back(d);
+  }
+  l.spawner->set_enabled(false);
+  l.host->runtime().frame();
+  l.spawner->set_enabled(true);
+  for (auto& d : sitting_out)
+    if (d) d->set_enabled(true);
+}
+
 void run_traffic(benchmark::State& state, float from, float to, float speed) {
   Level& l = level();
   engine::Runtime& rt = l.host->runtime();
@@ -123,18 +140,7 @@ void run_traffic(benchmark::State& state, float from, float to, float speed) {
     auto t1 = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
 
-    // The rest of the frame, untimed: starts of new cars, physics, deferred destroys. The
-    // traffic's own components sit this frame out.
-    std::vector<engine::Ref<game::NavigationScript>> sitting_out;
-    for (auto* d : l.drivers()) {  // with the cars placed just now
-      d->set_enabled(false);
-      sitting_out.emplace_back(d);
-    }
-    l.spawner->set_enabled(false);
-    rt.frame();
-    l.spawner->set_enabled(true);
-    for (auto& d : sitting_out)
-      if (d) d->set_enabled(true);
+    untimed_level_frame(l);
     ++frame;
   }
   rt.add_system(nav);
@@ -218,6 +224,9 @@ void BM_BareDetourCrowd(benchmark::State& state) {
   };
   for (Car& c : cars) send(c);
 
+  // The level's own crowd stays out of its untimed frames, as in the game's loop.
+  auto* nav = rt.system<engine::NavSystem>();
+  rt.remove_system(nav);
   double nav_clock = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -233,7 +242,9 @@ void BM_BareDetourCrowd(benchmark::State& state) {
     }
     auto t1 = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    untimed_level_frame(l);
   }
+  rt.add_system(nav);
   state.counters["cars"] = static_cast<double>(cars.size());
 }
 BENCHMARK(BM_BareDetourCrowd)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
