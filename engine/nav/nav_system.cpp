@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/nearest_cache.h"
 
 namespace engine {
 
@@ -50,11 +51,6 @@ struct NavSystem::Impl {
   uint64_t step = 0;
   mutable std::vector<std::pair<uint64_t, float>> remaining;
 
-  void clear() {
-    crowd.reset();
-    query.reset();
-    mesh.reset();
-  }
   // Takes the data over (frees it on failure).
   bool init_mesh(NavData& data) {
     mesh.reset(dtAllocNavMesh());
@@ -64,11 +60,27 @@ struct NavSystem::Impl {
     mesh.reset();
     return false;
   }
+  // The traffic asks about the same few points again and again (its checkpoints, where the
+  // spawner puts each new car): answers found are kept while the mesh stands.
+  mutable NearestCache nearest_cache;
+
+  void clear() {
+    crowd.reset();
+    query.reset();
+    mesh.reset();
+    nearest_cache.clear();
+  }
   dtPolyRef nearest(const NavSettings& s, Vec3 p, float out[3]) const {
+    if (!query) return 0;
+    if (const NearestCache::Answer* a = nearest_cache.find(p, s.search_extents)) {
+      std::copy(a->point, a->point + 3, out);
+      return a->ref;
+    }
     dtPolyRef ref = 0;
     float center[3] = {p.x, p.y, p.z};
     float ext[3] = {s.search_extents.x, s.search_extents.y, s.search_extents.z};
-    if (!query || dtStatusFailed(query->findNearestPoly(center, ext, &filter, &ref, out))) return 0;
+    if (dtStatusFailed(query->findNearestPoly(center, ext, &filter, &ref, out))) return 0;
+    if (ref) nearest_cache.keep(p, s.search_extents, ref, out);
     return ref;
   }
 };

@@ -50,8 +50,8 @@ constexpr int kTriggerMask = kDynamicGroup | kKinematicGroup | kQueryGroup;
 
 // The closest hit along a ray. Bullet casts rays at convex shapes iteratively, and on a box some
 // hundreds of metres long (a level's ground) its answer is off by up to half a metre or missing
-// altogether, which throws the wheels about: boxes are tested here exactly instead, every other
-// shape is left to Bullet.
+// altogether, which throws the wheels about: boxes, and compounds made only of boxes, are tested
+// here exactly instead; every other shape is left to Bullet.
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   ClosestRay(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {
     m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
@@ -62,7 +62,10 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override;
 
  private:
-  void test_box(const btCollisionObject& object, const btBoxShape& box) const;
+  // The box at world pose t; child_index is its place in the object's compound, -1 for none.
+  void test_box(const btCollisionObject& object, const btTransform& t, const btBoxShape& box,
+                int child_index) const;
+  static bool only_boxes(const btCompoundShape& compound);
   bool enters_bounds_before(const btVector3& lo, const btVector3& hi, btScalar fraction) const;
 };
 

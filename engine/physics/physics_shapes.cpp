@@ -84,8 +84,19 @@ bool ClosestRay::needsCollision(btBroadphaseProxy* proxy) const {
   if (object == exclude) return false;
   const btCollisionShape* shape = object->getCollisionShape();
   if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-    test_box(*object, *static_cast<const btBoxShape*>(shape));
+    test_box(*object, object->getWorldTransform(), *static_cast<const btBoxShape*>(shape), -1);
     return false;  // done here
+  }
+  // A body's boxes off its centre (a car's body box) are a compound of boxes in Bullet: tested
+  // exactly too, child by child, rather than by Bullet's far costlier GJK cast.
+  if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE &&
+      only_boxes(*static_cast<const btCompoundShape*>(shape))) {
+    const auto& compound = *static_cast<const btCompoundShape*>(shape);
+    const btTransform& t = object->getWorldTransform();
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+      test_box(*object, t * compound.getChildTransform(i),
+               *static_cast<const btBoxShape*>(compound.getChildShape(i)), i);
+    return false;
   }
   // Bullet's cast (GJK for compound children) only keeps a hit nearer than the nearest so far,
   // and its hit lies within a millimetre of the shape, so inside the object's bounds: bounds
@@ -120,8 +131,14 @@ btScalar ClosestRay::addSingleResult(btCollisionWorld::LocalRayResult& r, bool n
   return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
 }
 
-void ClosestRay::test_box(const btCollisionObject& object, const btBoxShape& box) const {
-  const btTransform& t = object.getWorldTransform();
+bool ClosestRay::only_boxes(const btCompoundShape& compound) {
+  for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  return compound.getNumChildShapes() > 0;
+}
+
+void ClosestRay::test_box(const btCollisionObject& object, const btTransform& t,
+                          const btBoxShape& box, int child_index) const {
   btTransform inv = t.inverse();
   btVector3 from = inv * m_rayFromWorld;
   btVector3 d = inv * m_rayToWorld - from;
@@ -148,7 +165,7 @@ void ClosestRay::test_box(const btCollisionObject& object, const btBoxShape& box
   self.m_collisionObject = &object;
   self.m_hitNormalWorld = t.getBasis() * n;
   self.m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, enter);
-  child = -1;
+  child = child_index;
 }
 
 void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,

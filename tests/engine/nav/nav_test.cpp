@@ -172,6 +172,26 @@ TEST_F(Navigation, OnlyStaticSolidCollidersShapeTheMesh) {
   EXPECT_NEAR(nav.sample_position({3, 0.4f, 3})->y, 0.0f, 0.25f);
 }
 
+TEST_F(Navigation, PointsAskedAgainAfterARebuildFindTheNewMesh) {
+  // Answers of the nearest-point search are kept between questions; a rebuilt mesh must not
+  // get the old mesh's answers, for points, destinations or agents put back on it.
+  engine::GameObject* ground = box("Ground", {0, -0.5f, 0}, {40, 1, 40});
+  const Vec3 points[] = {{3, 0.4f, 3}, {-12, 1.5f, 7}, {0, 0, -19}};
+  for (Vec3 p : points) {
+    ASSERT_TRUE(nav.sample_position(p).has_value());
+    EXPECT_NEAR(nav.sample_position(p)->y, 0.0f, 0.25f);
+  }
+  ground->transform().set_position({0, 1.5f, 0});  // the yard 2 m higher
+  ASSERT_TRUE(nav.build());
+  for (Vec3 p : points) {
+    ASSERT_TRUE(nav.sample_position(p).has_value());
+    EXPECT_NEAR(nav.sample_position(p)->y, 2.0f, 0.25f);
+  }
+  NavMeshAgent* a = agent(points[0]);
+  rt.frame();
+  EXPECT_NEAR(a->transform().position().y, 2.0f, 0.25f);
+}
+
 TEST_F(Navigation, NoGeometryMeansNoMeshAndIdleAgents) {
   NavMeshAgent* a = agent({0, 0, 0});
   EXPECT_FALSE(nav.has_mesh());

@@ -129,4 +129,67 @@ TEST_F(Rays, HitStaticMeshesAndNewObjectsBeforeAnyStep) {
   EXPECT_NEAR(hit.distance, 2.0f, 1e-3f);
 }
 
+TEST_F(Rays, HitBodiesOfBoxesOffTheirCentreWhereTheBoxesAre) {
+  // A box off its body's centre, or several boxes, make the body a compound in Bullet. Each
+  // case: a body at `pos` turned by `yaw` with its boxes, a ray, and the box and distance hit
+  // (Bullet's own cast agrees within its millimetre).
+  struct Part {
+    Vec3 center, size;
+  };
+  struct Case {
+    const char* name;
+    Vec3 pos;
+    float yaw;
+    std::vector<Part> parts;
+    Vec3 from, dir;
+    int hit_part;  // -1: no hit
+    float distance;
+  };
+  const Case cases[] = {
+      {"car box raised", {0, 0, 10}, 0, {{{0, 0.5f, 0}, {1.8f, 0.6f, 4}}}, {0, 0.5f, 0}, {0, 0, 1},
+       0, 8.0f},
+      {"under the raised box", {0, 0, 10}, 0, {{{0, 0.5f, 0}, {1.8f, 0.6f, 4}}}, {0, 0.1f, 0},
+       {0, 0, 1}, -1, 0},
+      {"from the side, turned", {0, 0, 10}, 90, {{{0, 0.5f, 1}, {1.8f, 0.6f, 4}}}, {-10, 0.5f, 10},
+       {1, 0, 0}, 0, 9.0f},
+      {"front box nearer", {0, 0, 10}, 0, {{{0, 0.5f, 0}, {2, 1, 2}}, {{0, 0.5f, -3}, {2, 1, 1}}},
+       {0, 0.5f, 0}, {0, 0, 1}, 1, 6.5f},
+      {"only the back box in line", {0, 0, 10}, 0,
+       {{{1.5f, 0.5f, 0}, {1, 1, 2}}, {{-1.5f, 0.5f, 2}, {1, 1, 1}}}, {-1.5f, 0.5f, 0}, {0, 0, 1},
+       1, 11.5f},
+      {"from above, slanted", {5, 0, 5}, 30, {{{0, 0.5f, 0}, {2, 1, 4}}}, {5, 10, 5},
+       {0, -1, 0}, 0, 9.0f},
+      {"starting inside one box", {0, 0, 0}, 0, {{{0, 0, 0.5f}, {2, 2, 2}}, {{0, 0, 6}, {2, 2, 2}}},
+       {0, 0, 0}, {0, 0, 1}, 1, 5.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::GameObject* body = rt.create_object(c.name);
+    body->transform().set_position(c.pos);
+    body->transform().set_rotation(engine::Quat::euler(0, c.yaw, 0));
+    std::vector<engine::BoxCollider*> boxes;
+    for (const Part& p : c.parts) {
+      auto* b = body->add_component<engine::BoxCollider>();
+      b->center = p.center;
+      b->size = p.size;
+      boxes.push_back(b);
+    }
+    body->add_component<engine::Rigidbody>()->is_kinematic = true;
+    step();
+    RaycastHit hit;
+    bool found = physics.raycast(c.from, c.dir, 30, hit);
+    if (c.hit_part < 0) {
+      EXPECT_FALSE(found);
+    } else {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(hit.collider, boxes[static_cast<size_t>(c.hit_part)]);
+      EXPECT_EQ(hit.object, body);
+      EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+      EXPECT_NEAR(distance(hit.point, c.from + normalize(c.dir) * c.distance), 0.0f, 1e-3f);
+      EXPECT_NEAR(dot(hit.normal, normalize(c.dir)), -1.0f, 1e-3f);
+    }
+    rt.destroy_immediate(body);
+  }
+}
+
 }  // namespace
