@@ -189,9 +189,19 @@ class GameObject : public Object {
   template <class T>
   void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
     if (!include_inactive && !active_in_hierarchy()) return;
-    for (T* t : get_components<T>()) out.push_back(t);
-    for (Transform* ch : transform_.children())
-      ch->game_object().collect_in_children<T>(out, include_inactive);
+    collect_below<T>(out, include_inactive);
+  }
+  // This object is active in the hierarchy (or inactive ones are wanted): a child is active when
+  // it is active itself, so the walk need not climb to the root again for each object.
+  template <class T>
+  void collect_below(std::vector<T*>& out, bool include_inactive) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !is_dead(*c)) out.push_back(t);
+    for (Transform* ch : transform_.children()) {
+      const GameObject& child = ch->game_object();
+      if (include_inactive || (child.active_self_ && !child.destroyed_))
+        child.collect_below<T>(out, include_inactive);
+    }
   }
 
   Runtime& runtime_;

@@ -106,6 +106,36 @@ TEST_F(FrameOrder, DestroyIsDeferredToTheEndOfTheFrameAndImmediateIsAtOnce) {
   EXPECT_EQ(rt.find("b"), nullptr);
 }
 
+TEST_F(FrameOrder, ComponentsInChildrenSkipInactiveBranchesUnlessAsked) {
+  // root > hidden (inactive) > under_hidden;  root > shown > under_shown
+  engine::GameObject* root = make("root");
+  engine::GameObject* hidden = make("hidden", &root->transform());
+  make("under_hidden", &hidden->transform());
+  engine::GameObject* shown = make("shown", &root->transform());
+  make("under_shown", &shown->transform());
+  hidden->set_active(false);
+  auto labels = [](engine::GameObject* from, bool include_inactive) {
+    std::vector<std::string> out;
+    for (auto* r : from->get_components_in_children<test::Recorder>(include_inactive))
+      out.push_back(r->label);
+    return out;
+  };
+  struct Case {
+    engine::GameObject* from;
+    bool include_inactive;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {root, false, {"root", "shown", "under_shown"}},
+      {root, true, {"root", "hidden", "under_hidden", "shown", "under_shown"}},
+      {hidden, false, {}},
+      {hidden, true, {"hidden", "under_hidden"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(labels(c.from, c.include_inactive), c.expected)
+        << c.from->name() << (c.include_inactive ? " with inactive" : "");
+}
+
 TEST_F(FrameOrder, FindByTagNameAndPath) {
   engine::GameObject* root = make("root");
   engine::GameObject* hidden = make("hidden", &root->transform());
