@@ -234,6 +234,8 @@ class Runtime {
   void set_async_load_frames(std::deque<uint64_t> frames) { async_load_frames_ = std::move(frames); }
   // Live objects, inactive and persistent ones included (the soak watches it for leaks).
   size_t object_count() const { return objects_.size(); }
+  // Ids only grow: an object whose id is at least this one was made after this call.
+  uint64_t next_object_id() const { return next_object_id_; }
 
   // --- timed calls and routines (used through Component) ---
   void schedule_invoke(Component& c, std::string_view method, double delay, double rate);

@@ -202,6 +202,14 @@ void PhysicsWorld::Impl::flush() {
       if (b->dirty) build_body(*b);
     any_dirty = false;
   }
+  made_after_flush_id = self.runtime_.next_object_id();
+}
+
+bool PhysicsWorld::Impl::made_since_last_flush(const GameObject& root) const {
+  if (root.id() < made_after_flush_id) return false;
+  for (const Transform* ch : root.transform().children())
+    if (!made_since_last_flush(ch->game_object())) return false;
+  return true;
 }
 
 void PhysicsWorld::Impl::create_body(Rigidbody& rb) {
@@ -213,6 +221,9 @@ void PhysicsWorld::Impl::create_body(Rigidbody& rb) {
   bodies.push_back(std::move(owned));
   rb.body_ = b;
   any_dirty = true;
+  // A tree made since the last flush (a car the spawner has just copied) has no collider or
+  // wheel in the world yet: nothing to take over, and no need to look at every component.
+  if (made_since_last_flush(rb.game_object())) return;
   // Colliders and wheels under it that were static scenery (or rode on another body) join it.
   for (Collider* c : rb.game_object().get_components_in_children<Collider>()) {
     if (c->world_ != &self || c->attached_rigidbody() != &rb) continue;

@@ -39,6 +39,9 @@ struct PhysicsWorld::Impl {
   std::vector<Ref<WheelCollider>> pending_wheels;
   bool any_dirty = false;
   uint64_t step = 0;
+  // The runtime's next object id when the last flush ended: objects from this id on were made
+  // since, so nothing of theirs is in the world yet.
+  uint64_t made_after_flush_id = UINT64_MAX;
 
   using EventKind = ZoneEvent;
   struct Event {
@@ -50,6 +53,7 @@ struct PhysicsWorld::Impl {
 
   void flush();
   void create_body(Rigidbody& rb);
+  bool made_since_last_flush(const GameObject& root) const;
   void create_record(Collider& c);
   void destroy_record(ColliderRecord& rec, bool report);
   void destroy_body(PhysicsBody& b);

@@ -153,6 +153,48 @@ TEST_F(Bodies, ChildCollidersAreOneBodyAndSettingsChangeWhileRunning) {
   EXPECT_EQ(physics.static_collider_count(), 2);
 }
 
+// A body made on a tree takes in the colliders under it that are already in the world as static
+// scenery, whether the whole tree was there before the last step, only a child moved under a new
+// root was, or the tree is new (a copy made this frame).
+TEST_F(Bodies, ANewBodyTakesInTheCollidersUnderItWhereverTheyComeFrom) {
+  enum class Tree { BothOld, OldChildUnderNewRoot, BothNew };
+  struct Case {
+    const char* name;
+    Tree tree;
+  };
+  const Case cases[] = {{"both old", Tree::BothOld},
+                        {"old child under a new root", Tree::OldChildUnderNewRoot},
+                        {"both new", Tree::BothNew}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::GameObject* root = nullptr;
+    engine::GameObject* arm = nullptr;
+    if (c.tree == Tree::BothOld) {
+      root = box("Root", {0, 10, 0}, {1, 1, 1});
+      arm = box("Arm", {2, 10, 0}, {1, 1, 1}, &root->transform());
+    } else if (c.tree == Tree::OldChildUnderNewRoot) {
+      arm = box("Arm", {2, 10, 0}, {1, 1, 1});
+    }
+    step();  // what exists now is in the world as static scenery
+    if (c.tree == Tree::OldChildUnderNewRoot) {
+      root = box("Root", {0, 10, 0}, {1, 1, 1});
+      arm->transform().set_parent(&root->transform());
+    } else if (c.tree == Tree::BothNew) {
+      root = box("Root", {0, 10, 0}, {1, 1, 1});
+      arm = box("Arm", {2, 10, 0}, {1, 1, 1}, &root->transform());
+    }
+    root->add_component<Rigidbody>();
+    step(25);
+    EXPECT_EQ(physics.body_count(), 1);
+    EXPECT_EQ(physics.static_collider_count(), 0);
+    EXPECT_LT(root->transform().position().y, 9.0f);
+    EXPECT_NEAR(arm->transform().position().y, root->transform().position().y, 1e-4f);
+    rt.destroy_immediate(root);
+    step();
+    EXPECT_EQ(physics.body_count(), 0);
+  }
+}
+
 TEST_F(Bodies, HeavierBodyGainsLessSpeedFromTheSameForce) {
   engine::GameObject* light = ball("Light", {0, 0, 0}, 1);
   engine::GameObject* heavy = ball("Heavy", {0, 0, 5}, 4);
