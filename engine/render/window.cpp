@@ -14,6 +14,7 @@
 #include "engine/render/framebuffer.h"
 #include "engine/render/gl.h"
 #include "engine/render/gl_context.h"
+#include "engine/render/software_renderer.h"
 
 namespace engine {
 namespace rd = render_detail;
@@ -147,6 +148,11 @@ Window::Window(Runtime& runtime, Options options)
       SDL_GL_SetSwapInterval(0);
     }
     renderer_ = std::make_unique<Renderer>(runtime_);
+    const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
+      renderer_->settings().msaa_samples = 1;
+      log::infof("{} draws on the CPU: the window draws without multisampling", gl_renderer);
+    }
   } catch (...) {
     renderer_.reset();
     context_.reset();
@@ -369,6 +375,11 @@ OffscreenContext::OffscreenContext(Runtime& runtime) : runtime_(runtime) {
     o.hidden = true;
     context_ = std::make_unique<rd::GlContext>(o);
     renderer_ = std::make_unique<Renderer>(runtime_);
+    const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
+      renderer_->settings().msaa_samples = 1;
+      log::infof("{} draws on the CPU: the window draws without multisampling", gl_renderer);
+    }
   } catch (...) {
     renderer_.reset();
     context_.reset();
