@@ -37,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file(settings, data, size);
   app::WindowSettings window = app::load_window_settings(settings);
   (void)app::save_window_settings(settings, window);
-  fuzz::forget_log();
   return 0;
 }

@@ -14,13 +14,13 @@
 
 namespace fuzz {
 
-// Millions of refusals would flood standard error and the log's memory of captured lines.
+// Millions of refusals would flood standard error; a configured log keeps no lines in memory
+// unless asked (`keep_lines`), so nothing piles up there either.
 inline void quiet_log() {
   engine::log::Options options;
   options.to_stderr = false;
   engine::log::configure(options);
 }
-inline void forget_log() { engine::log::clear_captured(); }
 
 // $PILLION_FUZZ_SCRATCH (run_fuzz.sh gives each ctest its own, always the same, so file
 // names do not change the code paths from run to run), else a folder under the temporary

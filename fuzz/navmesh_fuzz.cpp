@@ -78,6 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     runtime.remove_system(&nav);
   }
-  fuzz::forget_log();
   return 0;
 }

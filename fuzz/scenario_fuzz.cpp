@@ -6,18 +6,14 @@
 #include <string_view>
 
 #include "app/scenario/script.h"
-#include "engine/nav/register.h"
-#include "engine/physics/register.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_system.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/scene_types.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_log();
-  engine::Registry& registry = engine::Registry::global();
-  engine::register_scene_types(registry);
-  engine::register_physics_types(registry);
-  engine::register_nav_types(registry);
+  fuzz::register_scene_types();
   return 0;
 }
 
@@ -26,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app::scenario::ParseContext context{engine::Registry::global(), 2};
   auto result = app::scenario::parse_script(text, "fuzz.scenario", context);
   (void)result;
-  fuzz::forget_log();
   return 0;
 }

@@ -7,19 +7,15 @@
 
 #include "engine/core/runtime.h"
 #include "engine/nav/nav_system.h"
-#include "engine/nav/register.h"
-#include "engine/physics/register.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_system.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/scene_types.h"
 #include "fuzz/json_mutator.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_log();
-  engine::Registry& registry = engine::Registry::global();
-  engine::register_scene_types(registry);
-  engine::register_physics_types(registry);
-  engine::register_nav_types(registry);
+  fuzz::register_scene_types();
   return 0;
 }
 
@@ -43,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     runtime.remove_system(&nav);
   }
-  fuzz::forget_log();
   return 0;
 }

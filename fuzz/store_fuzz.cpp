@@ -39,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)store.get_int("totalScore");
   } catch (const std::runtime_error&) {
   }
-  fuzz::forget_log();
   return 0;
 }
