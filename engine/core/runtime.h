@@ -236,6 +236,10 @@ class Runtime {
   size_t object_count() const { return objects_.size(); }
   // Ids only grow: an object whose id is at least this one was made after this call.
   uint64_t next_object_id() const { return next_object_id_; }
+  // Bumped on every change of any transform (Transform::changed): while it stands, no object
+  // has moved, so physics can pass over a second ray's sync in the same frame.
+  uint64_t transform_changes() const { return transform_changes_; }
+  void note_transform_change() { ++transform_changes_; }
 
   // --- timed calls and routines (used through Component) ---
   void schedule_invoke(Component& c, std::string_view method, double delay, double rate);
@@ -457,6 +461,7 @@ class Runtime {
   bool editing_ = false;
   bool quit_requested_ = false;
   uint64_t next_object_id_ = 1;
+  uint64_t transform_changes_ = 0;
   std::chrono::steady_clock::time_point last_frame_clock_;
   bool clock_started_ = false;
 };
