@@ -240,6 +240,10 @@ class Runtime {
   // has moved, so physics can pass over a second ray's sync in the same frame.
   uint64_t transform_changes() const { return transform_changes_; }
   void note_transform_change() { ++transform_changes_; }
+  // Bumped each time destroyed objects' memory is given back (the end of a frame): a pointer
+  // read from a Ref since the last bump can still be read, and its alive() tells whether the
+  // object was destroyed since (a loop can then look targets up without a weak reference).
+  uint64_t memory_releases() const { return memory_releases_; }
 
   // --- timed calls and routines (used through Component) ---
   void schedule_invoke(Component& c, std::string_view method, double delay, double rate);
@@ -462,6 +466,7 @@ class Runtime {
   bool quit_requested_ = false;
   uint64_t next_object_id_ = 1;
   uint64_t transform_changes_ = 0;
+  uint64_t memory_releases_ = 0;
   std::chrono::steady_clock::time_point last_frame_clock_;
   bool clock_started_ = false;
 };

@@ -24,6 +24,7 @@ void Car_Instantiate::start() {
     engine::log::infof("Car_Instantiate on {}: no active object tagged \"Player\"; no traffic",
                        game_object().path());
   checkPoints.clear();
+  resolved_.clear();
   if (GameObject* road = PathParent.get()) {
     checkPoints.emplace_back(road);
     collect_active_descendants(*road, checkPoints);
@@ -40,7 +41,16 @@ void Car_Instantiate::update() {
 
 GameObject* Car_Instantiate::checkpoint(int index) const {
   if (index < 0 || index >= static_cast<int>(checkPoints.size())) return nullptr;
-  return checkPoints[static_cast<size_t>(index)].get();
+  if (resolved_.size() != checkPoints.size()) resolved_.assign(checkPoints.size(), {});
+  ResolvedCheckpoint& r = resolved_[static_cast<size_t>(index)];
+  engine::Runtime& rt = runtime();
+  const uint64_t frame = rt.time().frame_count, releases = rt.memory_releases();
+  if (r.frame != frame || r.releases != releases) {
+    r.object = checkPoints[static_cast<size_t>(index)].get();
+    r.frame = frame;
+    r.releases = releases;
+  }
+  return r.object && r.object->alive() ? r.object : nullptr;
 }
 
 bool Car_Instantiate::tagged_stretch_end(int index) const {
@@ -116,6 +126,7 @@ void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) co
       route.emplace_back(checkpoint(m));
     }
   };
+  route.reserve(route.size() + kForwardSteps);  // one allocation for the longest route
   if (i + kForwardSteps - 1 < count) {
     int idx = i;
     for (int rep = 0; rep < kForwardSteps; ++rep) {
