@@ -43,12 +43,10 @@ GameObject* Car_Instantiate::checkpoint(int index) const {
   if (index < 0 || index >= static_cast<int>(checkPoints.size())) return nullptr;
   if (resolved_.size() != checkPoints.size()) resolved_.assign(checkPoints.size(), {});
   ResolvedCheckpoint& r = resolved_[static_cast<size_t>(index)];
-  engine::Runtime& rt = runtime();
-  const uint64_t frame = rt.time().frame_count, releases = rt.memory_releases();
-  if (r.frame != frame || r.releases != releases) {
+  if (r.frame != lookups_frame_ || r.releases != lookups_releases_) {
     r.object = checkPoints[static_cast<size_t>(index)].get();
-    r.frame = frame;
-    r.releases = releases;
+    r.frame = lookups_frame_;
+    r.releases = lookups_releases_;
   }
   return r.object && r.object->alive() ? r.object : nullptr;
 }
@@ -77,7 +75,14 @@ void Car_Instantiate::Destory_Cars() {
   }
 }
 
+void Car_Instantiate::begin_lookups() {
+  engine::Runtime& rt = runtime();
+  lookups_frame_ = rt.time().frame_count;
+  lookups_releases_ = rt.memory_releases();
+}
+
 void Car_Instantiate::Genrate_Cars() {
+  begin_lookups();
   const int count = static_cast<int>(checkPoints.size());
   const int templates = static_cast<int>(Car.size());
   if (templates == 0) return;
@@ -151,6 +156,7 @@ void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) co
 
 void Car_Instantiate::remove_Car_Index() {
   if (Car_Generated_At_Index.empty() || !playerCar) return;
+  begin_lookups();
   Vec3 player = playerCar->transform().position();
   checkpoint_positions_.resize(checkPoints.size());
   for (size_t x = 0; x < Car_Generated_At_Index.size(); ++x) {

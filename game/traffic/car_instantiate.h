@@ -61,6 +61,10 @@ class Car_Instantiate : public engine::Component {
     uint64_t releases = UINT64_MAX;
   };
   mutable std::vector<ResolvedCheckpoint> resolved_;
+  // The frame and memory releases the look-ups of this call belong to: neither changes while
+  // Genrate_Cars or remove_Car_Index runs (memory is given back at the end of a frame).
+  uint64_t lookups_frame_ = 0, lookups_releases_ = 0;
+  void begin_lookups();
 
   bool tagged_stretch_end(int index) const;
   engine::GameObject* checkpoint(int index) const;
