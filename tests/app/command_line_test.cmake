@@ -174,6 +174,20 @@ run(1 "prefs.db-wal is a folder, not a file" prefs set Cash 1 --data-dir "${data
 run(2 "/proc/self/mem: cannot read the script: Input/output error" scenario /proc/self/mem)
 run(2 "/dev/zero: cannot read the script: the script is larger than 16 MiB" scenario /dev/zero)
 run(2 "cannot read the script: it is a folder" scenario "${data}")
+# Garbage on standard input: the first 20 bad lines, then the count of the rest.
+string(REPEAT "?? garbage\n" 500 garbage)
+file(WRITE "${WORK_DIR}/garbage.txt" "${garbage}")
+execute_process(COMMAND "${PILLION}" scenario - INPUT_FILE "${WORK_DIR}/garbage.txt"
+                ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(REGEX MATCHALL "\n" lines "${err}")
+list(LENGTH lines n_lines)
+string(FIND "${err}" "<stdin>:20: unknown command" at_20)
+string(FIND "${err}" "<stdin>:21:" at_21)
+string(FIND "${err}" "\n... and 480 more bad lines\n" at_rest)
+if(NOT rc STREQUAL "2" OR NOT n_lines EQUAL 21 OR at_20 EQUAL -1 OR NOT at_21 EQUAL -1
+   OR at_rest EQUAL -1)
+  string(APPEND problems "garbage on pillion scenario -: exit ${rc}, ${n_lines} lines:\n${err}\n")
+endif()
 
 # A second copy on a data folder in use is refused at once; reading the progress still works.
 # flock(1) stands in for the running game, holding the folder's lock.
