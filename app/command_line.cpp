@@ -149,7 +149,7 @@ struct BadArgument : std::runtime_error {
 
 // The command as messages name it after "pillion: ".
 std::string who(const CommandSpec& spec) {
-  return spec.name.empty() ? "pillion" : std::string(spec.name);
+  return spec.name.empty() ? "pillion (play)" : std::string(spec.name);
 }
 
 std::string display_name(const CommandSpec& spec) {
@@ -396,8 +396,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
         if (w.find('=') == std::string::npos && takes_value(w)) ++i;
         continue;
       }
-      if (i + 1 < words.size() && (spec = find_spec(w + " " + words[i + 1]))) {
-        command_words = {i, i + 1};
+      // A two-word name ("prefs set") may have options between its words.
+      size_t second = i + 1;
+      while (second < words.size() && is_option_word(words[second]) && words[second] != "--") {
+        if (words[second].find('=') == std::string::npos && takes_value(words[second])) ++second;
+        ++second;
+      }
+      if (second < words.size() && (spec = find_spec(w + " " + words[second]))) {
+        command_words = {i, second};
       } else if (!w.empty() && (spec = find_spec(w))) {
         command_words = {i};
       } else if (auto g = group(w); !g.empty()) {

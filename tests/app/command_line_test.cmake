@@ -45,6 +45,7 @@ run(2 "pillion: prefs list takes no --level" --level 3 prefs list)
 run(2 "pillion: prefs list takes no --ads" --ads video=nofill prefs list)
 run(2 "pillion: types takes no argument 'extra'" types extra)
 run(2 "pillion: unknown option --bogus" --bogus)
+run(2 "pillion: pillion (play) takes no --speed" --speed 50)
 run(2 "pillion: --check takes no value" replay r.rec --check=yes)
 # An empty folder name is refused, not taken for the default folder (run() would drop the
 # empty argument).
