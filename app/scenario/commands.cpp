@@ -38,7 +38,12 @@ engine::GameObject* object_at(Runner& r, const Command& c, const Reference& ref)
   std::string error;
   auto t = r.resolve(ref, error);
   if (!t || !t->object) {
-    r.fail(c, "expected an object at " + ref.text + ", got " + (t ? "null" : error));
+    std::string got = !t ? error
+                      : t->is_field && !t->is_reference
+                          ? std::string(t->type == "int" ? "an " : "a ") + t->type +
+                                " field, not an object"
+                          : "null";
+    r.fail(c, "expected an object at " + ref.text + ", got " + got);
     return nullptr;
   }
   return t->object;

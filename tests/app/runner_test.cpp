@@ -499,7 +499,7 @@ expect-count Probe 1
 expect-active /Persist true
 )");
   Output o = run("launch\ndestroy /Nowhere\nset-active /Game/Nope true\ndestroy Probe.partner\n"
-                 "destroy Probe.partner\n");
+                 "destroy Probe.partner\nset-active Probe.count false\n");
   EXPECT_EQ(o.code, 1);
   EXPECT_NE(o.err.find("t.scenario:2: expected an object at /Nowhere, got "), std::string::npos)
       << o.err;
@@ -508,6 +508,10 @@ expect-active /Persist true
   // A reference field names the object it holds, until that object is gone.
   EXPECT_EQ(o.err.find("t.scenario:4:"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("t.scenario:5: expected an object at Probe.partner, got null"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("t.scenario:6: expected an object at Probe.count, got an int field, not an "
+                       "object"),
             std::string::npos)
       << o.err;
 }
