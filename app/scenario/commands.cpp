@@ -114,6 +114,16 @@ void parse_launch_file(Command& c, const Args& a, const ParseContext& ctx) {
   c.file = file.is_absolute() || ctx.script_dir.empty() ? file : ctx.script_dir / file;
 }
 
+// What the loader can tell before building (the file is JSON, its types and fields exist) is
+// checked before the script runs; a field's value is read when the scene is built.
+void prepare_launch_file(Runner& r, const Command& c) {
+  try {
+    r.game().scenes().prepare_file(c.file);
+  } catch (const std::exception& e) {
+    r.cannot_run(c, e.what());
+  }
+}
+
 void run_launch_file(Runner& r, const Command& c) {
   try {
     r.game().launch_file(c.file);
@@ -591,7 +601,7 @@ const std::vector<CommandSpec>& commands() {
        .run = run_launch},
       {.name = "launch-file", .args = "SCENE", .when = When::Launches,
        .not_recordable = "a recording launches scenes of the build list only",
-       .parse = parse_launch_file, .run = run_launch_file},
+       .parse = parse_launch_file, .run = run_launch_file, .prepare = prepare_launch_file},
       {.name = "frames", .args = "N", .parse = parse_frames, .run = run_frames},
       {.name = "seconds", .args = "S", .parse = parse_seconds, .run = run_seconds},
       {.name = "until", .args = "EXPECTATION... within S", .parse = parse_until,

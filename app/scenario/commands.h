@@ -44,6 +44,9 @@ struct CommandSpec {
   // A command has `run`; an expectation (`expect-…`, also usable in `until`) has `check`.
   void (*run)(Runner& runner, const Command& c) = nullptr;
   Check (*check)(Runner& runner, const Command& c) = nullptr;
+  // Checks that need the game's files (a scene file), made before any line of the script
+  // runs; a failure is reported with Runner::cannot_run.
+  void (*prepare)(Runner& runner, const Command& c) = nullptr;
 };
 
 // An expectation as `until` gives it: its line without the keyword's `expect-` (parse_script's

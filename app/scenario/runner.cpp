@@ -31,6 +31,11 @@ Runner::~Runner() {
 
 int Runner::run() {
   for (const Command& c : script_.commands) {
+    if (cannot_run_) break;
+    current_ = &c;
+    if (c.spec->prepare) c.spec->prepare(*this, c);
+  }
+  for (const Command& c : script_.commands) {
     if (stopped_) break;
     current_ = &c;
     execute(c);

@@ -16,7 +16,9 @@
 //   or `null`; vectors, colours and lists are written as JSON (`"[1, 0, 0, 1]"`).
 // - A scene that fails to load at `launch`, or an error escaping a frame, fails the run at
 //   that line and ends it. A scene file that fails to load at `launch-file` makes the script
-//   one that cannot run (exit 2), with the scene loader's message.
+//   one that cannot run (exit 2), with the scene loader's message; what the loader can tell
+//   without building the scene (not JSON, an unknown type or field) is found before any line
+//   runs, a bad field value when the scene is built.
 // - A scene started by `launch-file` has no build index: `expect-scene -1` holds for it.
 #include <memory>
 #include <optional>

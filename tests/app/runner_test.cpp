@@ -445,34 +445,39 @@ expect-text Text second
 TEST_F(RunnerTest, DamagedSceneFileThroughLaunchFileCannotRun) {
   struct Case {
     const char* name;
-    const char* text;  // null: no such file
+    const char* text;   // null: no such file
     const char* error;  // after "t.scenario:2: <file>"
+    // Found before any line runs (the store keeps its value), or only when the scene is built.
+    bool before_anything;
   };
   const Case cases[] = {
       {"bad_value.json",
        R"({"objects": [{"name": "Box", "components": [{"type": "Probe", "fields": {"count": "many"}}]}]})",
-       ": /Box: Probe: field 'count': expected int, got string"},
+       ": /Box: Probe: field 'count': expected int, got string", false},
       {"unknown_type.json", R"({"objects": [{"name": "Box", "components": [{"type": "Nope"}]}]})",
-       ": /Box: unknown component type 'Nope'"},
+       ": /Box: unknown component type 'Nope'", true},
       {"unknown_field.json",
        R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "fields": {"speed": 1}}]}]}]})",
-       ": /A/B: Probe: unknown field 'speed'"},
-      {"no_objects.json", R"({"name": "empty"})", ": a scene needs an \"objects\" list"},
-      {"cut.json", R"({"objects": [{"name": )", ""},
-      {"missing.json", nullptr, ""},
+       ": /A/B: Probe: unknown field 'speed'", true},
+      {"no_objects.json", R"({"name": "empty"})", ": a scene needs an \"objects\" list", true},
+      {"cut.json", R"({"objects": [{"name": )", "", true},
+      {"missing.json", nullptr, "", true},
   };
-  fs::path data = root_ / "data";
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::path file = root_ / c.name;
+    fs::path data = root_ / ("data-" + std::string(c.name));
     if (c.text) write(c.name, c.text);
     Output o = run("prefs-set Cash 1\nlaunch-file " + file.string() + "\ndump\nexpect-pref Cash 2\n",
                    data);
-    EXPECT_EQ(o.code, 2) << c.name << "\n" << o.err;
+    EXPECT_EQ(o.code, 2) << o.err;
     std::string first_line = o.err.substr(0, o.err.find('\n'));
     EXPECT_EQ(first_line.rfind("t.scenario:2: " + file.string() + c.error, 0), 0u)
-        << c.name << "\n  gave: " << o.err;
+        << "  gave: " << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line only:\n" << o.err;
-    EXPECT_EQ(o.out, "") << c.name;  // nothing after it ran
+    EXPECT_EQ(o.out, "");  // nothing after it ran
+    engine::Prefs prefs(data / "prefs.db");
+    EXPECT_EQ(prefs.has_key("Cash"), !c.before_anything);
   }
 }
 
