@@ -19,7 +19,9 @@
 //   one that cannot run (exit 2), with the scene loader's message; what the loader can tell
 //   without building the scene (not JSON, an unknown type or field) is found before any line
 //   runs, a bad field value when the scene is built.
-// - A scene started by `launch-file` has no build index: `expect-scene -1` holds for it.
+// - A scene started by `launch-file` has no build index: `expect-scene -1` holds for it. A
+//   script read from standard input has no folder: its relative SCENE is read from the
+//   current one.
 #include <memory>
 #include <optional>
 #include <ostream>
