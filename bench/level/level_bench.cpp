@@ -4,7 +4,9 @@
 // triangles, seen from the follow camera at a level's start: at 1280x720, and at 1920x1080 for
 // level 1. The frame's time is the CPU time to submit it (the GPU's work is waited for outside
 // the timing); under the software renderer the wall time also holds the rasteriser's shadow
-// pass, which the main pass has to wait for.
+// pass, which the main pass has to wait for. BM_LevelFrameSoftware times the whole frame of
+// level 1 under the software rasteriser, waited for, with the full picture and with the cheaper
+// one a window draws there, in one run.
 //
 // Runs headless; the frame case draws through SDL's offscreen driver.
 #include <benchmark/benchmark.h>
