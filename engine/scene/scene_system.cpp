@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/core/whole_file.h"
 #include "engine/scene/json_limits.h"
 
 namespace engine {
@@ -568,16 +569,9 @@ Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
 void SceneSystem::save_file(const std::filesystem::path& file,
                             const std::vector<GameObject*>& roots) const {
   Json doc = save_roots(roots);
-  // Write beside and rename, so a failed save never leaves half a scene file.
-  auto tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp);
-    if (!out) throw SceneError(file.string() + ": cannot write the scene file");
-    out << doc.dump(1) << "\n";
-    if (!out) throw SceneError(file.string() + ": writing the scene file failed");
-  }
-  std::filesystem::rename(tmp, file);
+  // Written whole: a failed save leaves the file as it was and says why.
+  if (WriteResult r = write_whole_file(file, doc.dump(1) + "\n"); !r)
+    throw SceneError(r.error);
 }
 
 Json SceneSystem::describe(const GameObject& obj) const {
