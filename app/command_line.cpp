@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "       pillion replay REC [--check]\n"
     "       pillion soak [--plays N] [--seed S] [--warmup N] [--verbose] [--data-dir DIR]\n"
     "                    [--record REC]\n"
-    "       pillion editor SCENE [--data-dir DIR]\n"
+    "       pillion editor SCENE [--script FILE [--save]] [--data-dir DIR]\n"
     "       pillion prefs get KEY | prefs set KEY INT | prefs list [--data-dir DIR]\n"
     "       pillion types\n"
     "       pillion --help\n";
@@ -91,6 +91,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
 
   auto* editor = cli.add_subcommand("editor", "open a scene file in the level editor");
   editor->add_option("SCENE", c.editor_scene, "scene file")->required();
+  editor->add_option("--script", c.editor_script,
+                     "run the editor commands in FILE with no window (README: edits by script)")
+      ->type_name("FILE");
+  auto* editor_save = editor->add_flag("--save", c.editor_save, "with --script: save at the end");
 
   auto* prefs = cli.add_subcommand("prefs", "look at or change the saved progress");
   prefs->require_subcommand(1);
@@ -133,6 +137,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   if (ads_option->count() > 0 && any_command)
     return bad_argument("--ads sets up the ad networks of a played game and takes no command "
                         "(scenario scripts use their `ads` command)");
+
+  if (editor_save->count() > 0 && c.editor_script.empty())
+    return bad_argument("--save saves what a --script did and needs one");
 
   if (record_option->count() > 0) {
     if (record_file.empty()) return bad_argument("--record: the file name is empty");

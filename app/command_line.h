@@ -31,6 +31,8 @@ struct CommandLine {
   int soak_warmup = -1;         // -1: the soak's default
   bool soak_verbose = false;
   std::string editor_scene;     // editor
+  std::string editor_script;    // editor --script FILE: commands run with no window
+  bool editor_save = false;     // editor --save: save after the script
   std::string key;              // prefs get/set
   int32_t value = 0;            // prefs set
 };

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       return app::soak::run(soak, std::cout, std::cerr);
     }
     case app::Command::Editor:
+      if (!c.editor_script.empty())
+        return app::edit_by_script(dir, c.editor_scene, c.editor_script, c.editor_save);
       return app::edit(dir, c.editor_scene);
     case app::Command::PrefsGet:
       return app::prefs_get(dir, c.key, std::cout, std::cerr);

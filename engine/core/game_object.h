@@ -147,6 +147,8 @@ class GameObject : public Object {
   template <class T, class... Args>
   T* add_component(Args&&... args);
   Component* add_component(std::unique_ptr<Component> c);
+  // Moves a component to another place in components() (the editor's undo of a removal).
+  void set_component_index(Component& c, int index);
 
   template <class T>
   T* get_component() const {
