@@ -1,6 +1,10 @@
 #include "engine/scene/scene_layout.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -390,8 +394,109 @@ OrderedJson keep_layout(const OrderedJson& original, const Json& saved, const Re
   return layout.document(original, saved);
 }
 
+namespace {
+
+// A double as the shortest text that reads back to it, laid out as the generators' JSON writer
+// lays it out: fixed notation with at least one decimal from 1e-4 up to 1e16, d.ddde+XX outside.
+// (nlohmann's own writer is not always shortest: 6.0798006 came out 6.0798006000000004.)
+void append_double(std::string& out, double d) {
+  if (!std::isfinite(d)) {  // JSON has no such numbers; a load would refuse them anyway
+    out += "null";
+    return;
+  }
+  char buf[64];
+  auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+  std::string_view text(buf, static_cast<size_t>(end - buf));
+  bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e))
+    if (c != '.') digits += c;
+  int exp10 = std::atoi(std::string(text.substr(e + 1)).c_str());
+  int point = exp10 + 1;  // digits before the decimal point
+  int n = static_cast<int>(digits.size());
+  if (negative) out += '-';
+  if (point > -4 && point <= 16) {
+    if (point <= 0) {
+      out += "0.";
+      out.append(static_cast<size_t>(-point), '0');
+      out += digits;
+    } else if (point >= n) {
+      out += digits;
+      out.append(static_cast<size_t>(point - n), '0');
+      out += ".0";
+    } else {
+      out += digits.substr(0, static_cast<size_t>(point));
+      out += '.';
+      out += digits.substr(static_cast<size_t>(point));
+    }
+    return;
+  }
+  out += digits[0];
+  if (n > 1) {
+    out += '.';
+    out += digits.substr(1);
+  }
+  char exp_text[8];
+  std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
+  out += exp_text;
+}
+
+void append_value(std::string& out, const OrderedJson& v, int depth) {
+  auto newline = [&](int d) {
+    out += '\n';
+    out.append(static_cast<size_t>(d), ' ');
+  };
+  switch (v.type()) {
+    case OrderedJson::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        out += OrderedJson(it.key()).dump(-1, ' ', true);
+        out += ": ";
+        append_value(out, it.value(), depth + 1);
+      }
+      newline(depth);
+      out += '}';
+      return;
+    }
+    case OrderedJson::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const OrderedJson& e : v) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        append_value(out, e, depth + 1);
+      }
+      newline(depth);
+      out += ']';
+      return;
+    }
+    case OrderedJson::value_t::number_float: append_double(out, v.get<double>()); return;
+    default: out += v.dump(-1, ' ', true); return;  // text with \u escapes, ints, true, null
+  }
+}
+
+}  // namespace
+
 std::string scene_text(const OrderedJson& doc) {
-  return doc.dump(1, ' ', true) + "\n";
+  std::string out;
+  append_value(out, doc, 0);
+  out += '\n';
+  return out;
 }
 
 Json euler_json(Quat q) {
