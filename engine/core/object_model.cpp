@@ -30,6 +30,10 @@ void Transform::set_local_rotation(Quat q) {
   local_rotation_ = normalize(q);
   changed();
 }
+void Transform::restore_local_rotation(Quat q) {
+  local_rotation_ = q;
+  changed();
+}
 void Transform::set_local_scale(Vec3 s) {
   local_scale_ = s;
   changed();

@@ -332,7 +332,8 @@ bool Editor::save() {
     set_status("Not saved: " + r.error);
     return false;
   }
-  original_ = std::move(doc);
+  // original_ stays the file as opened: every save is laid out against it, so a change saved
+  // and then undone is written as the opened file had it again.
   history_.mark_saved();
   untracked_changes_ = false;
   set_status("Saved " + file_.string());

@@ -169,7 +169,7 @@ class Editor {
   DebugShapes gizmos_;
   std::string status_;
   FileIds ids_;
-  OrderedJson original_;  // the file as opened or last saved
+  OrderedJson original_;  // the file as opened: the layout every save keeps
   History history_;
   bool interacting_ = false;
   unsigned interaction_ = 0;

@@ -216,7 +216,7 @@ void Editor::apply_state(const Json& id, const ObjectState& s) {
   obj->set_layer(s.layer);
   Transform& t = obj->transform();
   t.set_local_position(s.position);
-  t.set_local_rotation(s.rotation);
+  t.restore_local_rotation(s.rotation);
   t.set_local_scale(s.scale);
   if (obj->active_self() != s.active) obj->set_active(s.active);
 }

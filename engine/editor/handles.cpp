@@ -201,10 +201,12 @@ std::optional<Vec2> Handles::part_pixel(const ViewGeometry& g, const Transform& 
       int a = part_axis(part);
       if (mode == HandleMode::Rotate) {
         Vec3 u = axis_dir(q, (a + 1) % 3), v = axis_dir(q, (a + 2) % 3);
-        // The point of the ring nearest the camera.
+        // A point of the ring's near half, an eighth of a turn from where the other two
+        // rings may cross it.
         Vec3 to_cam = g.view.position - o;
         Vec3 dir = u * dot(to_cam, u) + v * dot(to_cam, v);
-        p = o + (length(dir) > 1e-4f ? normalize(dir) : u) * s;
+        dir = length(dir) > 1e-4f ? normalize(dir) : u;
+        p = o + normalize(dir + cross(axis_dir(q, a), dir)) * s;
       } else {
         p = o + axis_dir(q, a) * (s * 0.7f);
       }

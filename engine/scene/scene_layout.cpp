@@ -89,6 +89,15 @@ Quat loaded_rotation(const auto& j) {
 
 bool same_quat(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
+// The same rotation but for the last bits a second normalization changes (an undone rotation
+// is set again through the transform, which normalizes what it is given): a few float steps at
+// 1.0, far below anything a designer could set.
+bool about_same_quat(Quat a, Quat b) {
+  constexpr float kBits = 1e-6f;
+  return std::fabs(a.x - b.x) <= kBits && std::fabs(a.y - b.y) <= kBits &&
+         std::fabs(a.z - b.z) <= kBits && std::fabs(a.w - b.w) <= kBits;
+}
+
 // A key inserted where the canonical order puts it among the keys already there.
 void insert_key(OrderedJson& out, const std::string& key, OrderedJson value,
                 const std::vector<std::string>& canonical) {
@@ -175,8 +184,8 @@ class Layout {
       Quat now{f(0), f(1), f(2), f(3)};  // as held, which is what a load of the file made
       // A transform normalizes what it is given once more.
       Quat read = loaded_rotation(o);
-      if (same_quat(read, now) || same_quat(normalize(read), now)) return o;
-      return o.size() == 3 ? ordered(euler_json(now)) : ordered(n);
+      if (about_same_quat(read, now)) return o;
+      return o.size() == 3 ? ordered(euler_json(now, Json::parse(o.dump()))) : ordered(n);
     }
     if (kind == FieldKind::Color && all_numbers(o, 3, 3) && all_numbers(n, 4, 4) &&
         same_number(n[3].get<double>(), 1.0)) {
@@ -499,17 +508,45 @@ std::string scene_text(const OrderedJson& doc) {
   return out;
 }
 
-Json euler_json(Quat q) {
-  Vec3 e = q.euler_angles();
-  for (int a = 0; a < 3; ++a)
-    if (e[a] > 180) e[a] -= 360;
-  for (int decimals = 0; decimals <= 6; ++decimals) {
-    float scale = std::pow(10.0f, static_cast<float>(decimals));
-    Vec3 r;
-    for (int a = 0; a < 3; ++a) r[a] = std::round(e[a] * scale) / scale;
-    if (same_quat(Quat::euler(r), q) || same_quat(normalize(Quat::euler(r)), q)) return Json::array({float_json(r.x), float_json(r.y), float_json(r.z)});
+Json euler_json(Quat q, const Json& previous) {
+  Vec3 e = q.euler_angles();  // each in [0, 360)
+  // Each angle as it is or less a turn: the one nearer the file's old value (or nearer 0).
+  Vec3 first, second;
+  for (int a = 0; a < 3; ++a) {
+    float turned = e[a] - 360;
+    float was = previous.is_array() && previous.size() == 3 && previous[a].is_number()
+                    ? previous[a].get<float>()
+                    : 0.0f;
+    bool keep = std::fabs(e[a] - was) <= std::fabs(turned - was);
+    first[a] = keep ? e[a] : turned;
+    second[a] = keep ? turned : e[a];
   }
-  return Json::array({float_json(e.x), float_json(e.y), float_json(e.z)});
+  auto rounded = [](Vec3 v, int decimals) {
+    float scale = std::pow(10.0f, static_cast<float>(decimals));
+    for (int a = 0; a < 3; ++a) v[a] = std::round(v[a] * scale) / scale + 0.0f;  // no -0
+    return v;
+  };
+  auto makes = [&](Vec3 r, bool exactly) {
+    Quat made = Quat::euler(r);
+    if (exactly) return same_quat(made, q) || same_quat(normalize(made), q);
+    return about_same_quat(normalize(made), q);
+  };
+  auto as_json = [](Vec3 r) {
+    return Json::array({float_json(r.x + 0.0f), float_json(r.y + 0.0f), float_json(r.z + 0.0f)});
+  };
+  for (bool exactly : {true, false})
+    for (int decimals = 0; decimals <= 6; ++decimals)
+      for (Vec3 choice : {first, second}) {
+        // Mixed choices too: each angle may come out either way on its own.
+        for (int mask = 0; mask < 8; ++mask) {
+          Vec3 r = choice;
+          for (int a = 0; a < 3; ++a)
+            if (mask & (1 << a)) r[a] = (r[a] == first[a]) ? second[a] : first[a];
+          r = rounded(r, decimals);
+          if (makes(r, exactly)) return as_json(r);
+        }
+      }
+  return as_json(first);
 }
 
 }  // namespace engine

@@ -27,8 +27,8 @@ OrderedJson keep_layout(const OrderedJson& original, const Json& saved, const Re
 // written as \u escapes, a newline at the end (the layout the generators in tools/ write).
 std::string scene_text(const OrderedJson& doc);
 
-// A rotation as the file would best write it as Euler degrees: the fewest decimals that make
-// exactly the same quaternion again.
-Json euler_json(Quat q);
+// A rotation as Euler degrees, as a file best writes it: the fewest decimals that make exactly
+// the same quaternion again, each angle in the turn nearest the file's previous value.
+Json euler_json(Quat q, const Json& previous = nullptr);
 
 }  // namespace engine

@@ -19,10 +19,6 @@ Json read_json(const std::filesystem::path& f) {
   return Json::parse(in);
 }
 
-std::string read_text(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class EditorCommands : public ::testing::Test {
  protected:
