@@ -56,6 +56,7 @@ Editor::Ui::Ui(Editor& editor, Window& window) : ed_(editor), window_(window) {
   ImGui_ImplOpenGL3_Init(window_.renderer().is_es() ? "#version 300 es" : "#version 330 core");
   window_.set_event_filter([this](const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
+    track_mouse(e);
     if (!ed_.playing()) return e.type != SDL_WINDOWEVENT && e.type != SDL_QUIT;  // no game input
     // The editor's own keys while playing: F1 shows the panels, Ctrl+P stops. Their releases
     // still reach the game (a press it never saw is harmless; a lost release is not).
@@ -64,7 +65,7 @@ Editor::Ui::Ui(Editor& editor, Window& window) : ed_(editor), window_(window) {
         panels_in_play_ = !panels_in_play_;
         return true;
       }
-      if (e.key.keysym.scancode == SDL_SCANCODE_P && (e.key.keysym.mod & KMOD_CTRL)) {
+      if (e.key.keysym.scancode == SDL_SCANCODE_P && ((e.key.keysym.mod | SDL_GetModState()) & KMOD_CTRL)) {
         pending_play_toggle_ = true;
         return true;
       }
@@ -183,7 +184,7 @@ Vec2 Editor::Ui::mouse_pixel() const {
   const ImGuiIO& io = ImGui::GetIO();
   float sx = static_cast<float>(window_.width()) / std::max(io.DisplaySize.x, 1.0f);
   float sy = static_cast<float>(window_.height()) / std::max(io.DisplaySize.y, 1.0f);
-  return {io.MousePos.x * sx, io.MousePos.y * sy};
+  return {mouse_.x * sx, mouse_.y * sy};
 }
 
 void Editor::Ui::handle_keys() {
@@ -249,9 +250,33 @@ void Editor::Ui::handle_camera(float dt) {
   }
 }
 
+// The view's mouse from the window's events, so that a press and release shorter than a frame
+// is still a click and a drag follows every motion.
+void Editor::Ui::track_mouse(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      mouse_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      mouse_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        left_down_ = e.type == SDL_MOUSEBUTTONDOWN;
+        if (left_down_) left_pressed_ = true;
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) left_down_ = false;
+      break;
+    default: break;
+  }
+}
+
 // Left button in the view: a handle part under the cursor is dragged, else the nearest
 // object under it is selected. Ctrl held while dragging snaps.
 void Editor::Ui::handle_view_mouse() {
+  bool pressed = left_pressed_;
+  left_pressed_ = false;
   ImGuiIO& io = ImGui::GetIO();
   if (ed_.playing() || game_view_) {
     handles_.end_drag();
@@ -267,10 +292,10 @@ void Editor::Ui::handle_view_mouse() {
     }
     LocalPose pose = handles_.drag_to(g, mouse, io.KeyCtrl);
     ed_.set_local_pose(*sel, pose.position, pose.rotation, pose.scale);
-    if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) handles_.end_drag();
+    if (!left_down_) handles_.end_drag();
     return;
   }
-  if (io.WantCaptureMouse || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  if (io.WantCaptureMouse || !pressed) return;
   if (sel) {
     HandlePart part = handles_.pick(g, sel->transform(), mouse);
     if (part != HandlePart::None) {

@@ -37,6 +37,7 @@ struct Editor::Ui {
   void handle_keys();
   void handle_camera(float dt);
   void handle_view_mouse();
+  void track_mouse(const SDL_Event& e);
   void draw_handles();
   void update_title();
   void draw_toolbar();
@@ -60,6 +61,8 @@ struct Editor::Ui {
   Window& window_;
   EditorCamera camera_;
   Handles handles_;
+  Vec2 mouse_;  // window coordinates, from its events
+  bool left_down_ = false, left_pressed_ = false;
   bool panels_in_play_ = false;  // F1 while playing
   std::string title_;
   bool game_view_ = false;
