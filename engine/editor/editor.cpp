@@ -340,6 +340,10 @@ bool Editor::save() {
   return true;
 }
 
+bool Editor::panels_shown() const {
+  return ui_ && ui_->panels_shown();
+}
+
 View Editor::camera_view() const {
   return ui_ ? ui_->camera().view() : View{};
 }

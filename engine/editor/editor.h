@@ -128,6 +128,8 @@ class Editor {
   Registry& registry() const { return scenes_.registry(); }
 
   struct Ui;  // the ImGui panels (editor_ui.cpp)
+  // Whether the panels are drawn: always in edit mode, while playing only after F1.
+  bool panels_shown() const;
   // The editor's camera in the window (the identity view without one).
   View camera_view() const;
   void set_camera_view(const View& view);
