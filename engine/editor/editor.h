@@ -98,9 +98,16 @@ class Editor {
   const History& history() const { return history_; }
   // While set (a handle or a number is being dragged), changes of the same kind to the same
   // object join the step before them.
+  // (Set from the frame after a widget became active: the change of that first frame is a
+  // step of its own that the rest of the drag joins.)
   void set_interacting(bool on) {
-    if (on && !interacting_) ++interaction_;
+    if (!on && interacting_) ++interaction_;
     interacting_ = on;
+  }
+  // A new interaction starts now (a handle drag): nothing before it joins its steps.
+  void begin_interaction() {
+    ++interaction_;
+    interacting_ = true;
   }
   // A material's values (colour, emission, texture, transparency), as one undo step.
   void set_material(const std::string& name, const Material& values);

@@ -300,7 +300,7 @@ void Editor::Ui::handle_view_mouse() {
     HandlePart part = handles_.pick(g, sel->transform(), mouse);
     if (part != HandlePart::None) {
       handles_.begin_drag(g, sel->transform(), part, mouse);
-      ed_.set_interacting(true);  // a new interaction starts with the drag
+      ed_.begin_interaction();
       return;
     }
   }

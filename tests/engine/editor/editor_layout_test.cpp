@@ -158,6 +158,7 @@ TEST_F(EditorSaves, TheUnsavedMarkFollowsTheHistory) {
 TEST_F(EditorSaves, AHandleDragIsOneStepAndItsUndoGivesTheOriginalBytes) {
   GameObject* crate = rt.find_by_path("/Crate");
   ed.select(crate);
+  ASSERT_TRUE(run("move 0 0.5 9"));  // a step before the drag, on the same object
   ViewGeometry g{View{}, 1280, 720};
   g.view.position = {0, 4, 0};
   g.view.rotation = Quat::euler(20, 0, 0);
@@ -166,7 +167,7 @@ TEST_F(EditorSaves, AHandleDragIsOneStepAndItsUndoGivesTheOriginalBytes) {
   ASSERT_TRUE(at);
   EXPECT_EQ(handles.pick(g, crate->transform(), *at), HandlePart::X);
   handles.begin_drag(g, crate->transform(), HandlePart::X, *at);
-  ed.set_interacting(true);
+  ed.begin_interaction();
   for (int i = 1; i <= 10; ++i) {
     LocalPose pose = handles.drag_to(g, {at->x + 12.0f * i, at->y}, false);
     ed.set_local_pose(*crate, pose.position, pose.rotation, pose.scale);
@@ -176,10 +177,30 @@ TEST_F(EditorSaves, AHandleDragIsOneStepAndItsUndoGivesTheOriginalBytes) {
   Vec3 p = crate->transform().local_position();
   EXPECT_GT(p.x, 0.5f) << "moved along x";
   EXPECT_FLOAT_EQ(p.y, 0.5f);
-  EXPECT_FLOAT_EQ(p.z, 10.0f);
-  EXPECT_EQ(ed.history().size(), 1u) << "one drag, one step";
+  EXPECT_FLOAT_EQ(p.z, 9.0f);
+  EXPECT_EQ(ed.history().size(), 2u) << "one drag, one step, apart from the move before it";
+  ASSERT_TRUE(ed.undo());
+  EXPECT_EQ(crate->transform().local_position(), (Vec3{0, 0.5f, 9}));
   ASSERT_TRUE(ed.undo());
   EXPECT_EQ(saved(), original);
+}
+
+TEST_F(EditorSaves, ADraggedNumberIsOneStepFromItsFirstFrame) {
+  // The panels say an item is active from the frame after it became so: the change of the
+  // first frame is its own step, and the rest of the drag joins it.
+  Probe* p = rt.find_by_path("/Root")->get_component<Probe>();
+  ed.set_field(*p, "speed", 3.0);
+  for (float v : {3.5f, 4.0f, 4.5f}) {
+    ed.set_interacting(true);
+    ed.set_field(*p, "speed", v);
+  }
+  ed.set_interacting(false);
+  ed.set_field(*p, "speed", 7.0);  // a new change after the drag
+  EXPECT_EQ(ed.history().size(), 2u);
+  ASSERT_TRUE(ed.undo());
+  EXPECT_FLOAT_EQ(p->speed, 4.5f);
+  ASSERT_TRUE(ed.undo());
+  EXPECT_FLOAT_EQ(p->speed, 2.5f);
 }
 
 TEST_F(EditorSaves, SnappedDragsMoveInHalfMetresAndTurnInFifteenDegrees) {
