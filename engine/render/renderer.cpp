@@ -45,6 +45,11 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   sky = rd::Shader("sky", glsl::kSkyVertex, glsl::kSkyFragment, dialect);
   ui = rd::Shader("ui", glsl::kUiVertex, glsl::kUiFragment, dialect);
   line = rd::Shader("line", glsl::kLineVertex, glsl::kLineFragment, dialect);
+  const std::string joints = "#define MAX_JOINTS " + std::to_string(kMaxJoints) + "\n";
+  lit_skinned = rd::Shader("lit skinned", joints + glsl::kLitSkinnedVertex, glsl::kLitFragment,
+                           dialect);
+  shadow_skinned = rd::Shader("shadow skinned", joints + glsl::kShadowSkinnedVertex,
+                              glsl::kShadowFragment, dialect);
 
   glGenVertexArrays(1, &empty_vao);
   glGenBuffers(1, &instance_vbo);
@@ -104,9 +109,10 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
   if (it != meshes.end()) return it->second;
   MeshEntry entry;
   auto add = [&](const MeshData& data, Color color, Color emission,
-                 std::shared_ptr<rd::GpuTexture> tex) {
+                 std::shared_ptr<rd::GpuTexture> tex, const std::vector<VertexSkin>* skin = nullptr) {
     MeshPart p;
-    p.mesh = rd::upload_mesh(data);
+    p.mesh = rd::upload_mesh(data, skin);
+    p.skinned = skin != nullptr;
     ++r.stats_.uploads;
     p.base_color = color;
     p.emission = emission;
@@ -137,13 +143,51 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
           }
           tex = slot;
         }
-        add(part.mesh, part.base_color, part.emission, tex);
+        add(part.mesh, part.base_color, part.emission, tex,
+            part.skin.empty() ? nullptr : &part.skin);
       }
+      entry.skeleton = std::move(model.skeleton);
+      entry.clips = std::move(model.clips);
     } catch (const std::exception& e) {
       report(std::string("Mesh '") + name + "' cannot be drawn: " + e.what());
     }
   }
   return meshes.emplace(name, std::move(entry)).first->second;
+}
+
+int Renderer::Impl::pose(const MeshEntry& entry, const Animator* animator) {
+  for (const auto& [key, at] : poses)
+    if (key.first == &entry && key.second == animator) return at;
+  pose_scratch = rest_pose(entry.skeleton);
+  // A clip the model lacks falls back to its idle, then to the rest pose.
+  auto clip_of = [&](const std::string& state) {
+    const Clip* c = find_clip(entry.clips, state);
+    return c ? c : find_clip(entry.clips, "Idle");
+  };
+  auto sample = [&](const Animator::Layer& layer, std::vector<JointPose>& into) {
+    const Clip* c = clip_of(layer.state);
+    if (!c) return;
+    // A clip that moves over the ground plays by the distance walked, so the feet keep to it.
+    float t = c->ground_speed > 0 ? layer.distance / c->ground_speed : layer.time;
+    sample_clip(*c, t, into);
+  };
+  if (animator && !animator->current().state.empty()) {
+    const float w = animator->blend();
+    if (w < 1.0f && !animator->previous().state.empty()) {
+      sample(animator->previous(), pose_scratch);
+      blend_scratch = rest_pose(entry.skeleton);
+      sample(animator->current(), blend_scratch);
+      blend_poses(pose_scratch, blend_scratch, w);
+    } else {
+      sample(animator->current(), pose_scratch);
+    }
+  }
+  const int at = static_cast<int>(joint_data.size());
+  std::vector<glm::mat4> matrices;
+  joint_matrices(entry.skeleton, pose_scratch, matrices);
+  joint_data.insert(joint_data.end(), matrices.begin(), matrices.end());
+  poses.push_back({{&entry, animator}, at});
+  return at;
 }
 
 void Renderer::Impl::preload_models(const std::vector<std::string>& names) {
@@ -274,6 +318,8 @@ float max_scale(const glm::mat4& m) {
 void Renderer::Impl::collect() {
   PrepareTimer timer(r.stats_.prepare_ms);
   items.clear();
+  joint_data.clear();
+  poses.clear();
   lights.clear();
   cameras.clear();
   canvases.clear();
@@ -317,6 +363,11 @@ void Renderer::Impl::collect() {
       if (!mat) mat = &kDefault;
       const rd::GpuTexture* mat_tex = impl.texture(mat->main_texture);
       float scale = max_scale(world);
+      int joints = -1;
+      if (!entry.skeleton.joints.empty()) {
+        // The nearest animator on the renderer's object or above it poses the skin.
+        joints = impl.pose(entry, mr.game_object().get_component_in_parent<Animator>());
+      }
       for (const MeshPart& part : entry.parts) {
         DrawItem d;
         d.part = &part;
@@ -329,6 +380,9 @@ void Renderer::Impl::collect() {
         Vec3 c = part.mesh->center;
         d.center = glm::vec3(world * glm::vec4(c.x, c.y, c.z, 1.0f));
         d.radius = part.mesh->radius * scale;
+        d.joints = part.skinned ? joints : -1;
+        // A posed limb reaches past the bind pose's bounds.
+        if (part.skinned) d.radius *= 1.5f;
         d.casts_shadows = mr.cast_shadows;
         d.transparent = mat->transparent || d.color.a < 0.999f;
         impl.items.push_back(d);

@@ -6,6 +6,9 @@ namespace engine::render_detail::glsl {
 // Lit meshes, instanced: per-instance model matrix, colour and emission.
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
+// Their skinned forms (MAX_JOINTS defined in front).
+extern const char* const kLitSkinnedVertex;
+extern const char* const kShadowSkinnedVertex;
 // Depth only, for the sun's shadow map.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
