@@ -175,7 +175,7 @@ class GltfFlattener {
 
   void check_index(int index, size_t count, const char* what) const {
     if (index < 0 || static_cast<size_t>(index) >= count)
-      throw std::runtime_error(file_ + ": a " + what + " index is out of range");
+      throw std::runtime_error(file_ + ": " + what + " index is out of range");
   }
 
   // The skin of the model's skinned meshes: its joints in an order where every parent comes

@@ -158,34 +158,10 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
 int Renderer::Impl::pose(const MeshEntry& entry, const Animator* animator) {
   for (const auto& [key, at] : poses)
     if (key.first == &entry && key.second == animator) return at;
-  pose_scratch = rest_pose(entry.skeleton);
-  // A clip the model lacks falls back to its idle, then to the rest pose.
-  auto clip_of = [&](const std::string& state) {
-    const Clip* c = find_clip(entry.clips, state);
-    return c ? c : find_clip(entry.clips, "Idle");
-  };
-  auto sample = [&](const Animator::Layer& layer, std::vector<JointPose>& into) {
-    const Clip* c = clip_of(layer.state);
-    if (!c) return;
-    // A clip that moves over the ground plays by the distance walked, so the feet keep to it.
-    float t = c->ground_speed > 0 ? layer.distance / c->ground_speed : layer.time;
-    sample_clip(*c, t, into);
-  };
-  if (animator && !animator->current().state.empty()) {
-    const float w = animator->blend();
-    if (w < 1.0f && !animator->previous().state.empty()) {
-      sample(animator->previous(), pose_scratch);
-      blend_scratch = rest_pose(entry.skeleton);
-      sample(animator->current(), blend_scratch);
-      blend_poses(pose_scratch, blend_scratch, w);
-    } else {
-      sample(animator->current(), pose_scratch);
-    }
-  }
+  animator_pose(entry.skeleton, entry.clips, animator, pose_scratch, blend_scratch);
   const int at = static_cast<int>(joint_data.size());
-  std::vector<glm::mat4> matrices;
-  joint_matrices(entry.skeleton, pose_scratch, matrices);
-  joint_data.insert(joint_data.end(), matrices.begin(), matrices.end());
+  joint_matrices(entry.skeleton, pose_scratch, matrix_scratch);
+  joint_data.insert(joint_data.end(), matrix_scratch.begin(), matrix_scratch.end());
   poses.push_back({{&entry, animator}, at});
   return at;
 }

@@ -146,6 +146,7 @@ struct Renderer::Impl {
   std::vector<glm::mat4> joint_data;
   std::vector<std::pair<std::pair<const MeshEntry*, const Animator*>, int>> poses;
   std::vector<JointPose> pose_scratch, blend_scratch;
+  std::vector<glm::mat4> matrix_scratch;
 
   // Scratch reused between frames.
   std::vector<float> instance_data;

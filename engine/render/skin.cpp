@@ -4,6 +4,8 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/components.h"
+
 namespace engine {
 namespace {
 
@@ -103,6 +105,28 @@ const Clip* find_clip(const std::vector<Clip>& clips, const std::string& name) {
   for (const Clip& c : clips)
     if (c.name == name) return &c;
   return nullptr;
+}
+
+void animator_pose(const Skeleton& skeleton, const std::vector<Clip>& clips,
+                   const Animator* animator, std::vector<JointPose>& out,
+                   std::vector<JointPose>& scratch) {
+  out = rest_pose(skeleton);
+  if (!animator || animator->current().state.empty()) return;
+  auto sample = [&](const Animator::Layer& layer, std::vector<JointPose>& into) {
+    const Clip* c = find_clip(clips, layer.state);
+    if (!c) c = find_clip(clips, "Idle");
+    if (!c) return;
+    sample_clip(*c, c->ground_speed > 0 ? layer.distance / c->ground_speed : layer.time, into);
+  };
+  const float w = animator->blend();
+  if (w < 1.0f && !animator->previous().state.empty()) {
+    sample(animator->previous(), out);
+    scratch = rest_pose(skeleton);
+    sample(animator->current(), scratch);
+    blend_poses(out, scratch, w);
+  } else {
+    sample(animator->current(), out);
+  }
 }
 
 }  // namespace engine

@@ -76,4 +76,13 @@ void joint_matrices(const Skeleton& skeleton, const std::vector<JointPose>& pose
 // The clip named `name`, else null.
 const Clip* find_clip(const std::vector<Clip>& clips, const std::string& name);
 
+class Animator;
+// The skeleton's pose under an animator (null: the rest pose): its current clip, crossfaded
+// from the one before. A clip that moves over the ground plays by the distance walked (its
+// time is that distance over the clip's ground speed), any other by its time. A state whose
+// clip the model lacks plays the model's "Idle", else the rest pose.
+void animator_pose(const Skeleton& skeleton, const std::vector<Clip>& clips,
+                   const Animator* animator, std::vector<JointPose>& out,
+                   std::vector<JointPose>& scratch);
+
 }  // namespace engine
