@@ -112,7 +112,29 @@ void Animator::advance(float dt, float moved) {
   if (fade_ >= kCrossfadeSeconds) previous_ = Layer{};
 }
 
+float Animator::move_progress() const {
+  if (move_seconds <= 0) return 1.0f;
+  const float t = std::clamp(current_.time / move_seconds, 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
 void Animator::late_update() {
+  if (moves_object && controller == Controller::Clip) {
+    Transform& tr = transform();
+    if (!move_started_) {
+      from_position_ = tr.local_position();
+      from_rotation_ = tr.local_rotation();
+      move_started_ = true;
+    }
+    advance(Time::delta_time(), 0);
+    const float k = move_progress();
+    // Once there it is left alone: a pose set again each frame would count as a move.
+    if (k == placed_progress_) return;
+    placed_progress_ = k;
+    tr.set_local_position(lerp(from_position_, to_position, k));
+    tr.set_local_rotation(slerp(from_rotation_, Quat::euler(to_rotation), k));
+    return;
+  }
   const Vec3 p = transform().position();
   float moved = 0;
   if (placed_) {
@@ -131,6 +153,10 @@ void Animator::reflect(TypeBuilder<Animator>& t) {
       .enum_values<Controller>(
           {{"Character", Controller::Character}, {"Clip", Controller::Clip}})
       .field("seated", &Animator::seated)
+      .field("moves_object", &Animator::moves_object)
+      .field("to_position", &Animator::to_position)
+      .field("to_rotation", &Animator::to_rotation)
+      .field("move_seconds", &Animator::move_seconds)
       .field("state", &Animator::state);
 }
 

@@ -75,6 +75,11 @@ class Camera : public Component {
 // - "Idle" otherwise.
 // The Clip controller plays `state` as the scene or play() sets it (doors, lifts). A change of
 // state crossfades from the one before over kCrossfadeSeconds.
+//
+// With `moves_object`, a Clip animator also carries its own object, eased, from where it stood
+// when its clip began to `to_position` and `to_rotation` (local, Euler degrees) over
+// `move_seconds`: a door on its hinge, whose collider goes with it, the same with or without a
+// window.
 class Animator : public Component {
  public:
   enum class Controller { Character, Clip };
@@ -84,6 +89,10 @@ class Animator : public Component {
   float speed = 1.0f;  // playback rate of the clips' time
   Controller controller = Controller::Character;
   bool seated = false;
+  bool moves_object = false;
+  Vec3 to_position;
+  Vec3 to_rotation;
+  float move_seconds = 1.0f;
   // The state playing now ("Idle", "Walk", "Seated", "Open", ...).
   std::string state;
 
@@ -116,6 +125,8 @@ class Animator : public Component {
   std::string chosen_state() const;
   // One step of dt seconds in which the object moved `moved` metres over the ground.
   void advance(float dt, float moved);
+  // How far a moving object has gone from where it stood toward its target, eased: 0...1.
+  float move_progress() const;
 
   void late_update() override;
   static void reflect(TypeBuilder<Animator>& t);
@@ -130,6 +141,10 @@ class Animator : public Component {
   float ground_speed_ = 0;
   bool placed_ = false;  // last_position_ holds the object's position of the last step
   Vec3 last_position_;
+  bool move_started_ = false;  // from_position_ and from_rotation_ hold the start
+  Vec3 from_position_;
+  Quat from_rotation_;
+  float placed_progress_ = -1;  // the move_progress() the object was last put at
 };
 
 void register_render_types(Registry& registry);

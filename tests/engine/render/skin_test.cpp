@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/runtime.h"
 #include "engine/render/components.h"
 #include "engine/render/model_data.h"
 #include "engine/render/skin.h"
@@ -206,6 +207,43 @@ TEST(AnimatorPose, ACrossfadedPoseIsTheBlendOfItsTwoClips) {
   for (int i = 0; i < 5; ++i) a.advance(0.1f, 0);
   animator_pose(t.skeleton, clips, &a, pose, scratch);
   expect_near(t.child_vertex(pose), {0, 2, 0}, "no Seated clip");
+}
+
+// In a running scene: a walker's animator measures its object's motion, and a door's animator
+// swings its object open once it is enabled (as the container's trigger enables it).
+TEST(AnimatorInAScene, AWalkerWalksAndADoorSwingsOpenOnceEnabled) {
+  Runtime rt;
+  GameObject* walker = rt.create_object("Walker");
+  auto* walk = walker->add_component<Animator>();
+  walk->set_bool("Grounded", true);
+  GameObject* door = rt.create_object("Door");
+  door->transform().set_local_position({1, 0, 2});
+  auto* hinge = door->add_component<Animator>();
+  hinge->controller = Animator::Controller::Clip;
+  hinge->state = "Open";
+  hinge->moves_object = true;
+  hinge->to_position = {1, 0, 2};
+  hinge->to_rotation = {0, -90, 0};
+  hinge->move_seconds = 1;
+  hinge->set_enabled(false);
+  for (int i = 0; i < 30; ++i) {
+    walker->transform().set_position({0, 0, 0.5f * static_cast<float>(i) / 60});
+    rt.frame();
+  }
+  EXPECT_EQ(walk->state, "Walk");
+  EXPECT_NEAR(walk->ground_speed(), 0.5f, 0.05f);
+  EXPECT_TRUE(approximately_equal(door->transform().local_rotation().euler_angles(), {0, 0, 0}))
+      << "a disabled door stays shut";
+  hinge->set_enabled(true);
+  for (int i = 0; i < 30; ++i) rt.frame();
+  EXPECT_NEAR(door->transform().local_rotation().euler_angles().y, 360 - 45, 0.5f)
+      << "halfway through its swing";
+  for (int i = 0; i < 60; ++i) rt.frame();
+  EXPECT_NEAR(door->transform().local_rotation().euler_angles().y, 360 - 90, 0.01f);
+  EXPECT_TRUE(approximately_equal(door->transform().local_position(), {1, 0, 2}));
+  // Standing still, the walker goes back to idle.
+  for (int i = 0; i < 60; ++i) rt.frame();
+  EXPECT_EQ(walk->state, "Idle");
 }
 
 // --- the model loader -----------------------------------------------------------------------
