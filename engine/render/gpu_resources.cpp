@@ -54,6 +54,9 @@ std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh, const std::vector<Ver
     glEnableVertexAttribArray(kWeights);
     glVertexAttribPointer(kWeights, 4, GL_FLOAT, GL_FALSE, skin_stride,
                           reinterpret_cast<void*>(offsetof(VertexSkin, weights)));
+    glEnableVertexAttribArray(kVertexColor);
+    glVertexAttribPointer(kVertexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, skin_stride,
+                          reinterpret_cast<void*>(offsetof(VertexSkin, color)));
   }
   // Per-instance attributes are pointed at the frame's instance buffer at draw time.
   for (GLuint i = 0; i < 6; ++i) {

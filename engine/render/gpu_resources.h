@@ -49,7 +49,8 @@ enum Attrib : GLuint {
   kColor = 7,
   kEmission = 8,
   kJoints = 9,
-  kWeights = 10
+  kWeights = 10,
+  kVertexColor = 11
 };
 
 }  // namespace engine::render_detail

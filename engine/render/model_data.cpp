@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <glm/glm.hpp>
@@ -140,6 +141,7 @@ class GltfFlattener {
       for (size_t n = 0; n < m_.nodes.size(); ++n) visit(static_cast<int>(n), glm::mat4(1.0f), 0);
     }
     if (out_.parts.empty()) throw std::runtime_error(file_ + ": the model has no triangles");
+    merge_skinned_parts();
     bool first = true;
     for (const ModelPart& p : out_.parts) {
       if (first) {
@@ -171,6 +173,42 @@ class GltfFlattener {
       check_index(child, m_.nodes.size(), "node");
       visit(child, world, depth + 1);
     }
+  }
+
+  void merge_skinned_parts() {
+    std::vector<ModelPart> kept;
+    std::vector<size_t> merged;  // where in `kept` the merged part of each emission is
+    auto byte = [](float c) {
+      return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+    };
+    for (ModelPart& p : out_.parts) {
+      if (p.skin.empty() || p.image) {
+        kept.push_back(std::move(p));
+        continue;
+      }
+      for (VertexSkin& vs : p.skin) {
+        vs.color[0] = byte(p.base_color.r), vs.color[1] = byte(p.base_color.g);
+        vs.color[2] = byte(p.base_color.b), vs.color[3] = byte(p.base_color.a);
+      }
+      auto same = std::find_if(merged.begin(), merged.end(), [&](size_t k) {
+        const Color& e = kept[k].emission;
+        return e.r == p.emission.r && e.g == p.emission.g && e.b == p.emission.b;
+      });
+      if (same == merged.end()) {
+        p.base_color = Color::white();
+        merged.push_back(kept.size());
+        kept.push_back(std::move(p));
+        continue;
+      }
+      ModelPart& into = kept[*same];
+      const auto base = static_cast<uint32_t>(into.mesh.vertices.size());
+      into.mesh.vertices.insert(into.mesh.vertices.end(), p.mesh.vertices.begin(),
+                                p.mesh.vertices.end());
+      into.skin.insert(into.skin.end(), p.skin.begin(), p.skin.end());
+      for (uint32_t i : p.mesh.indices) into.mesh.indices.push_back(base + i);
+    }
+    for (size_t k : merged) kept[k].mesh.compute_bounds();
+    out_.parts = std::move(kept);
   }
 
   void check_index(int index, size_t count, const char* what) const {

@@ -18,10 +18,12 @@ struct ImageData {
 };
 
 // The joints that move a vertex of a skinned part (indices into the model's skeleton) and how
-// much each does (the weights add up to 1).
+// much each does (the weights add up to 1), and the vertex's colour (the base colour of the
+// part it came from: see ModelData).
 struct VertexSkin {
   uint8_t joints[4] = {0, 0, 0, 0};
   float weights[4] = {1, 0, 0, 0};
+  uint8_t color[4] = {255, 255, 255, 255};
 };
 
 struct ModelPart {
@@ -36,7 +38,9 @@ struct ModelData {
   std::vector<ModelPart> parts;
   Vec3 bounds_min, bounds_max;
   // The skin of the model's skinned parts (one skin a model) and its clips; empty when the
-  // model is rigid.
+  // model is rigid. The skinned parts without an image and of one emission are merged into one
+  // part, white, their base colours kept in the vertices: a person is posed and drawn in one
+  // draw, not one a colour.
   Skeleton skeleton;
   std::vector<Clip> clips;
   bool skinned() const { return !skeleton.joints.empty(); }

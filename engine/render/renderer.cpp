@@ -108,11 +108,13 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
   auto it = meshes.find(name);
   if (it != meshes.end()) return it->second;
   MeshEntry entry;
+  int joint_count = 0;
   auto add = [&](const MeshData& data, Color color, Color emission,
                  std::shared_ptr<rd::GpuTexture> tex, const std::vector<VertexSkin>* skin = nullptr) {
     MeshPart p;
     p.mesh = rd::upload_mesh(data, skin);
     p.skinned = skin != nullptr;
+    p.joint_count = joint_count;
     ++r.stats_.uploads;
     p.base_color = color;
     p.emission = emission;
@@ -132,6 +134,7 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
       } else {
         model = load_gltf(Assets::global().resolve(name));
       }
+      joint_count = static_cast<int>(model.skeleton.joints.size());
       std::unordered_map<const ImageData*, std::shared_ptr<rd::GpuTexture>> uploaded;
       for (const ModelPart& part : model.parts) {
         std::shared_ptr<rd::GpuTexture> tex;

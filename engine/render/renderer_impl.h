@@ -30,6 +30,7 @@ struct MeshPart {
   std::shared_ptr<rd::GpuTexture> texture;  // the model's own; null: the material's or white
   int triangles = 0;
   bool skinned = false;
+  int joint_count = 0;  // of a skinned part's skeleton
 };
 struct MeshEntry {
   std::vector<MeshPart> parts;  // empty when the mesh could not be made
@@ -62,7 +63,7 @@ struct Batch {
   const MeshPart* part;
   const rd::GpuTexture* texture;
   int first, count;
-  int joints = -1;  // a skinned part's pose (one instance a batch), as DrawItem::joints
+  int joints = -1;  // >= 0: a batch of skinned instances (their poses: Impl::instance_joints)
 };
 
 // Adds the time from construction to destruction to a millisecond counter.
@@ -147,6 +148,8 @@ struct Renderer::Impl {
   std::vector<std::pair<std::pair<const MeshEntry*, const Animator*>, int>> poses;
   std::vector<JointPose> pose_scratch, blend_scratch;
   std::vector<glm::mat4> matrix_scratch;
+  std::vector<int> instance_joints;      // each instance's pose in joint_data; -1: rigid
+  std::vector<glm::mat4> joint_upload;   // a skinned draw's joint array
 
   // Scratch reused between frames.
   std::vector<float> instance_data;

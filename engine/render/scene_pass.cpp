@@ -45,11 +45,14 @@ glm::vec3 rgb(Color c) {
   return {c.r, c.g, c.b};
 }
 
-void put_instance(std::vector<float>& out, const glm::mat4& m, Color color, Color emission) {
+// `joint_base`: a skinned instance's first matrix in its draw's joint array (the skinned
+// programs read it from the emission's fourth component, which the rigid ones leave unread).
+void put_instance(std::vector<float>& out, const glm::mat4& m, Color color, Color emission,
+                  float joint_base = 1) {
   const float* p = glm::value_ptr(m);
   out.insert(out.end(), p, p + 16);
-  out.insert(out.end(),
-             {color.r, color.g, color.b, color.a, emission.r, emission.g, emission.b, 1});
+  out.insert(out.end(), {color.r, color.g, color.b, color.a, emission.r, emission.g, emission.b,
+                         joint_base});
 }
 
 }  // namespace
@@ -57,11 +60,17 @@ void put_instance(std::vector<float>& out, const glm::mat4& m, Color color, Colo
 void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture, rd::Shader& rigid,
                                 rd::Shader& skinned) {
   if (b.joints >= 0) {
+    // The poses of the batch's instances, one after another, as their joint bases say.
     skinned.use();
-    const auto count = static_cast<GLsizei>(
-        std::min<size_t>(static_cast<size_t>(kMaxJoints), joint_data.size() - static_cast<size_t>(b.joints)));
-    glUniformMatrix4fv(skinned.uniform("u_joints"), count, GL_FALSE,
-                       glm::value_ptr(joint_data[static_cast<size_t>(b.joints)]));
+    const auto per = static_cast<size_t>(b.part->joint_count);
+    joint_upload.clear();
+    for (int i = 0; i < b.count; ++i) {
+      const auto at = static_cast<size_t>(instance_joints[static_cast<size_t>(b.first + i)]);
+      joint_upload.insert(joint_upload.end(), joint_data.begin() + static_cast<long>(at),
+                          joint_data.begin() + static_cast<long>(at + per));
+    }
+    glUniformMatrix4fv(skinned.uniform("u_joints"), static_cast<GLsizei>(joint_upload.size()),
+                       GL_FALSE, glm::value_ptr(joint_upload.front()));
   }
   glBindVertexArray(b.part->mesh->vao);
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
@@ -146,24 +155,30 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
   // --- batches: opaque by (mesh, texture), shadow casters by mesh, transparent far to near.
   instance_data.clear();
   batches.clear();
+  instance_joints.clear();
   auto emit = [&](int first_batch, bool by_texture) {
     for (int idx : order) {
       const DrawItem& d = items[static_cast<size_t>(idx)];
       if (static_cast<int>(batches.size()) > first_batch) {
         Batch& last = batches.back();
-        // Skinned parts are posed one by one: each is a batch of its own.
-        if (last.part == d.part && (!by_texture || last.texture == d.texture) &&
-            d.joints < 0 && last.joints < 0) {
+        // Skinned instances share a draw as far as their joints fit the joint array.
+        const bool room =
+            d.joints < 0 ? last.joints < 0
+                         : last.joints >= 0 && (last.count + 1) * d.part->joint_count <= kMaxJoints;
+        if (last.part == d.part && (!by_texture || last.texture == d.texture) && room) {
           // Priming draws one instance of each batch: the shaders depend on the state only.
           if (!prime) {
-            put_instance(instance_data, d.model, d.color, d.emission);
+            put_instance(instance_data, d.model, d.color, d.emission,
+                         static_cast<float>(last.count * d.part->joint_count));
+            instance_joints.push_back(d.joints);
             ++last.count;
           }
           continue;
         }
       }
       int instance = static_cast<int>(instance_data.size() / kInstanceFloats);
-      put_instance(instance_data, d.model, d.color, d.emission);
+      put_instance(instance_data, d.model, d.color, d.emission, d.joints < 0 ? 1.0f : 0.0f);
+      instance_joints.push_back(d.joints);
       batches.push_back({d.part, d.texture, instance, 1, d.joints});
     }
   };

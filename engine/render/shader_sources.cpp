@@ -111,8 +111,10 @@ void main() {
 )";
 
 // The skinned forms of the lit and shadow vertex programs: each vertex is moved by up to four
-// joints of a uniform array of matrices (MAX_JOINTS, defined in front of the body), weighted.
-// The instance attributes are those of the rigid programs, one instance a draw.
+// joints of a uniform array of matrices (MAX_JOINTS, defined in front of the body), weighted,
+// and coloured by its own colour. The instance attributes are those of the rigid programs; the
+// emission's fourth component is where the instance's joints start in the array, so several
+// instances whose joints fit share a draw.
 const char* const kLitSkinnedVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -125,6 +127,7 @@ layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_emission;
 layout(location = 9) in vec4 a_joints;
 layout(location = 10) in vec4 a_weights;
+layout(location = 11) in vec4 a_color;
 uniform mat4 u_view_proj;
 uniform mat4 u_shadow_matrix;
 uniform mat4 u_joints[MAX_JOINTS];
@@ -135,8 +138,11 @@ out vec4 v_color;
 out vec3 v_emission;
 out vec4 v_shadow;
 void main() {
-  mat4 skin = a_weights.x * u_joints[int(a_joints.x)] + a_weights.y * u_joints[int(a_joints.y)] +
-              a_weights.z * u_joints[int(a_joints.z)] + a_weights.w * u_joints[int(a_joints.w)];
+  int base = int(i_emission.w + 0.5);  // this instance's first matrix in u_joints
+  mat4 skin = a_weights.x * u_joints[base + int(a_joints.x)] +
+              a_weights.y * u_joints[base + int(a_joints.y)] +
+              a_weights.z * u_joints[base + int(a_joints.z)] +
+              a_weights.w * u_joints[base + int(a_joints.w)];
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3) * skin;
   vec4 world = model * vec4(a_position, 1.0);
   mat3 m = mat3(model);
@@ -144,7 +150,7 @@ void main() {
   v_normal = m * (a_normal / max(s2, vec3(1e-8)));
   v_world = world.xyz;
   v_uv = a_uv;
-  v_color = i_color;
+  v_color = i_color * a_color;
   v_emission = i_emission.rgb;
   v_shadow = u_shadow_matrix * world;
   gl_Position = u_view_proj * world;
@@ -157,13 +163,17 @@ layout(location = 3) in vec4 i_model0;
 layout(location = 4) in vec4 i_model1;
 layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
+layout(location = 8) in vec4 i_emission;
 layout(location = 9) in vec4 a_joints;
 layout(location = 10) in vec4 a_weights;
 uniform mat4 u_view_proj;
 uniform mat4 u_joints[MAX_JOINTS];
 void main() {
-  mat4 skin = a_weights.x * u_joints[int(a_joints.x)] + a_weights.y * u_joints[int(a_joints.y)] +
-              a_weights.z * u_joints[int(a_joints.z)] + a_weights.w * u_joints[int(a_joints.w)];
+  int base = int(i_emission.w + 0.5);  // this instance's first matrix in u_joints
+  mat4 skin = a_weights.x * u_joints[base + int(a_joints.x)] +
+              a_weights.y * u_joints[base + int(a_joints.y)] +
+              a_weights.z * u_joints[base + int(a_joints.z)] +
+              a_weights.w * u_joints[base + int(a_joints.w)];
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   gl_Position = u_view_proj * (model * (skin * vec4(a_position, 1.0)));
 }
