@@ -142,7 +142,7 @@ def passenger_level(s, layout, n, gauge, fade, cams):
     stand = kerb_side(pickup_pose, 0.5 + 2.9)
     passenger = s.obj("Passenger", layout, position=(stand[0], VEHICLE_REST_HEIGHT, stand[1]),
                       rotation=(0, pickup_heading - 90, 0))
-    comp(passenger, "Animator", speed=1.0)
+    comp(passenger, "Animator", speed=1.0, faces_motion=True)
     passenger_look(s, passenger, lift=city.KERB - VEHICLE_REST_HEIGHT, back=0.7)
     # At the drop-off the passenger appears beside the vehicle facing the pavement and walks
     # onto it.

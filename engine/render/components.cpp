@@ -142,9 +142,19 @@ void Animator::late_update() {
     // A jump of metres in one frame is the object placed somewhere else, not a walk.
     if (moved > 2.0f) moved = 0;
   }
+  const Vec3 step = p - last_position_;
   last_position_ = p;
   placed_ = true;
   advance(Time::delta_time(), moved);
+  if (faces_motion && current_.state == "Walk" && moved > 1e-5f) {
+    // Turn about the vertical toward the way the object went this frame.
+    Transform& tr = transform();
+    const float want = std::atan2(step.x, step.z) * 180.0f / 3.14159265f;
+    const float have = tr.rotation().euler_angles().y;
+    const float turn = std::remainder(want - have, 360.0f);
+    const float most = kTurnDegreesPerSecond * Time::delta_time();
+    tr.set_rotation(Quat::euler(0, have + std::clamp(turn, -most, most), 0));
+  }
 }
 
 void Animator::reflect(TypeBuilder<Animator>& t) {
@@ -153,6 +163,7 @@ void Animator::reflect(TypeBuilder<Animator>& t) {
       .enum_values<Controller>(
           {{"Character", Controller::Character}, {"Clip", Controller::Clip}})
       .field("seated", &Animator::seated)
+      .field("faces_motion", &Animator::faces_motion)
       .field("moves_object", &Animator::moves_object)
       .field("to_position", &Animator::to_position)
       .field("to_rotation", &Animator::to_rotation)

@@ -71,7 +71,8 @@ class Camera : public Component {
 // - "Walk" while the bool "Grounded" is set, the object moves faster than kWalkingSpeed, and
 //   no "MoveSpeed" or "speed" that was set is 0 or less (the game holding the character
 //   still); the walk's clip advances with the distance walked, so the feet keep to the ground
-//   at any speed;
+//   at any speed; with `faces_motion` the walker also turns (up to kTurnDegreesPerSecond)
+//   to face the way it goes, so its strides point where its object moves;
 // - "Idle" otherwise.
 // The Clip controller plays `state` as the scene or play() sets it (doors, lifts). A change of
 // state crossfades from the one before over kCrossfadeSeconds.
@@ -85,10 +86,12 @@ class Animator : public Component {
   enum class Controller { Character, Clip };
   static constexpr float kCrossfadeSeconds = 0.2f;
   static constexpr float kWalkingSpeed = 0.05f;  // metres a second
+  static constexpr float kTurnDegreesPerSecond = 270.0f;
 
   float speed = 1.0f;  // playback rate of the clips' time
   Controller controller = Controller::Character;
   bool seated = false;
+  bool faces_motion = false;
   bool moves_object = false;
   Vec3 to_position;
   Vec3 to_rotation;

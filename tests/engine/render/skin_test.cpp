@@ -216,6 +216,7 @@ TEST(AnimatorInAScene, AWalkerWalksAndADoorSwingsOpenOnceEnabled) {
   GameObject* walker = rt.create_object("Walker");
   auto* walk = walker->add_component<Animator>();
   walk->set_bool("Grounded", true);
+  walk->faces_motion = true;
   GameObject* door = rt.create_object("Door");
   door->transform().set_local_position({1, 0, 2});
   auto* hinge = door->add_component<Animator>();
@@ -226,12 +227,14 @@ TEST(AnimatorInAScene, AWalkerWalksAndADoorSwingsOpenOnceEnabled) {
   hinge->to_rotation = {0, -90, 0};
   hinge->move_seconds = 1;
   hinge->set_enabled(false);
+  // Walking along +x: the walker turns from +z to face it (90 degrees in a third of a second).
   for (int i = 0; i < 30; ++i) {
-    walker->transform().set_position({0, 0, 0.5f * static_cast<float>(i) / 60});
+    walker->transform().set_position({0.5f * static_cast<float>(i) / 60, 0, 0});
     rt.frame();
   }
   EXPECT_EQ(walk->state, "Walk");
   EXPECT_NEAR(walk->ground_speed(), 0.5f, 0.05f);
+  EXPECT_NEAR(walker->transform().rotation().euler_angles().y, 90, 0.5f);
   EXPECT_TRUE(approximately_equal(door->transform().local_rotation().euler_angles(), {0, 0, 0}))
       << "a disabled door stays shut";
   hinge->set_enabled(true);
