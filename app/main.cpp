@@ -1,6 +1,7 @@
 // The pillion command line: play, play one level, run a scenario script, the autopilot, the
 // editor, the saved progress tool, and the list of registered types. A bad argument gets a
 // one-line reason, the usage, and exit status 2 (app/command_line.cpp).
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -16,6 +17,9 @@
 #include "engine/render/window.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (EFBIG) instead of killing the game: every writer
+  // checks its writes and keeps the old file whole.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::ParsedCommandLine parsed = app::parse_command_line(argc, argv, std::cout, std::cerr);
   if (parsed.exit_status) return *parsed.exit_status;
   const app::CommandLine& c = parsed.line;

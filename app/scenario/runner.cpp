@@ -377,9 +377,17 @@ Runner::Check Runner::check(const Command& c) {
   switch (c.op) {
     case Op::ExpectPref:
       r.expected = "pref " + c.text + " = " + std::to_string(c.number);
-      r.ok = prefs.has_key(c.text) && prefs.get_int(c.text) == c.number;
-      r.got = prefs.has_key(c.text) ? c.text + " = " + std::to_string(prefs.get_int(c.text))
-                                    : "no " + c.text;
+      // The value must be in the file, not only in memory: one more try for a change the last
+      // frame could not commit (the file busy for a moment), then what is there is final.
+      if (!prefs.written(c.text)) prefs.flush();
+      r.ok = prefs.has_key(c.text) && prefs.get_int(c.text) == c.number && prefs.written(c.text);
+      if (!prefs.has_key(c.text))
+        r.got = "no " + c.text;
+      else if (!prefs.written(c.text))
+        r.got = c.text + " " + std::to_string(prefs.get_int(c.text)) +
+                " in memory, not saved: " + prefs.last_error();
+      else
+        r.got = c.text + " = " + std::to_string(prefs.get_int(c.text));
       break;
     case Op::ExpectNoPref:
       r.expected = "no pref " + c.text;

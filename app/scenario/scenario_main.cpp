@@ -15,6 +15,7 @@
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
 #include "app/temp_dir.h"
+#include "app/unsaved_progress.h"
 
 namespace app::scenario {
 namespace {
@@ -130,6 +131,10 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     Runner runner(*host, parsed.script, out, err, recorder ? &*recorder : nullptr);
     int status = runner.run();
     if (recorder) recorder->finish();
+    if (auto unsaved = unsaved_progress(host->prefs())) {
+      err << label << ": " << *unsaved << std::endl;
+      return status ? status : 1;
+    }
     return status;
   } catch (const std::exception& e) {
     err << label << ": the game could not run: " << e.what() << std::endl;

@@ -16,6 +16,7 @@
 #include "app/soak/process_stats.h"
 #include "app/soak/soak_player.h"
 #include "app/temp_dir.h"
+#include "app/unsaved_progress.h"
 #include "game/ads/vidnet_ads.h"
 #include "game/progress/progress_keys.h"
 
@@ -135,7 +136,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host->prefs().flush();
     kept.emplace(options.record, "pillion-soak");
     recorder.emplace(*host, kept->file(), "soak",
-                     fmt::format("pillion soak --plays {} --seed {}", options.plays, options.seed));
+                     fmt::format("pillion soak --plays {} --seed {}", options.plays, options.seed),
+                     kept->asked() ? replay::Recorder::Need::Asked
+                                   : replay::Recorder::Need::Automatic);
     recorder->event(replay::Event::launch(0));
     host->launch(0);
   } catch (const std::exception& e) {
@@ -266,10 +269,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   try {
     recorder->finish();
   } catch (const std::exception& e) {
-    err << "pillion soak: " << e.what() << std::endl;
+    problems.push_back(e.what());
   }
+  if (auto unsaved = unsaved_progress(host->prefs())) problems.push_back(*unsaved);
   for (const std::string& p : problems) err << "soak: FAILED: " << p << std::endl;
-  if (auto kept_at = kept->keep(!problems.empty()))
+  if (auto kept_at = kept->keep(!problems.empty(), recorder->written()))
     out << "soak: the run's recording: " << kept_at->string() << std::endl;
   if (!problems.empty()) return 1;
   out << "soak: passed" << std::endl;

@@ -54,6 +54,13 @@ class Prefs {
   void commit_frame();
   // Changes not yet committed.
   bool pending() const { return clear_pending_ || !pending_.empty(); }
+  // The value of `key` in memory is the one in the file: no change of it waits to be written.
+  // Never true for a store from unsaved() once the key has been set.
+  bool written(std::string_view key) const;
+  // Changes that could not be written (the frame commits keep retrying; last_error() says
+  // why): the player must be told, and a run that ends with them ends in an error.
+  // A frame that only found the file busy (a checkpoint running) is not a failure.
+  bool failing() const;
 
   // Not used by the game: for the command line's prefs tool, tests and scenario scripts.
   void clear();
