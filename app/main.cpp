@@ -22,7 +22,14 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   app::ParsedCommandLine parsed = app::parse_command_line(argc, argv, std::cout, std::cerr);
   if (parsed.exit_status) return *parsed.exit_status;
-  const app::CommandLine& c = parsed.line;
+  app::CommandLine c = parsed.line;
+  // Made absolute once, at start: the store, the log and every path the game hands on (a
+  // screenshot it opens) then name the same folder, and a relative one is not refused.
+  if (!c.data_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(c.data_dir, ec);
+    if (!ec) c.data_dir = absolute.lexically_normal().string();
+  }
   std::filesystem::path dir =
       c.data_dir.empty() ? engine::default_data_dir() : std::filesystem::path(c.data_dir);
 

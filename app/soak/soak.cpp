@@ -17,6 +17,7 @@
 #include "app/soak/soak_player.h"
 #include "app/temp_dir.h"
 #include "app/unsaved_progress.h"
+#include "engine/core/prefs.h"
 #include "game/ads/vidnet_ads.h"
 #include "game/progress/progress_keys.h"
 
@@ -115,6 +116,25 @@ std::vector<std::string> check_store(engine::Runtime& rt, engine::Prefs& prefs,
   return problems;
 }
 
+// The soak starts from a fresh install and so clears the store: a folder whose store holds
+// progress (or cannot be read as a store) is refused, naming it, so a player's saves are never
+// lost to it.
+std::optional<std::string> progress_in(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / "prefs.db";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && !ec) return std::nullopt;
+  try {
+    engine::Prefs store(file, engine::Prefs::Access::ReadOnly);
+    if (store.entries().empty()) return std::nullopt;
+    return fmt::format("{} holds saved progress ({} keys), which a soak would wipe; give it an "
+                       "empty or new --data-dir",
+                       file.string(), store.entries().size());
+  } catch (const std::exception& e) {
+    return fmt::format("{}, which a soak would replace; give it an empty or new --data-dir",
+                       e.what());
+  }
+}
+
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
@@ -124,6 +144,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   std::optional<EngineHost> host;
   std::optional<replay::KeptRecording> kept;
   std::optional<replay::Recorder> recorder;
+  if (options.data_dir)
+    if (auto progress = progress_in(*options.data_dir)) {
+      err << "pillion soak: " << *progress << std::endl;
+      return 2;
+    }
   try {
     if (!options.data_dir) temp.emplace("pillion-soak");
     HostOptions host_options;
