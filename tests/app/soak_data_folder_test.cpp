@@ -50,8 +50,14 @@ TEST(SoakDataFolder, AFolderHoldingProgressIsRefusedByNameAndLeftAsItWas) {
     soak.warmup = 1;
     soak.data_dir = root;
     std::ostringstream out, err;
-    EXPECT_EQ(app::soak::run(soak, out, err), c.exit) << out.str() << err.str();
-    if (c.exit == 0) continue;
+    const int code = app::soak::run(soak, out, err);
+    if (c.exit == 0) {
+      // It plays (two plays are too few for its memory verdict, which is not looked at here).
+      EXPECT_NE(code, 2) << err.str();
+      EXPECT_THAT(out.str(), HasSubstr("soak: 2 plays (")) << err.str();
+      continue;
+    }
+    EXPECT_EQ(code, c.exit) << out.str() << err.str();
     EXPECT_THAT(err.str(), HasSubstr(store.string()));
     EXPECT_THAT(err.str(), HasSubstr(c.said));
     EXPECT_EQ(test_support::file_bytes(store), before) << "the saves are untouched";
