@@ -152,7 +152,12 @@ std::optional<std::string> progress_in(const std::filesystem::path& dir) {
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
   register_all(engine::Registry::global());
-  const int warmup = options.warmup >= 0 ? options.warmup : std::max(12, options.plays / 10);
+  // The default warm-up leaves at least one play after it to measure.
+  const int default_warmup = std::min(std::max(12, options.plays / 10), options.plays - 1);
+  const int warmup = options.warmup >= 0 ? options.warmup : std::max(0, default_warmup);
+  if (options.warmup < 0 && default_warmup < 12)
+    out << "soak: a warm-up of " << warmup << " plays, to leave plays after it to measure"
+        << std::endl;
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;
   std::optional<replay::KeptRecording> kept;
