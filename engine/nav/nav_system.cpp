@@ -212,6 +212,22 @@ std::vector<Vec3> NavSystem::find_path(Vec3 from, Vec3 to) const {
   return out;
 }
 
+float NavSystem::clear_fraction(Vec3 from, Vec3 to) const {
+  ensure_mesh();
+  const Impl& m = *impl_;
+  float a[3];
+  dtPolyRef ra = m.nearest(settings_, from, a);
+  if (!ra) return 0.0f;
+  const float b[3] = {to.x, to.y, to.z};
+  float t = 0, normal[3];
+  dtPolyRef visited[kMaxPathPolys];
+  int nvisited = 0;
+  if (dtStatusFailed(m.query->raycast(ra, a, b, &m.filter, &t, normal, visited, &nvisited,
+                                      kMaxPathPolys)))
+    return 0.0f;
+  return std::min(t, 1.0f);  // FLT_MAX: nothing in the way
+}
+
 // --- agents ------------------------------------------------------------------------------
 
 void NavSystem::add(NavMeshAgent& a) {

@@ -172,6 +172,28 @@ TEST_F(Navigation, OnlyStaticSolidCollidersShapeTheMesh) {
   EXPECT_NEAR(nav.sample_position({3, 0.4f, 3})->y, 0.0f, 0.25f);
 }
 
+TEST_F(Navigation, ClearFractionStopsAtTheWallAndTheMeshEdge) {
+  yard();
+  struct Case {
+    const char* what;
+    Vec3 from, to;
+    float low, high;
+  };
+  const Case cases[] = {
+      // The wall's near face (z = -0.5) and the half metre the mesh keeps from it: 5 of 12 m.
+      {"through the wall", {0, 0, -6}, {0, 0, 6}, 0.38f, 0.46f},
+      {"beside the wall", {-12, 0, -6}, {-12, 0, 6}, 1.0f, 1.0f},
+      // The yard ends at x = 20, less the half metre: 19.5 of 30 m.
+      {"over the yard's edge", {0, 0, -10}, {30, 0, -10}, 0.6f, 0.7f},
+      {"from off the mesh", {100, 0, 100}, {0, 0, 0}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const float f = nav.clear_fraction(c.from, c.to);
+    EXPECT_GE(f, c.low) << c.what;
+    EXPECT_LE(f, c.high) << c.what;
+  }
+}
+
 TEST_F(Navigation, PointsAskedAgainAfterARebuildFindTheNewMesh) {
   // Answers of the nearest-point search are kept between questions; a rebuilt mesh must not
   // get the old mesh's answers, for points, destinations or agents put back on it.
