@@ -10,7 +10,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: pillion [--level N] [--headless] [--data-dir DIR] [--ads SETTINGS] [--record REC]\n"
     "       pillion scenario FILE|- [--data-dir DIR] [--record REC]\n"
-    "       pillion autopilot --level N [--speed X] [--data-dir DIR] [--headless] [--record REC]\n"
+    "       pillion autopilot --level N [--speed X] [--follow-guide] [--data-dir DIR] [--headless]\n"
+    "                         [--record REC]\n"
     "       pillion replay REC [--check]\n"
     "       pillion soak [--plays N] [--seed S] [--warmup N] [--verbose] [--data-dir DIR]\n"
     "                    [--record REC]\n"
@@ -67,6 +68,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, std::ost
   autopilot->add_option("--speed", c.autopilot_speed, "cruising speed in km/h (default 40)")
       ->type_name("X")
       ->check(CLI::Range(5.0f, 120.0f));
+  autopilot->add_flag("--follow-guide", c.autopilot_follow_guide,
+                      "drive only by what the HUD's route guide shows (pointer, distance, "
+                      "objective), with no plan of its own");
 
   auto* replay = cli.add_subcommand(
       "replay", "play a recording again headless and print the store and the dump it ends with "

@@ -23,6 +23,7 @@ struct CommandLine {
   std::string scenario_file;    // scenario: FILE or -
   int autopilot_level = 0;      // autopilot
   float autopilot_speed = 40.0f;
+  bool autopilot_follow_guide = false;  // drive by the HUD's route guide alone
   std::optional<std::string> record;  // play, scenario, autopilot, soak: --record REC
   std::string replay_file;      // replay
   bool replay_check = false;

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
       app::autopilot::Run run;
       run.level = c.autopilot_level;
       run.settings.cruise_kmh = c.autopilot_speed;
+      run.follow_guide = c.autopilot_follow_guide;
       if (!c.data_dir.empty()) run.data_dir = c.data_dir;
       if (c.record) run.record = *c.record;
       run.headless = c.headless || !engine::Window::display_available();
