@@ -33,7 +33,7 @@ def build(s, manager, gameplay):
     """Adds the guide to the level controller's object `manager` and the HUD `gameplay`;
     returns the RouteGuide's component reference."""
     comp(manager, "RouteGuide", lookAhead=10.0, lookAheadSeconds=1.0, offRoute=6.0,
-         replanInterval=0.25, cornerSwing=8.0)
+         replanInterval=0.25, cornerSwing=12.0, cornerRoom=8.0)
     guide_ref = cref(manager, "RouteGuide")
 
     guide = s.obj("Guide", gameplay)

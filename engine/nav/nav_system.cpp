@@ -228,6 +228,19 @@ float NavSystem::clear_fraction(Vec3 from, Vec3 to) const {
   return std::min(t, 1.0f);  // FLT_MAX: nothing in the way
 }
 
+float NavSystem::room_around(Vec3 at, float max_distance) const {
+  ensure_mesh();
+  const Impl& m = *impl_;
+  float a[3];
+  dtPolyRef ra = m.nearest(settings_, at, a);
+  constexpr float kOnMesh = 0.25f;  // m between the point and the mesh's nearest point to it
+  if (!ra || std::hypot(a[0] - at.x, a[2] - at.z) > kOnMesh) return 0.0f;
+  float d = max_distance, hit[3], normal[3];
+  if (dtStatusFailed(m.query->findDistanceToWall(ra, a, max_distance, &m.filter, &d, hit, normal)))
+    return 0.0f;
+  return std::min(d, max_distance);
+}
+
 // --- agents ------------------------------------------------------------------------------
 
 void NavSystem::add(NavMeshAgent& a) {

@@ -62,6 +62,9 @@ class NavSystem : public System {
   // wall or an edge in the way, seen from above: 1 when the whole line is on the mesh, 0 when
   // `from` has no mesh near it.
   float clear_fraction(Vec3 from, Vec3 to) const;
+  // How far a point on the mesh is from the mesh's nearest edge (a wall, a drop), seen from
+  // above, up to `max_distance`; 0 for a point off the mesh.
+  float room_around(Vec3 at, float max_distance) const;
   const NavSettings& settings() const { return settings_; }
   // Detour's crowd itself (benchmarks, debugging); null while there is no mesh.
   dtCrowd* detour_crowd();

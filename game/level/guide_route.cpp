@@ -15,28 +15,28 @@ Vec3 flat(Vec3 v) {
 float flat_distance(Vec3 a, Vec3 b) {
   return engine::length(flat(b - a));
 }
-
-constexpr float kSwingStep = 1.0f;  // m between the swings tried at a corner
 }  // namespace
 
-std::vector<Vec3> swing_corners_wide(std::vector<Vec3> corners, float swing,
-                                     const ClearLine& clear) {
+std::vector<Vec3> swing_corners_wide(std::vector<Vec3> corners, const CornerSwing& how,
+                                     const ClearLine& clear, const RoomAround& room) {
+  if (how.step <= 0) return corners;
   for (size_t i = 1; i + 1 < corners.size(); ++i) {
     const Vec3 in = engine::normalize(flat(corners[i] - corners[i - 1]));
     const Vec3 out = engine::normalize(flat(corners[i + 1] - corners[i]));
     const Vec3 outside = in - out;  // toward the outside of the turn
     if (engine::length(outside) < 1e-3f) continue;
-    // A slight bend moves a little, a right angle or sharper the whole swing.
-    const float turn = std::fabs(bearing_degrees(in, out));
-    const float most = swing * std::min(1.0f, turn / 90.0f);
     const Vec3 dir = engine::normalize(outside);
-    for (float s = most; s >= kSwingStep * 0.5f; s -= kSwingStep) {
+    Vec3 best = corners[i];
+    float best_room = room(best);
+    for (float s = how.step; s <= how.swing + 1e-4f && best_room < how.room; s += how.step) {
       const Vec3 moved = corners[i] + dir * s;
-      if (clear(corners[i - 1], moved) && clear(moved, corners[i + 1])) {
-        corners[i] = moved;
-        break;
-      }
+      const float r = room(moved);
+      if (r <= best_room || !clear(corners[i - 1], moved) || !clear(moved, corners[i + 1]))
+        continue;
+      best = moved;
+      best_room = r;
     }
+    corners[i] = best;
   }
   return corners;
 }

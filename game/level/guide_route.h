@@ -14,13 +14,22 @@ namespace game {
 // Says whether a straight line between two points can be ridden (stays on the ground that the
 // navigation mesh covers).
 using ClearLine = std::function<bool(engine::Vec3 from, engine::Vec3 to)>;
+// How far a point is from the edge of the ridden ground (the mesh's edge at a wall).
+using RoomAround = std::function<float(engine::Vec3 at)>;
 
 // The shortest way over the mesh hugs the inside of every turn, half a metre from the building
-// on the corner. Each corner is moved toward the outside of its turn by up to `swing` metres,
-// as far as the lines to its neighbours stay clear, so the way turns in the street rather than
-// over the pavement at the corner's wall. The first and last points stay where they are.
-std::vector<engine::Vec3> swing_corners_wide(std::vector<engine::Vec3> corners, float swing,
-                                             const ClearLine& clear);
+// on the corner, over the pavement. Each corner is moved toward the outside of its turn, by no
+// more than `swing` metres, until it has `room` metres to the nearest edge (out in the
+// street), keeping the lines to its neighbours clear; short of that, to where it had the most
+// room. The first and last points stay where they are.
+struct CornerSwing {
+  float swing = 12.0f;  // m at most
+  float room = 8.0f;    // m from the edge: enough
+  float step = 0.5f;    // m between the places tried
+};
+std::vector<engine::Vec3> swing_corners_wide(std::vector<engine::Vec3> corners,
+                                             const CornerSwing& how, const ClearLine& clear,
+                                             const RoomAround& room);
 
 // Where a point lies against the route: the nearest point on it.
 struct RoutePlace {

@@ -57,9 +57,13 @@ void RouteGuide::plan(Vec3 from) {
   corners.front() = from;
   corners.back() = goal_;  // the zone itself, not the mesh's nearest point to it
   if (nav && nav->has_mesh()) {
-    corners = swing_corners_wide(std::move(corners), cornerSwing, [nav](Vec3 a, Vec3 b) {
-      return nav->clear_fraction(a, b) >= kOnTheLine;
-    });
+    CornerSwing how;
+    how.swing = cornerSwing;
+    how.room = cornerRoom;
+    corners = swing_corners_wide(
+        std::move(corners), how,
+        [nav](Vec3 a, Vec3 b) { return nav->clear_fraction(a, b) >= kOnTheLine; },
+        [nav, &how](Vec3 p) { return nav->room_around(p, how.room); });
   }
   route_ = GuideRoute(std::move(corners));
   planned_at_ = runtime().time().time;
@@ -100,7 +104,9 @@ void RouteGuide::reflect(engine::TypeBuilder<RouteGuide>& t) {
       .field("offRoute", &RouteGuide::offRoute)
       .field("replanInterval", &RouteGuide::replanInterval)
       .field("cornerSwing", &RouteGuide::cornerSwing)
-      .property("plans", &RouteGuide::plans);
+      .field("cornerRoom", &RouteGuide::cornerRoom)
+      .property("plans", &RouteGuide::plans)
+      .property("corners", &RouteGuide::corners);
 }
 
 }  // namespace game

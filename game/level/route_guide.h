@@ -37,7 +37,11 @@ class RouteGuide : public engine::Component {
   float lookAheadSeconds = 1.0f;
   float offRoute = 6.0f;         // metres from the route before it is planned again
   float replanInterval = 0.25f;  // seconds between plans at least
-  float cornerSwing = 8.0f;      // metres the route's corners move out of the turns' insides
+  // The route's corners move out of the turns' insides (over the pavement at the corner's
+  // building) by up to cornerSwing metres, until they have cornerRoom metres to the edge of the
+  // ridden ground: into the street.
+  float cornerSwing = 12.0f;
+  float cornerRoom = 8.0f;
 
   void update() override;
 
@@ -45,8 +49,10 @@ class RouteGuide : public engine::Component {
   const GuideRoute& route() const { return route_; }
   // The objective's place (valid while `objective` is not empty).
   engine::Vec3 objective_position() const { return goal_; }
-  // Plans made since the level started (a read-only field, so scripts can see re-planning).
+  // Plans made since the level started, and the corners of the last (read-only fields, so
+  // scripts and dumps see the re-planning and the way).
   int plans() const { return plans_; }
+  std::vector<engine::Vec3> corners() const { return route_.corners(); }
 
   static void reflect(engine::TypeBuilder<RouteGuide>& t);
 

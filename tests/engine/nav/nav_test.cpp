@@ -194,6 +194,25 @@ TEST_F(Navigation, ClearFractionStopsAtTheWallAndTheMeshEdge) {
   }
 }
 
+TEST_F(Navigation, RoomAroundIsTheDistanceToTheMeshsNearestEdge) {
+  yard();
+  struct Case {
+    const char* what;
+    Vec3 at;
+    float max, expected;
+  };
+  // The mesh keeps half a metre from the wall's faces (z = -0.5) and stops a metre inside the
+  // yard's outer edges (x, z = +-20), where a drop is.
+  const Case cases[] = {
+      {"in the open", {-10, 0, -10}, 20, 9.0f},
+      {"near the yard's edge", {-18, 0, -10}, 20, 1.0f},
+      {"in front of the wall", {0, 0, -3}, 20, 2.0f},
+      {"farther than asked", {-10, 0, -10}, 4, 4.0f},
+      {"off the mesh", {100, 0, 100}, 20, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(nav.room_around(c.at, c.max), c.expected, 0.3f) << c.what;
+}
+
 TEST_F(Navigation, PointsAskedAgainAfterARebuildFindTheNewMesh) {
   // Answers of the nearest-point search are kept between questions; a rebuilt mesh must not
   // get the old mesh's answers, for points, destinations or agents put back on it.
