@@ -32,7 +32,7 @@ TEXT_LEFT = "MiddleLeft"
 def build(s, manager, gameplay):
     """Adds the guide to the level controller's object `manager` and the HUD `gameplay`;
     returns the RouteGuide's component reference."""
-    comp(manager, "RouteGuide", lookAhead=10.0, lookAheadSeconds=1.0, offRoute=6.0,
+    comp(manager, "RouteGuide", lookAhead=10.0, lookAheadSeconds=2.0, offRoute=6.0,
          replanInterval=0.25, cornerSwing=12.0, cornerRoom=8.0)
     guide_ref = cref(manager, "RouteGuide")
 
@@ -58,11 +58,12 @@ def build(s, manager, gameplay):
     text(line_text, "", 24)
 
     banner = s.obj("ObjectiveBanner", guide, active=False)
-    rect(banner, 0, 130, 980, 96)
+    # Clear of the corner map in a 16:9 window; the longest objective fits at this size.
+    rect(banner, 0, 60, 740, 80)
     image(banner, BANNER_BACK, raycast=False)
     banner_text = s.obj("Text", banner)
     stretch(banner_text)
-    text(banner_text, "", 50, colour=GOLD)
+    text(banner_text, "", 36, colour=GOLD)
 
     comp(guide, "GuideHud", guide=guide_ref, readout=ref(readout), pointer=ref(pointer),
          distanceText=cref(distance, "Text"), objectiveText=cref(line_text, "Text"),

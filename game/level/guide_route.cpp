@@ -38,6 +38,14 @@ std::vector<Vec3> swing_corners_wide(std::vector<Vec3> corners, const CornerSwin
     }
     corners[i] = best;
   }
+  // The mesh's way often turns at two corners close together (the kerb's, the wall's): with
+  // one of them out in the street, the other still hugging the wall may be passed by.
+  for (size_t i = 1; i + 1 < corners.size();) {
+    if (room(corners[i]) < how.room && clear(corners[i - 1], corners[i + 1]))
+      corners.erase(corners.begin() + static_cast<long>(i));
+    else
+      ++i;
+  }
   return corners;
 }
 

@@ -21,7 +21,8 @@ using RoomAround = std::function<float(engine::Vec3 at)>;
 // on the corner, over the pavement. Each corner is moved toward the outside of its turn, by no
 // more than `swing` metres, until it has `room` metres to the nearest edge (out in the
 // street), keeping the lines to its neighbours clear; short of that, to where it had the most
-// room. The first and last points stay where they are.
+// room. A corner left hugging a wall that the way no longer needs (its neighbours see each
+// other) is dropped. The first and last points stay where they are.
 struct CornerSwing {
   float swing = 12.0f;  // m at most
   float room = 8.0f;    // m from the edge: enough

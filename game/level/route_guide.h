@@ -34,7 +34,7 @@ class RouteGuide : public engine::Component {
   // The pointer aims this far down the route, and further at speed (lookAheadSeconds of the
   // vehicle's speed when that is more), so a turn shows before the corner.
   float lookAhead = 10.0f;
-  float lookAheadSeconds = 1.0f;
+  float lookAheadSeconds = 2.0f;
   float offRoute = 6.0f;         // metres from the route before it is planned again
   float replanInterval = 0.25f;  // seconds between plans at least
   // The route's corners move out of the turns' insides (over the pavement at the corner's

@@ -72,6 +72,17 @@ TEST(GuideRoute, CornersHuggingTheBuildingMoveOutIntoTheStreet) {
   EXPECT_LT(c.room(way[1] + engine::normalize(hugging[1] - way[1]) * 0.6f), 8.0f);
 }
 
+TEST(GuideRoute, OfTwoCornersAtOneTurnTheOneLeftHuggingTheWallIsDropped) {
+  const Corner c;
+  // The mesh's way turning at the kerb's corner and again at the wall's.
+  const std::vector<Vec3> way = c.swung({{3, 0, -80}, {10.5f, 0, -12.5f}, {12.5f, 0, -10.5f},
+                                         {80, 0, -3}});
+  ASSERT_EQ(way.size(), 3u);
+  EXPECT_GE(c.room(way[1]), 8.0f);
+  EXPECT_TRUE(c.clear(way[0], way[1]));
+  EXPECT_TRUE(c.clear(way[1], way[2]));
+}
+
 TEST(GuideRoute, SwingsStopWhereTheStreetEndsOrTheWayIsStraight) {
   const Corner c;
   struct Case {
