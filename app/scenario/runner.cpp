@@ -143,6 +143,8 @@ void Runner::click(const Command& c) {
                              : "no object"));
     return;
   }
+  // An ad on the screen takes the touch.
+  if (ad_has_screen()) return;
   // A finger on the centre of the button as laid out now, so whatever is drawn over it (a
   // panel, a lock picture) takes the touch, as on a phone. The UI system delivers the tap in
   // the next frame's input phase.
@@ -163,9 +165,22 @@ void Runner::press_pending_clicks() {
     if (engine::Button* button = b.get()) button->press();
 }
 
+bool Runner::ad_has_screen() const {
+  return host_.ads().screen().showing().has_value();
+}
+
+bool Runner::press_for_the_ad(const Command& c) const {
+  const bool press =
+      c.op == Op::Tap || ((c.op == Op::KeyState || c.op == Op::ButtonState) && c.flag);
+  return press && ad_has_screen();
+}
+
 void Runner::execute(const Command& c) {
   engine::Runtime& rt = host_.runtime();
   engine::Prefs& prefs = host_.prefs();
+  // A key or button pressed while an ad has the screen goes to the ad, as a touch on a phone
+  // would; its release (and any other) is the game's.
+  if (press_for_the_ad(c)) return;
   switch (c.op) {
     case Op::PrefsClear:
       record(replay::Event::prefs_clear());

@@ -10,6 +10,9 @@
 //   non-interactable button. A path with no Button is a failure.
 // - `tap` holds the key down for the next game frame that runs (frames while the app is paused
 //   do not count) and releases it after.
+// - While a full-screen ad has the screen, `click`, `tap`, `key K down` and `button B down` go
+//   to the ad (the game never sees them; a bad `click` path still fails); `key K up` and
+//   `button B up` reach the game, so what it held before the ad is let go.
 // - `TYPE` finds disabled components too (on active objects), so `expect-enabled TYPE false`
 //   can hold; `expect-count` counts every live component, inactive objects included.
 // - Reference values compare by object path (`expect-field G_manager.Player /Vehicles/Bike1`)
@@ -57,6 +60,8 @@ class Runner {
   void frame();
   long long frames_for(double seconds) const;
   void click(const Command& c);
+  bool ad_has_screen() const;
+  bool press_for_the_ad(const Command& c) const;
   void press_pending_clicks();
   void set_field(const Command& c);
   void place(const Command& c);
