@@ -101,10 +101,11 @@ bool AdScreenView::handle_event(const SDL_Event& e) {
     if (on_player_close_) on_player_close_();
     return true;
   }
-  // The ad covers the game: no key, click or touch reaches it meanwhile.
-  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN ||
-         e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERDOWN ||
-         e.type == SDL_FINGERUP || e.type == SDL_FINGERMOTION;
+  // The ad covers the game: presses, clicks and touches go to the ad meanwhile. Releases are
+  // the game's (the window passes them on): a key or finger held into the ad and let go
+  // during it is let go for the game too.
+  return e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEMOTION ||
+         e.type == SDL_MOUSEWHEEL || e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION;
 }
 
 }  // namespace app
