@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -198,8 +197,6 @@ void PrintTo(const Case& c, std::ostream* os) {
 class HeldInputWindow : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    // No display is needed: the window opens on SDL's offscreen driver.
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     dir = std::filesystem::temp_directory_path() /
           ("pillion_held_input_" + std::to_string(::getpid()) + "_" + GetParam().name);
     std::filesystem::remove_all(dir);
