@@ -91,7 +91,9 @@ bool AdScreenView::close_button_hit(int x, int y) const {
 
 bool AdScreenView::handle_event(const SDL_Event& e) {
   if (!screen_.showing()) return false;
-  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
+  // A fresh press of Escape: the key repeat of an Escape held since before the ad (the one
+  // that paused the level) is no player asking to close it.
+  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) {
     screen_.close_by_player();
     if (on_player_close_) on_player_close_();
     return true;
