@@ -229,6 +229,7 @@ bool is_release(const SDL_Event& e) {
 bool Window::pump_events() {
   Input& input = runtime_.input();
   bool open = true;
+  bool pads_taken = false;
   for (auto& [sdl_id, f] : touches_->fingers) {
     f.dx = f.dy = 0;
     if (f.phase == TouchPhase::Began || f.phase == TouchPhase::Moved)
@@ -286,7 +287,12 @@ bool Window::pump_events() {
     }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
       set_fullscreen(!fullscreen_);
-    if (gamepads_->handle(e)) continue;
+    if (gamepads_->handle(e)) {
+      // Pads are read as they stand after the pump: a filter that takes one of their events
+      // takes what leaves rest in this pump, as it takes key presses (gamepad.h).
+      if (filter_ && filter_(e)) pads_taken = true;
+      continue;
+    }
     // A filter keeps presses from the game, never releases: what the game holds is let go
     // whoever has the screen when the key, button or finger comes up.
     if (filter_ && filter_(e) && !is_release(e)) continue;
@@ -352,7 +358,7 @@ bool Window::pump_events() {
   for (const auto& [sdl_id, f] : touches_->fingers)
     touches.push_back({f.id, f.x, f.y, f.dx, f.dy, f.phase});
   input.set_touches(std::move(touches));
-  gamepads_->feed(input);
+  gamepads_->feed(input, pads_taken);
   return open;
 }
 

@@ -271,6 +271,54 @@ TEST(GameControllers, SticksTriggersAndButtonsDriveTheGamesAxes) {
   EXPECT_FALSE(in.button("Jump"));
 }
 
+// A full-screen view takes what leaves rest while it has the screen; what the game held before
+// still comes up for the game. Each case runs its steps in order from a pad at rest.
+TEST(GameControllers, AViewTakesWhatLeavesRestAndLetsGoOfWhatTheGameHeld) {
+  struct Step {
+    ControllerState pad;
+    bool taking;
+    ControllerState game;  // what the game is given
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const ControllerState rest{};
+  const Case cases[] = {
+      {"a trigger held into the view and let go in it is let go for the game",
+       {{{.right_trigger = 1}, false, {.right_trigger = 1}},
+        {{.right_trigger = 1}, true, {.right_trigger = 1}},
+        {rest, true, rest}}},
+      {"Start pressed during the view never reaches the game, even held after it",
+       {{{.start = true}, true, rest}, {{.start = true}, false, rest}, {rest, false, rest},
+        {{.start = true}, false, {.start = true}}}},
+      {"a stick pushed during the view is the view's until it comes back to rest",
+       {{{.left_x = -1}, true, rest}, {{.left_x = -0.5f}, false, rest},
+        {{.left_x = 0.1f}, false, {.left_x = 0.1f}}, {{.left_x = -1}, false, {.left_x = -1}}}},
+      {"a button let go and pressed again during the view is taken the second time",
+       {{{.a = true}, false, {.a = true}}, {rest, true, rest}, {{.a = true}, true, rest},
+        {{.a = true}, false, rest}}},
+      {"with no view nothing is taken",
+       {{{.left_y = -1, .a = true}, false, {.left_y = -1, .a = true}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TakenControls taken;
+    ControllerState before;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      const Step& s = c.steps[i];
+      const ControllerState got = without_taken(s.pad, before, s.taking, taken);
+      before = s.pad;
+      EXPECT_FLOAT_EQ(got.left_x, s.game.left_x);
+      EXPECT_FLOAT_EQ(got.left_y, s.game.left_y);
+      EXPECT_FLOAT_EQ(got.right_trigger, s.game.right_trigger);
+      EXPECT_EQ(got.a, s.game.a);
+      EXPECT_EQ(got.start || got.back, s.game.start || s.game.back);
+    }
+  }
+}
+
 // A pad plugged in reaches the game through the window: SDL's virtual pad stands in for one.
 TEST(GameControllers, APluggedInPadDrivesThroughTheWindow) {
   // The offscreen window never has the focus, and SDL drops pad input of an unfocused app.
@@ -302,6 +350,22 @@ TEST(GameControllers, APluggedInPadDrivesThroughTheWindow) {
   EXPECT_FLOAT_EQ(rt.input().axis("Vertical"), 1.0f);
   EXPECT_TRUE(rt.input().button("Jump"));
   EXPECT_TRUE(rt.input().key_down(Key::Escape));
+
+  // A filter that takes the pad's events (a full-screen ad): the trigger held before is let go
+  // for the game, Start pressed again during it never reaches the game.
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 0);
+  SDL_JoystickUpdate();
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  window.set_event_filter([](const SDL_Event&) { return true; });
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);  // at rest
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 1);
+  SDL_JoystickUpdate();
+  ASSERT_TRUE(window.pump_events());
+  window.set_event_filter(nullptr);
+  rt.frame();
+  EXPECT_FLOAT_EQ(rt.input().axis("Vertical"), 0.0f) << "the held trigger was let go";
+  EXPECT_FALSE(rt.input().key(Key::Escape)) << "Start went to the filter";
 
   SDL_JoystickDetachVirtual(device);
   ASSERT_TRUE(window.pump_events());
