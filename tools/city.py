@@ -216,8 +216,7 @@ def riverside(s, city, rng):
             if not near_bridge:
                 k += 1
                 if k % 2:
-                    model(s, "Tree", r, "tree", "city_plain", (x, 0, strip_z + rng.uniform(-3, 3)),
-                          yaw=rng.uniform(0, 360))
+                    tree(s, r, (x, 0, strip_z + rng.uniform(-3, 3)), yaw=rng.uniform(0, 360))
                 else:
                     lamp(s, r, (x, 0, edge + inward * 1.5), 180 if inward < 0 else 0)
             x += 18
@@ -237,10 +236,21 @@ def streets(s, city, plan):
               shadows=False)
 
 
+def tree(s, parent, position, yaw):
+    """A tree (the model tools/gen_models.py draws) that vehicles and the follow camera meet: a
+    box round the trunk and a ball inside the crown, whose underside stays above the height the
+    navigation mesh keeps free, so walkers still pass under it."""
+    t = model(s, "Tree", parent, "tree", "city_plain", position, yaw=yaw)
+    comp(t, "BoxCollider", is_trigger=False, center=[0, 1.2, 0], size=[0.4, 2.4, 0.4])
+    comp(t, "SphereCollider", is_trigger=False, center=[0, 3.6, 0], radius=1.4)
+    return t
+
+
 def lamp(s, parent, at, yaw):
     """A street lamp whose arm reaches over the road (toward +z turned by yaw), with a small
-    warm lamp under its head."""
+    warm lamp under its head. Its post is solid."""
     post = model(s, "Lamp", parent, "lamp_post", "city_plain", at, yaw=yaw)
+    comp(post, "BoxCollider", is_trigger=False, center=[0, 3.2, 0], size=[0.3, 6.4, 0.3])
     light = s.obj("Light", post, position=(0, 6.0, 1.2))
     comp(light, "Light", type=POINT, color=[1.0, 0.82, 0.55, 1], intensity=1.4, range=16.0,
          spot_angle=30.0, shadows=False)
@@ -269,8 +279,7 @@ def street_furniture(s, city, plan, rng):
                     continue
                 lamp(s, lamps, (p[0], KERB, p[2]), yaw)
                 if not tunnel_covers(tree_at) and k < 2:
-                    model(s, "Tree", trees, "tree", "city_plain",
-                          (tree_at[0], KERB, tree_at[2]), yaw=rng.uniform(0, 360))
+                    tree(s, trees, (tree_at[0], KERB, tree_at[2]), yaw=rng.uniform(0, 360))
 
 
 def tunnel_covers(p):
@@ -377,9 +386,8 @@ def courtyard(s, parent, rng, cx, cz, half):
     mesh(s, "Courtyard", parent, "box", "city_grass", (cx, KERB + 0.005, cz),
          scale=(half * 2 + 8, 0.01, half * 2 + 8), shadows=False)
     for _ in range(4):
-        model(s, "Tree", parent, "tree", "city_plain",
-              (cx + rng.uniform(-half, half), KERB, cz + rng.uniform(-half, half)),
-              yaw=rng.uniform(0, 360))
+        tree(s, parent, (cx + rng.uniform(-half, half), KERB, cz + rng.uniform(-half, half)),
+             yaw=rng.uniform(0, 360))
 
 
 def park_block(s, parent, rng, cx, cz, number):
@@ -389,7 +397,7 @@ def park_block(s, parent, rng, cx, cz, number):
     for k in range(18):
         x = cx + rng.uniform(-inner + 3, inner - 3)
         z = cz + rng.uniform(-inner + 3, inner - 3)
-        model(s, "Tree", parent, "tree", "city_plain", (x, KERB, z), yaw=rng.uniform(0, 360))
+        tree(s, parent, (x, KERB, z), yaw=rng.uniform(0, 360))
 
 
 def container_yard(s, parent, rng, cx, cz):
@@ -478,7 +486,7 @@ def tunnel(s, city, rng):
     for k in range(16):
         x = TUNNEL_X + rng.uniform(-width / 2 + 3, width / 2 - 3)
         z = zc + rng.uniform(-length / 2 + 4, length / 2 - 4)
-        model(s, "Tree", t, "tree", "city_plain", (x, top + 0.1, z), yaw=rng.uniform(0, 360))
+        tree(s, t, (x, top + 0.1, z), yaw=rng.uniform(0, 360))
 
 
 # --- the whole city --------------------------------------------------------------------------
