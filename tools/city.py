@@ -49,6 +49,11 @@ RIVER_ROW = 300.0
 YARD_BLOCK = (250.0, 200.0)
 PARK_BLOCKS = [(-250.0, 100.0), (-150.0, 100.0), (50.0, 200.0)]
 
+# Rolling drag off the road (RollingSurface, m/s² per m/s): pavements top out near 50 km/h,
+# lawns near 25 km/h; the road has none.
+PAVEMENT_DRAG = 0.5
+LAWN_DRAG = 1.0
+
 HEDGE = 1.3  # height of the hedges that close the gaps between a block's buildings
 SQUARE_KINDS = ["A", "C", "D", "F"]
 DOWNTOWN = (0.0, 100.0)
@@ -201,8 +206,7 @@ def riverside(s, city, rng):
     hx0 = HARBOUR[0]
     for bank, edge, inward in (("South", RIVER[0], -1), ("North", RIVER[1], 1)):
         strip_z = edge + inward * 16
-        mesh(s, f"{bank}Grass", r, "box", "city_grass", ((x0 + hx0) / 2, 0.005, strip_z),
-             scale=(hx0 - x0, 0.01, 10), shadows=False)
+        lawn(s, f"{bank}Grass", r, ((x0 + hx0) / 2, 0.005, strip_z), hx0 - x0, 10)
         # Railing pieces between the bridges.
         stops = [x0] + [v for x in BRIDGES_X for v in (x - ROAD / 2 - 1.5, x + ROAD / 2 + 1.5)]
         stops += [hx0]
@@ -292,7 +296,18 @@ def block_base(s, parent, cx, cz):
     base = model(s, "Pavement", parent, "block_base", "city_paving", (cx, 0, cz), shadows=False)
     comp(base, "BoxCollider", is_trigger=False, center=[0, KERB / 2, 0],
          size=[BLOCK, KERB, BLOCK])
+    comp(base, "RollingSurface", drag=PAVEMENT_DRAG)
     return base
+
+
+def lawn(s, name, parent, centre, width, depth):
+    """Grass a vehicle can ride on, slowly: a drawn slab 1 cm thick with a collider of its own
+    that carries the lawn's rolling drag."""
+    g = mesh(s, name, parent, "box", "city_grass", centre, scale=(width, 0.01, depth),
+             shadows=False)
+    comp(g, "BoxCollider", is_trigger=False, center=[0, 0, 0], size=[1, 1, 1])
+    comp(g, "RollingSurface", drag=LAWN_DRAG)
+    return g
 
 
 def building(s, parent, rng, kind, centre, yaw, name):
@@ -392,8 +407,7 @@ def courtyard(s, parent, rng, cx, cz, half):
 
 def park_block(s, parent, rng, cx, cz, number):
     inner = BLOCK / 2 - PAVEMENT
-    mesh(s, f"Park{number}", parent, "box", "city_grass", (cx, KERB + 0.005, cz),
-         scale=(inner * 2, 0.01, inner * 2), shadows=False)
+    lawn(s, f"Park{number}", parent, (cx, KERB + 0.005, cz), inner * 2, inner * 2)
     for k in range(18):
         x = cx + rng.uniform(-inner + 3, inner - 3)
         z = cz + rng.uniform(-inner + 3, inner - 3)

@@ -119,6 +119,7 @@ struct KinematicMotionState : btMotionState {
 struct VehicleRaycaster : btVehicleRaycaster {
   btCollisionWorld* world = nullptr;
   const btCollisionObject* self = nullptr;
+  std::vector<const btCollisionObject*> hits;  // what each ray met this step (null: nothing)
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override;
 };

@@ -10,6 +10,8 @@
 #include "game/level/objective_triggers.h"
 #include "game/level/passenger.h"
 #include "game/level/daylight.h"
+#include "game/level/failure_reason.h"
+#include "game/level/park_gauge_frame.h"
 #include "game/level/player_start.h"
 
 namespace game {
@@ -34,6 +36,8 @@ void register_level_types(engine::Registry& registry) {
   registry.add<OutOfWorld>("OutOfWorld");
   registry.add<PlayerStart>("PlayerStart");
   registry.add<Daylight>("Daylight");
+  registry.add<FailureReason>("FailureReason");
+  registry.add<ParkGaugeFrame>("ParkGaugeFrame");
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
+#include "kits/vehicle_kit/rolling_surface.h"
 
 namespace kits {
 
@@ -88,6 +89,10 @@ void CarController::fixed_update() {
   state.dt = engine::Time::fixed_delta_time();
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, front_wheels, rear_wheels, *this);
+  apply_walk_turn(command_, *body_);
+  std::vector<engine::WheelCollider*> wheels = front_wheels;
+  wheels.insert(wheels.end(), rear_wheels.begin(), rear_wheels.end());
+  apply_rolling_drag(*body_, rolling_drag_under(wheels), state.dt);
 }
 
 void CarController::reflect(engine::TypeBuilder<CarController>& t) {
