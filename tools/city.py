@@ -241,20 +241,24 @@ def streets(s, city, plan):
 
 
 def tree(s, parent, position, yaw):
-    """A tree (the model tools/gen_models.py draws) that vehicles and the follow camera meet: a
-    box round the trunk and a ball inside the crown, whose underside stays above the height the
-    navigation mesh keeps free, so walkers still pass under it."""
+    """A tree (the model tools/gen_models.py draws) that the follow camera keeps clear of: a box
+    round the trunk and a ball inside the crown, for the camera only (camera_only: vehicles
+    ride through street furniture, and the navigation mesh does not see it)."""
     t = model(s, "Tree", parent, "tree", "city_plain", position, yaw=yaw)
-    comp(t, "BoxCollider", is_trigger=False, center=[0, 1.2, 0], size=[0.4, 2.4, 0.4])
-    comp(t, "SphereCollider", is_trigger=False, center=[0, 3.6, 0], radius=1.4)
+    comp(t, "BoxCollider", is_trigger=False, camera_only=True, center=[0, 1.2, 0],
+         size=[0.4, 2.4, 0.4])
+    comp(t, "SphereCollider", is_trigger=False, camera_only=True, center=[0, 3.6, 0],
+         radius=1.4)
     return t
 
 
 def lamp(s, parent, at, yaw):
     """A street lamp whose arm reaches over the road (toward +z turned by yaw), with a small
-    warm lamp under its head. Its post is solid."""
+    warm lamp under its head. The follow camera keeps clear of its post (camera_only, as for
+    trees)."""
     post = model(s, "Lamp", parent, "lamp_post", "city_plain", at, yaw=yaw)
-    comp(post, "BoxCollider", is_trigger=False, center=[0, 3.2, 0], size=[0.3, 6.4, 0.3])
+    comp(post, "BoxCollider", is_trigger=False, camera_only=True, center=[0, 3.2, 0],
+         size=[0.3, 6.4, 0.3])
     light = s.obj("Light", post, position=(0, 6.0, 1.2))
     comp(light, "Light", type=POINT, color=[1.0, 0.82, 0.55, 1], intensity=1.4, range=16.0,
          spot_angle=30.0, shadows=False)

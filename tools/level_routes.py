@@ -288,7 +288,7 @@ def roadworks_barriers(s, zone, width, depth):
     mesh(s, "Post", sign, "box", "barrier_leg", (0, 1.1, 0.05), scale=(0.1, 2.2, 0.1))
     mesh(s, "Disc", sign, "cylinder", "sign_red", (0, 2.0, 0), rotation=(90, 0, 0),
          scale=(1.0, 0.04, 1.0))
-    mesh(s, "Bar", sign, "box", "barrier_white", (0, 2.0, -0.03), scale=(0.62, 0.16, 0.02),
+    mesh(s, "Bar", sign, "box", "barrier_white", (0, 2.0, -0.06), scale=(0.62, 0.16, 0.02),
          shadows=False)
 
 

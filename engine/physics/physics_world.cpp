@@ -253,6 +253,7 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
   rec->collider = &c;
   rec->ref = &c;
   rec->trigger = c.is_trigger;
+  rec->camera_only = c.camera_only && !c.is_trigger && !body;
   rec->scale = c.transform().lossy_scale();
   rec->chain_version = chain_version(c.transform());
   records[&c] = std::move(owned);
@@ -280,7 +281,10 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
     triggers.push_back(rec);
   } else {
     o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(&o, kStaticGroup, kStaticMask);
+    if (rec->camera_only)
+      world.addCollisionObject(&o, kCameraGroup, kCameraMask);
+    else
+      world.addCollisionObject(&o, kStaticGroup, kStaticMask);
     // Sleeping static objects keep their bounds until code moves them.
     o.forceActivationState(ISLAND_SLEEPING);
     join_group(*rec);
@@ -627,7 +631,10 @@ void PhysicsWorld::Impl::sync_record(ColliderRecord& rec) {
     if (rec.trigger) {
       world.addCollisionObject(rec.object.get(), kTriggerGroup, kTriggerMask);
     } else {
-      world.addCollisionObject(rec.object.get(), kStaticGroup, kStaticMask);
+      if (rec.camera_only)
+        world.addCollisionObject(rec.object.get(), kCameraGroup, kCameraMask);
+      else
+        world.addCollisionObject(rec.object.get(), kStaticGroup, kStaticMask);
       rec.object->forceActivationState(ISLAND_SLEEPING);
     }
     return;

@@ -114,7 +114,7 @@ bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float 
   btVector3 from = to_bt(origin), to = to_bt(origin + d * max_distance);
   ClosestSweep cb(from, to, radius);
   cb.m_collisionFilterGroup = kQueryGroup;
-  cb.m_collisionFilterMask = kStaticGroup | kDynamicGroup | kKinematicGroup;
+  cb.m_collisionFilterMask = kStaticGroup | kDynamicGroup | kKinematicGroup | kCameraGroup;
   if (ignore) {
     for (const auto& b : impl_->bodies)
       if (b->rb == ignore && b->in_world) cb.ignore = b->body.get();

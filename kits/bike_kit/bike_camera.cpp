@@ -127,6 +127,8 @@ void BikeCamera::follow(float swing_blend, float rot_blend, float dt) {
   // The clear line runs from the point looked at on the bike out to the wanted place; the
   // bike's own body is no obstacle.
   engine::Vec3 on_bike = bike.position + engine::Vec3::up() * look_height;
+  // Put somewhere else, it carries on from there: out from that distance, not from its own.
+  if (!ours) clear_distance_ = engine::length(me.position() - on_bike);
   me.set_position(keep_clear(on_bike, bike.position + offset,
                              t->get_component_in_parent<engine::Rigidbody>(),
                              dt, swing_blend >= 1.0f));

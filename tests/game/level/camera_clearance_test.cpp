@@ -137,9 +137,10 @@ TEST_F(CameraClearance, TheDrawnCameraStaysOutOfTheWorldAndSeesTheVehicle) {
     // vehicle, and that point is on screen.
     Vec3 eye = cam->transform().position();
     Vec3 on_vehicle = vehicle->transform().position() + Vec3{0, 1.0f, 0};
+    // (A thin sphere rather than a ray: rays pass through what only the camera meets.)
     engine::RaycastHit hit;
-    bool blocked = physics->raycast(eye, on_vehicle - eye, length(on_vehicle - eye), hit) &&
-                   hit.rigidbody != vehicle->get_component<engine::Rigidbody>();
+    bool blocked = physics->sphere_cast(eye, 0.02f, on_vehicle - eye, length(on_vehicle - eye),
+                                        hit, vehicle->get_component<engine::Rigidbody>());
     EXPECT_FALSE(blocked) << "the line to the vehicle meets " << (hit.object ? hit.object->path() : "");
     Vec3 l = cam->transform().inverse_transform_point(on_vehicle);
     ASSERT_GT(l.z, 0.3f);
