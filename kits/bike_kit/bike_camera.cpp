@@ -61,30 +61,37 @@ void BikeCamera::track_reverse(const engine::GameObject& t, engine::Vec3 ahead, 
   if (v > kRolling) looking_back_ = false;
 }
 
+float BikeCamera::clear_along(engine::Vec3 from, engine::Vec3 to,
+                              const engine::Rigidbody* own, bool* blocked) const {
+  engine::Vec3 out = to - from;
+  float want = engine::length(out);
+  *blocked = false;
+  const engine::PhysicsWorld* world =
+      engine::Runtime::has_current() ? runtime().system<engine::PhysicsWorld>() : nullptr;
+  engine::RaycastHit hit;
+  if (want < 1e-3f || !world || clear_radius <= 0 ||
+      !world->sphere_cast(from, clear_radius, out, want, hit, own))
+    return want;
+  *blocked = true;
+  return hit.distance;
+}
+
 engine::Vec3 BikeCamera::keep_clear(engine::Vec3 from, engine::Vec3 wanted,
                                     const engine::Rigidbody* own, float dt, bool at_once) {
   engine::Vec3 out = wanted - from;
   float want = engine::length(out);
-  pulled_in_ = false;
   if (want < 1e-3f) {
+    pulled_in_ = false;
     clear_distance_ = want;
     return wanted;
   }
-  engine::Vec3 dir = out / want;
-  float allowed = want;
-  engine::RaycastHit hit;
-  const engine::PhysicsWorld* world =
-      engine::Runtime::has_current() ? runtime().system<engine::PhysicsWorld>() : nullptr;
-  if (world && clear_radius > 0 && world->sphere_cast(from, clear_radius, dir, want, hit, own)) {
-    allowed = hit.distance;
-    pulled_in_ = true;
-  }
+  float allowed = clear_along(from, wanted, own, &pulled_in_);
   // In at once (a frame inside a wall shows the wall), back out smoothly.
   if (at_once || allowed <= clear_distance_)
     clear_distance_ = allowed;
   else
     clear_distance_ = std::min(allowed, clear_distance_ + ease_out_speed * dt);
-  return from + dir * clear_distance_;
+  return from + out / want * clear_distance_;
 }
 
 void BikeCamera::follow(float swing_blend, float rot_blend, float dt) {
@@ -129,11 +136,21 @@ void BikeCamera::follow(float swing_blend, float rot_blend, float dt) {
   engine::Vec3 on_bike = bike.position + engine::Vec3::up() * look_height;
   // Put somewhere else, it carries on from there: out from that distance, not from its own.
   if (!ours) clear_distance_ = engine::length(me.position() - on_bike);
-  me.set_position(keep_clear(on_bike, bike.position + offset,
-                             t->get_component_in_parent<engine::Rigidbody>(),
-                             dt, swing_blend >= 1.0f));
+  const engine::Rigidbody* own = t->get_component_in_parent<engine::Rigidbody>();
+  const bool at_once = swing_blend >= 1.0f;
+  // Where the way back is blocked close to the rider (a wall right behind), the camera rises
+  // over the rider and looks down, rather than sitting in the rider's back.
+  const engine::Vec3 behind = bike.position + offset;
+  const engine::Vec3 above = on_bike - heading * rise_back + engine::Vec3::up() * rise_height;
+  bool blocked = false;
+  const bool cramped = clear_along(on_bike, behind, own, &blocked) < min_clear_distance;
+  const float rise_to = cramped ? 1.0f : 0.0f;
+  rise_ = at_once ? rise_to : engine::move_towards(rise_, rise_to, rise_speed * dt);
+  me.set_position(keep_clear(on_bike, behind + (above - behind) * rise_, own, dt, at_once));
   placed_at_ = me.position();
-  engine::Vec3 focus = on_bike + heading * look_ahead;
+  // Risen, it looks down at the rider, who then stands in the middle of the screen (clear of
+  // the dashboard at its foot).
+  engine::Vec3 focus = on_bike + heading * (look_ahead * (1.0f - rise_));
   engine::Vec3 look = focus - me.position();
   if (engine::length(look) < 1e-3f) return;
   // The aim is smoothed without the shake, which is laid over it; neither ever rolls the view
@@ -167,6 +184,10 @@ void BikeCamera::reflect(engine::TypeBuilder<BikeCamera>& t) {
       .field("look_back_after", &BikeCamera::look_back_after)
       .field("shake_seconds", &BikeCamera::shake_seconds)
       .field("shake_degrees", &BikeCamera::shake_degrees)
+      .field("min_clear_distance", &BikeCamera::min_clear_distance)
+      .field("rise_height", &BikeCamera::rise_height)
+      .field("rise_back", &BikeCamera::rise_back)
+      .field("rise_speed", &BikeCamera::rise_speed)
       .method("snap", &BikeCamera::snap);
 }
 

@@ -128,7 +128,9 @@ TEST_F(CameraClearance, TheDrawnCameraStaysOutOfTheWorldAndSeesTheVehicle) {
     SCOPED_TRACE(place.name);
     auto [at, heading] = place.where(*this);
     stand(at, heading);
-    EXPECT_TRUE(follow->pulled_in()) << "the camera's way was expected to be blocked here";
+    // The world is in the way here: the camera came in in front of it, or rose over the rider.
+    EXPECT_TRUE(follow->pulled_in() || follow->rise() > 0.5f)
+        << "the camera's way was expected to be blocked here";
     std::string what;
     for (Vec3 p : near_plane())
       EXPECT_FALSE(inside_a_collider(p, &what))
@@ -147,9 +149,10 @@ TEST_F(CameraClearance, TheDrawnCameraStaysOutOfTheWorldAndSeesTheVehicle) {
     float tan_half = std::tan(30 * engine::kDeg2Rad);
     EXPECT_LT(std::fabs(l.y / l.z), tan_half);
     EXPECT_LT(std::fabs(l.x / l.z), tan_half * 16 / 9);
-    std::printf("%-30s camera %.2f m out from the rider (%.2f wanted)\n", place.name,
+    std::printf("%-30s camera %.2f m out from the rider (%.2f wanted), %s\n", place.name,
                 follow->clear_distance(),
-                std::hypot(follow->distance, follow->height - follow->look_height));
+                std::hypot(follow->distance, follow->height - follow->look_height),
+                follow->rise() > 0.5f ? "risen over the rider" : "behind the rider");
   }
 }
 
@@ -158,7 +161,6 @@ TEST_F(CameraClearance, EasesBackOutOnceTheWayIsClear) {
   engine::RaycastHit wall;
   ASSERT_TRUE(physics->raycast({8, 2, 108}, {1, 0, 0}, 40, wall));
   stand(wall.point - Vec3{1.3f, 0, 0}, {-1, 0, 0});
-  float close = follow->clear_distance();
   // Out into the road: the wall falls behind and the camera moves back out, not in one jump.
   stand({3, 0, 100}, {-1, 0, 0});
   EXPECT_FALSE(follow->pulled_in());
@@ -166,8 +168,11 @@ TEST_F(CameraClearance, EasesBackOutOnceTheWayIsClear) {
               std::hypot(follow->distance, follow->height - follow->look_height), 0.05f);
   vehicle->transform().set_position(wall.point - Vec3{1.3f, -0.3f, 0});
   frames(1);
+  // In at once: in its very first frame by the wall the camera is out of it.
   float pulled = follow->clear_distance();
-  EXPECT_NEAR(pulled, close, 0.3f);  // in at once
+  EXPECT_LT(pulled, 2.0f);
+  std::string what;
+  for (Vec3 p : near_plane()) EXPECT_FALSE(inside_a_collider(p, &what)) << what;
   vehicle->transform().set_position({3, 0.4f, 100});
   frames(1);
   EXPECT_LT(follow->clear_distance() - pulled, follow->ease_out_speed / 60 + 1e-3f);
