@@ -424,7 +424,8 @@ def build(assets):
     # The car kit's own HUD canvas (hidden with the in-play HUD when the energy bar empties).
     vkit_canvas = canvas(s, "VkitCanvas")
 
-    panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
+    panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas,
+              "covering": [pause, failed, complete, rate, loading]}
 
     level_manager = s.obj("LevelManager")
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,

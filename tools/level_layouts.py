@@ -229,7 +229,7 @@ def tunnel_triggers(s, layout):
 
 def energy_bar(s, layout, panels, seconds):
     """A bar in the top-left corner that drains in `seconds` and fails the level when empty. Its
-    canvas is drawn before the HUD's, whose result panels then cover it."""
+    canvas is drawn before the HUD's, and not at all while a pause or result panel is up."""
     energy_canvas = canvas(s, "EnergyCanvas", sort_order=-1, parent=layout)
     bar = filled_slider(s, "EnergyBar", energy_canvas, 190, -40, 300, 28, BAR_FILL, 1.0,
                         anchor=(0, 1))
@@ -239,6 +239,7 @@ def energy_bar(s, layout, panels, seconds):
     comp(energy_canvas, "Energy_Bar", energybar=cref(bar, "Slider"),
          levelfailed=ref(panels["failed"]), gameplay=ref(panels["gameplay"]),
          vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=float(seconds))
+    comp(energy_canvas, "HiddenUnderPanels", panels=[ref(o) for o in panels["covering"]])
 
 
 def layouts(s, parent, gauge, fade, cams, panels, carried, level_time):

@@ -105,6 +105,18 @@ TEST_F(FailureReasons, TheEnergyBarAndTheHudAreDrawnUnderTheResultPanels) {
   auto* energy = rt->find_by_path("/LevelManager/Level8/EnergyCanvas")->get_component<engine::Canvas>();
   auto* hud = rt->find_by_path("/Canvas")->get_component<engine::Canvas>();
   EXPECT_LT(energy->sort_order, hud->sort_order);
+  // Not drawn at all while a panel is up; back with the play.
+  EXPECT_TRUE(energy->enabled());
+  G_manager::Instance()->Pause();
+  frames(1);
+  EXPECT_FALSE(energy->enabled());
+  G_manager::Instance()->Resume();
+  frames(1);
+  EXPECT_TRUE(energy->enabled());
+  G_manager::Instance()->set_time = 0;
+  seconds(1.6);
+  EXPECT_TRUE(rt->find_by_path("/Canvas/FailedPanel")->active_in_hierarchy());
+  EXPECT_FALSE(energy->enabled());
   // In the HUD's own canvas every in-play element comes before the panels.
   engine::GameObject* canvas = rt->find_by_path("/Canvas");
   auto& children = canvas->transform().children();

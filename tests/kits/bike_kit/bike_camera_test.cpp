@@ -101,6 +101,7 @@ TEST_F(BikeCameraRide, SwingsRoundSmoothlyInATurnAndSettlesBehind) {
   h.seconds_to(60);
   driver_->set(0.4f, 1);
   float last_yaw = camera_yaw(), last_turn = 0, most_turn = 0, most_jerk = 0, least_height = 1;
+  float most_side = 0;
   for (int i = 0; i < 180; ++i) {
     rt.frame();
     if (i == 120) driver_->set(0.4f, 0);  // out of the turn
@@ -112,7 +113,9 @@ TEST_F(BikeCameraRide, SwingsRoundSmoothlyInATurnAndSettlesBehind) {
     auto [height, side] = on_screen();
     least_height = std::min(least_height, height);
     EXPECT_LT(std::fabs(side), 0.6f) << "frame " << i;  // the bike stays well on screen
+    most_side = std::max(most_side, std::fabs(side));
   }
+  std::printf("in the turn the bike is at most %.2f of the half width off centre\n", most_side);
   EXPECT_LT(most_turn, 2.0f);   // degrees a frame: a swing, not a snap
   EXPECT_LT(most_jerk, 0.3f);   // and the swing itself starts and ends gently
   EXPECT_GE(least_height, 1.0f / 8);
