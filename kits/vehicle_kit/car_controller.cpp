@@ -90,8 +90,9 @@ void CarController::fixed_update() {
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, front_wheels, rear_wheels, *this);
   apply_walk_turn(command_, *body_);
-  std::vector<engine::WheelCollider*> wheels = front_wheels;
-  wheels.insert(wheels.end(), rear_wheels.begin(), rear_wheels.end());
+  std::vector<engine::WheelCollider*> wheels;
+  for (engine::WheelCollider* w : front_wheels) wheels.push_back(w);
+  for (engine::WheelCollider* w : rear_wheels) wheels.push_back(w);
   apply_rolling_drag(*body_, rolling_drag_under(wheels), state.dt);
 }
 

@@ -72,16 +72,6 @@ DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
   return out;
 }
 
-void apply_walk_turn(const DriveCommand& c, engine::Rigidbody& body) {
-  if (c.walk_turn == 0 || body.is_kinematic) return;
-  engine::Vec3 up = body.transform().up();
-  engine::Vec3 w = body.angular_velocity();
-  float now = engine::dot(w, up);
-  float want = c.walk_turn * engine::kDeg2Rad;
-  if ((want > 0 && now < want) || (want < 0 && now > want))
-    body.set_angular_velocity(w + up * (want - now));
-}
-
 void apply_drive(const DriveCommand& c, const std::vector<engine::WheelCollider*>& front,
                  const std::vector<engine::WheelCollider*>& rear, const DriveSettings& s) {
   auto count = [](const std::vector<engine::WheelCollider*>& ws) {
@@ -107,6 +97,16 @@ void apply_drive(const DriveCommand& c, const std::vector<engine::WheelCollider*
     w->motor_torque = pull * w->radius;
     w->brake_torque = (rear_brake + rear_hand) * w->radius;
   }
+}
+
+void apply_walk_turn(const DriveCommand& c, engine::Rigidbody& body) {
+  if (c.walk_turn == 0 || body.is_kinematic) return;
+  engine::Vec3 up = body.transform().up();
+  engine::Vec3 w = body.angular_velocity();
+  float now = engine::dot(w, up);
+  float want = c.walk_turn * engine::kDeg2Rad;
+  if ((want > 0 && now < want) || (want < 0 && now > want))
+    body.set_angular_velocity(w + up * (want - now));
 }
 
 }  // namespace kits
