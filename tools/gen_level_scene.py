@@ -424,8 +424,7 @@ def build(assets):
     # The car kit's own HUD canvas (hidden with the in-play HUD when the energy bar empties).
     vkit_canvas = canvas(s, "VkitCanvas")
 
-    panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas,
-              "covering": [pause, failed, complete, rate, loading]}
+    panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
 
     level_manager = s.obj("LevelManager")
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,

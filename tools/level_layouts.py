@@ -18,7 +18,7 @@ import math
 
 import city
 from level_routes import LANE, ROUTES, add_route, objective_pose
-from scene_kit import canvas, comp, cref, filled_slider, mesh, ref, source, stretch, text
+from scene_kit import comp, cref, filled_slider, mesh, ref, source, stretch, text
 from vehicle_looks import passenger_look
 
 FINISH = "sounds/level_complete.wav"
@@ -228,18 +228,21 @@ def tunnel_triggers(s, layout):
 
 
 def energy_bar(s, layout, panels, seconds):
-    """A bar in the top-left corner that drains in `seconds` and fails the level when empty. Its
-    canvas is drawn before the HUD's, and not at all while a pause or result panel is up."""
-    energy_canvas = canvas(s, "EnergyCanvas", sort_order=-1, parent=layout)
-    bar = filled_slider(s, "EnergyBar", energy_canvas, 190, -40, 300, 28, BAR_FILL, 1.0,
+    """A bar in the top-left corner that drains in `seconds` and fails the level when empty.
+    The bar itself is in the HUD's in-play part ("GamePlay"), so it goes with the rest of the
+    HUD under the pause and result panels; the layout's "EnergyCanvas" carries its Energy_Bar
+    and shows the bar while the layout is active (ShownWithLayout)."""
+    holder = s.obj("EnergyCanvas", layout)
+    bar = filled_slider(s, "EnergyBar", panels["gameplay"], 190, -40, 300, 28, BAR_FILL, 1.0,
                         anchor=(0, 1))
+    bar["active"] = False
     label = s.obj("Label", bar)
     stretch(label)
     text(label, "ENERGY", 20)
-    comp(energy_canvas, "Energy_Bar", energybar=cref(bar, "Slider"),
+    comp(holder, "Energy_Bar", energybar=cref(bar, "Slider"),
          levelfailed=ref(panels["failed"]), gameplay=ref(panels["gameplay"]),
          vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=float(seconds))
-    comp(energy_canvas, "HiddenUnderPanels", panels=[ref(o) for o in panels["covering"]])
+    comp(holder, "ShownWithLayout", shown=[ref(bar)])
 
 
 def layouts(s, parent, gauge, fade, cams, panels, carried, level_time):

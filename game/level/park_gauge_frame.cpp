@@ -25,7 +25,8 @@ void ParkGaugeFrame::place() {
 
   engine::Vec2 at = fallback;
   const CarParking* parking = CarParking::Instance();
-  const engine::GameObject* area = parking ? parking->parkArea : nullptr;
+  const engine::GameObject* area = nullptr;
+  if (parking) area = parking->parkArea;
   const engine::Camera* cam = view ? view.get() : engine::Camera::main();
   const engine::Canvas* canvas = game_object().get_component_in_parent<engine::Canvas>();
   if (area && cam && canvas) {

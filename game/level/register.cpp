@@ -11,9 +11,9 @@
 #include "game/level/passenger.h"
 #include "game/level/daylight.h"
 #include "game/level/failure_reason.h"
-#include "game/level/hidden_under_panels.h"
 #include "game/level/park_gauge_frame.h"
 #include "game/level/player_start.h"
+#include "game/level/shown_with_layout.h"
 
 namespace game {
 
@@ -39,7 +39,7 @@ void register_level_types(engine::Registry& registry) {
   registry.add<Daylight>("Daylight");
   registry.add<FailureReason>("FailureReason");
   registry.add<ParkGaugeFrame>("ParkGaugeFrame");
-  registry.add<HiddenUnderPanels>("HiddenUnderPanels");
+  registry.add<ShownWithLayout>("ShownWithLayout");
 }
 
 }  // namespace game

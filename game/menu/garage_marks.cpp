@@ -21,6 +21,7 @@ void set_drawn(engine::GameObject& o, bool on) {
 }  // namespace
 
 void GarageOwnership::on_enable() {
+  shown_ = -1;
   show();
 }
 
@@ -38,8 +39,12 @@ void GarageOwnership::show() {
   const std::vector<std::string>& prices = characters ? m->CharacterPrices : m->vehiclePrices;
   const bool free = !owned && index >= 0 && index < static_cast<int>(prices.size()) &&
                     prices[static_cast<size_t>(index)] == "0";
-  for (const auto& o : price_row)
-    if (o) set_drawn(*o, !owned && !free);
+  const int state = owned ? 1 : (free ? 2 : 0);
+  if (state != shown_) {  // the row's drawing changes only with what is on show
+    shown_ = state;
+    for (const auto& o : price_row)
+      if (o) set_drawn(*o, state == 0);
+  }
   set_active(owned_badge, owned);
   set_active(free_badge, free);
 }

@@ -30,6 +30,7 @@ class GarageOwnership : public engine::Component {
 
  private:
   void show();
+  int shown_ = -1;  // 0 price, 1 owned, 2 free: what the price row was last set for
 };
 
 class LevelDoneMarks : public engine::Component {

@@ -119,7 +119,10 @@ void BikeControl::drive(float forward_speed) {
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, {front_wheel}, {rear_wheel}, *this);
   apply_walk_turn(command_, *body_);
-  apply_rolling_drag(*body_, rolling_drag_under({front_wheel, rear_wheel}), state.dt);
+  DragUnder surface;
+  surface.add(front_wheel);
+  surface.add(rear_wheel);
+  apply_rolling_drag(*body_, surface.drag(), state.dt);
 }
 
 void BikeControl::balance() {

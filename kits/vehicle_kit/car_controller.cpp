@@ -90,10 +90,10 @@ void CarController::fixed_update() {
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, front_wheels, rear_wheels, *this);
   apply_walk_turn(command_, *body_);
-  std::vector<engine::WheelCollider*> wheels;
-  for (engine::WheelCollider* w : front_wheels) wheels.push_back(w);
-  for (engine::WheelCollider* w : rear_wheels) wheels.push_back(w);
-  apply_rolling_drag(*body_, rolling_drag_under(wheels), state.dt);
+  DragUnder surface;
+  for (engine::WheelCollider* w : front_wheels) surface.add(w);
+  for (engine::WheelCollider* w : rear_wheels) surface.add(w);
+  apply_rolling_drag(*body_, surface.drag(), state.dt);
 }
 
 void CarController::reflect(engine::TypeBuilder<CarController>& t) {

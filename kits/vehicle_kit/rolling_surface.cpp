@@ -12,18 +12,13 @@ void RollingSurface::reflect(engine::TypeBuilder<RollingSurface>& t) {
   t.field("drag", &RollingSurface::drag);
 }
 
-float rolling_drag_under(const std::vector<engine::WheelCollider*>& wheels) {
-  float sum = 0;
-  int grounded = 0;
-  for (const engine::WheelCollider* w : wheels) {
-    if (!w || !w->is_grounded()) continue;
-    ++grounded;
-    const engine::Collider* ground = w->ground();
-    const RollingSurface* surface =
-        ground ? ground->game_object().get_component<RollingSurface>() : nullptr;
-    if (surface && surface->is_active_and_enabled()) sum += std::max(surface->drag, 0.0f);
-  }
-  return grounded > 0 ? sum / static_cast<float>(grounded) : 0.0f;
+void DragUnder::add(const engine::WheelCollider* w) {
+  if (!w || !w->is_grounded()) return;
+  ++grounded_;
+  const engine::Collider* ground = w->ground();
+  const RollingSurface* surface =
+      ground ? ground->game_object().get_component<RollingSurface>() : nullptr;
+  if (surface && surface->is_active_and_enabled()) sum_ += std::max(surface->drag, 0.0f);
 }
 
 void apply_rolling_drag(engine::Rigidbody& body, float drag, float dt) {

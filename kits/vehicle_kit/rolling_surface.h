@@ -3,8 +3,6 @@
 // the object of a static collider (a pavement slab, a lawn), it adds rolling drag that grows
 // with speed, so a vehicle on it pulls away more slowly and tops out lower than on the road; a
 // collider without one rolls as the road does.
-#include <vector>
-
 #include "engine/core/component.h"
 #include "engine/scene/registry.h"
 
@@ -24,8 +22,17 @@ class RollingSurface : public engine::Component {
 };
 
 // The drag (1/s) under a vehicle: that of each grounded wheel's surface, averaged over the
-// wheels on the ground (0 on the road, in the air, or with no wheels).
-float rolling_drag_under(const std::vector<engine::WheelCollider*>& wheels);
+// wheels on the ground (0 on the road, in the air, or with no wheels). Wheels are added one by
+// one, so a controller asks each physics step without building a list.
+class DragUnder {
+ public:
+  void add(const engine::WheelCollider* wheel);
+  float drag() const { return grounded_ > 0 ? sum_ / static_cast<float>(grounded_) : 0.0f; }
+
+ private:
+  float sum_ = 0;
+  int grounded_ = 0;
+};
 
 // Slows the body by drag × its speed over one physics step (never past a stop); called by the
 // controller that drives, each physics step.

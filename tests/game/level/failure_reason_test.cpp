@@ -62,7 +62,7 @@ TEST_F(FailureReasons, EachWayOfLosingSaysWhy) {
        "You hit the roadworks"},
       {"the energy bar", 8,
        [](FailureReasons& f) {
-         f.rt->find_by_path("/LevelManager/Level8/EnergyCanvas/EnergyBar")
+         f.rt->find_by_path("/Canvas/GamePlay/EnergyBar")
              ->get_component<engine::Slider>()
              ->set_value(0.001f);
        },
@@ -102,21 +102,24 @@ TEST_F(FailureReasons, TheFirstReasonStands) {
 
 TEST_F(FailureReasons, TheEnergyBarAndTheHudAreDrawnUnderTheResultPanels) {
   load_level(8);
-  auto* energy = rt->find_by_path("/LevelManager/Level8/EnergyCanvas")->get_component<engine::Canvas>();
-  auto* hud = rt->find_by_path("/Canvas")->get_component<engine::Canvas>();
-  EXPECT_LT(energy->sort_order, hud->sort_order);
-  // Not drawn at all while a panel is up; back with the play.
-  EXPECT_TRUE(energy->enabled());
+  // The bar is shown with its layout, in the HUD's in-play part, which the pause and result
+  // panels take away.
+  engine::GameObject* bar = rt->find_by_path("/Canvas/GamePlay/EnergyBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->active_in_hierarchy());
   G_manager::Instance()->Pause();
   frames(1);
-  EXPECT_FALSE(energy->enabled());
+  EXPECT_FALSE(bar->active_in_hierarchy());
   G_manager::Instance()->Resume();
   frames(1);
-  EXPECT_TRUE(energy->enabled());
+  EXPECT_TRUE(bar->active_in_hierarchy());
   G_manager::Instance()->set_time = 0;
   seconds(1.6);
   EXPECT_TRUE(rt->find_by_path("/Canvas/FailedPanel")->active_in_hierarchy());
-  EXPECT_FALSE(energy->enabled());
+  EXPECT_FALSE(bar->active_in_hierarchy());
+  // Another level has no bar.
+  load_level(1);
+  EXPECT_FALSE(rt->find_by_path("/Canvas/GamePlay/EnergyBar")->active_self());
   // In the HUD's own canvas every in-play element comes before the panels.
   engine::GameObject* canvas = rt->find_by_path("/Canvas");
   auto& children = canvas->transform().children();
