@@ -12,6 +12,7 @@ namespace engine {
 
 void Transform::changed() {
   ++version_;
+  owner_.runtime().note_transform_change();
   Transform* r = this;
   while (r->parent_) r = r->parent_;
   ++r->tree_version_;

@@ -206,6 +206,7 @@ void Runtime::destroy_component_now(Component& c) {
 }
 
 void Runtime::purge_graveyard() {
+  ++memory_releases_;
   graveyard_.clear();
   component_graveyard_.clear();
 }
