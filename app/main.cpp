@@ -81,6 +81,8 @@ int run_soak(const Arguments& a) {
 }
 
 int run_editor(const Arguments& a) {
+  if (a.has("--script"))
+    return app::edit_by_script(data_dir(a), a.text("SCENE"), a.text("--script"), a.flag("--save"));
   return app::edit(data_dir(a), a.text("SCENE"));
 }
 

@@ -45,7 +45,10 @@ TEST_F(Capture, HeadlessCaptureWritesAJpegOfTheAskedSize) {
   ASSERT_TRUE(capture_jpeg(rt, *scene.camera, 320, 180, file, 75));
   stbi_info(file.string().c_str(), &w, &h, &n);
   EXPECT_EQ(w, 320);
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+  // Nothing is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path() == file ? 1 : 100;
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(Capture, FailuresAreLoggedAndLeaveNoFile) {
