@@ -310,10 +310,10 @@ def park_gauge(s, hud):
     above the parking area (ParkGaugeFrame). The frame comes first so the ring is drawn over
     it."""
     frame = s.obj("ParkGaugeFrame", hud)
-    rect(frame, 0, 170, 156, 156)
+    rect(frame, 0, 60, 156, 156)
     image(frame, [1, 1, 1, 1], raycast=False, sprite=GAUGE_SPRITES["frame"], enabled=False)
     gauge = s.obj("ParkGauge", hud, active=False)
-    rect(gauge, 0, 170, 156, 156)
+    rect(gauge, 0, 60, 156, 156)
     image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0,
           sprite=GAUGE_SPRITES["ring"])
     plate = s.obj("Label", gauge)
@@ -322,7 +322,7 @@ def park_gauge(s, hud):
     label = s.obj("Text", plate)
     stretch(label)
     text(label, "PARKING", 24)
-    comp(frame, "ParkGaugeFrame", gauge=ref(gauge), fallback=[0, 170])
+    comp(frame, "ParkGaugeFrame", gauge=ref(gauge), fallback=[0, 60])
     return gauge
 
 
