@@ -200,7 +200,15 @@ def add_route(s, layout, n, carried, materials):
         comp(arrow, "Arrow_Updown")
 
     hazards(s, layout, route)
-    materials.update({"roadworks": {"color": [0.9, 0.15, 0.1, 0.45], "transparent": True}})
+    materials.update({
+        "roadworks": {"color": [0.9, 0.15, 0.1, 0.45], "transparent": True},
+        # Bright enough to read at dusk too.
+        "barrier_red": {"color": [0.9, 0.1, 0.08, 1], "emission": [0.35, 0.03, 0.02, 1]},
+        "barrier_white": {"color": [1, 1, 1, 1], "emission": [0.35, 0.35, 0.35, 1]},
+        "barrier_leg": {"color": [0.15, 0.15, 0.17, 1]},
+        "barrier_lamp": {"color": [1.0, 0.6, 0.1, 1], "emission": [1.0, 0.55, 0.1, 1]},
+        "sign_red": {"color": [0.85, 0.08, 0.06, 1], "emission": [0.3, 0.02, 0.02, 1]},
+    })
 
 
 def first_turn(route):
@@ -278,9 +286,34 @@ def hazards(s, layout, route):
     source(over, "sounds/level_failed.wav")
     mesh(s, "Marker", over, "box", "roadworks", (0, -0.47, 0), scale=(city.ROAD - 1, 0.04, 6.0),
          shadows=False)
-    for i in range(5):
-        mesh(s, f"Cone{i + 1}", over, "models/traffic_cone.gltf", "city_plain",
-             (-4.5 + i * 2.25, -0.5, -3.2))
+    roadworks_barriers(s, over, city.ROAD - 1, 6.0)
+
+
+def roadworks_barriers(s, zone, width, depth):
+    """What closes the street where the roadworks are: a red and white striped barrier across
+    each end of the zone and a no-entry sign facing the rider who comes up to it, all inside
+    the zone (drawn only, no colliders: riding into them is touching the zone). The zone's
+    origin is 0.5 m above the road."""
+    y0 = -0.5
+    for end, z in (("Near", -depth / 2 + 0.3), ("Far", depth / 2 - 0.3)):
+        b = s.obj(f"Barrier{end}", zone, position=(0, y0, z))
+        stripes = int(width)
+        for i in range(stripes):
+            x = -width / 2 + (i + 0.5) * width / stripes
+            colour = "barrier_red" if i % 2 == 0 else "barrier_white"
+            mesh(s, f"Stripe{i + 1}", b, "box", colour, (x, 1.0, 0),
+                 scale=(width / stripes, 0.32, 0.08))
+        for side in (-1, 1):
+            mesh(s, "Leg", b, "box", "barrier_leg", (side * (width / 2 - 0.4), 0.55, 0),
+                 scale=(0.1, 1.1, 0.5))
+            mesh(s, "Lamp", b, "box", "barrier_lamp", (side * (width / 2 - 0.4), 1.25, 0),
+                 scale=(0.18, 0.18, 0.18), shadows=False)
+    sign = s.obj("NoEntrySign", zone, position=(0, y0, -depth / 2 + 0.1))
+    mesh(s, "Post", sign, "box", "barrier_leg", (0, 1.1, 0.05), scale=(0.1, 2.2, 0.1))
+    mesh(s, "Disc", sign, "cylinder", "sign_red", (0, 2.0, 0), rotation=(90, 0, 0),
+         scale=(1.0, 0.04, 1.0))
+    mesh(s, "Bar", sign, "box", "barrier_white", (0, 2.0, -0.06), scale=(0.62, 0.16, 0.02),
+         shadows=False)
 
 
 # --- the time check --------------------------------------------------------------------------

@@ -11,9 +11,12 @@
 #include "game/level/passenger.h"
 #include "game/level/corner_map.h"
 #include "game/level/daylight.h"
+#include "game/level/failure_reason.h"
 #include "game/level/guide_hud.h"
+#include "game/level/park_gauge_frame.h"
 #include "game/level/player_start.h"
 #include "game/level/route_guide.h"
+#include "game/level/shown_with_layout.h"
 
 namespace game {
 
@@ -40,6 +43,9 @@ void register_level_types(engine::Registry& registry) {
   registry.add<RouteGuide>("RouteGuide");
   registry.add<GuideHud>("GuideHud");
   registry.add<CornerMap>("CornerMap");
+  registry.add<FailureReason>("FailureReason");
+  registry.add<ParkGaugeFrame>("ParkGaugeFrame");
+  registry.add<ShownWithLayout>("ShownWithLayout");
 }
 
 }  // namespace game

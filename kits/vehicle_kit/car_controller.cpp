@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
+#include "kits/vehicle_kit/rolling_surface.h"
 
 namespace kits {
 
@@ -88,6 +89,11 @@ void CarController::fixed_update() {
   state.dt = engine::Time::fixed_delta_time();
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, front_wheels, rear_wheels, *this);
+  apply_walk_turn(command_, *body_);
+  DragUnder surface;
+  for (engine::WheelCollider* w : front_wheels) surface.add(w);
+  for (engine::WheelCollider* w : rear_wheels) surface.add(w);
+  apply_rolling_drag(*body_, surface.drag(), state.dt);
 }
 
 void CarController::reflect(engine::TypeBuilder<CarController>& t) {
