@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/register_all.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -10,6 +9,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/assets.h"
 #include "engine/ui/ui_system.h"
+#include "game/all_types/register_all.h"
 #include "kits/ads_sdk/simulation.h"
 
 namespace app {
@@ -45,7 +45,7 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   engine::log::configure(log_options);
   engine::log::clear_captured();
 
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   engine::Assets::global().set_root(options_.assets_dir);
   auto build_list = engine::SceneSystem::read_build_list(build_list_file(options_.assets_dir));
 

@@ -8,12 +8,12 @@
 #include "app/command_line.h"
 #include "app/play.h"
 #include "app/prefs_tool.h"
-#include "app/register_all.h"
 #include "app/replay/replay_main.h"
-#include "app/soak/soak.h"
 #include "app/scenario/scenario_main.h"
+#include "app/soak/soak.h"
 #include "engine/core/platform.h"
 #include "engine/render/window.h"
+#include "game/all_types/register_all.h"
 
 int main(int argc, char** argv) {
   app::ParsedCommandLine parsed = app::parse_command_line(argc, argv, std::cout, std::cerr);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     case app::Command::PrefsList:
       return app::prefs_list(dir, std::cout, std::cerr);
     case app::Command::Types:
-      app::register_all(engine::Registry::global());
+      game::register_all(engine::Registry::global());
       std::cout << engine::Registry::global().describe_types().dump(1) << std::endl;
       return 0;
     case app::Command::Play:

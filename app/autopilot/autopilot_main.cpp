@@ -7,10 +7,10 @@
 
 #include "app/autopilot/autopilot.h"
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
 #include "app/temp_dir.h"
+#include "game/all_types/register_all.h"
 #include "game/level/g_manager.h"
 
 namespace app::autopilot {
@@ -21,7 +21,7 @@ constexpr double kGrace = 30.0;         // past the level's limit, something is 
 }  // namespace
 
 int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;
   std::optional<replay::KeptRecording> kept;

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/session.h"
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
 #include "app/temp_dir.h"
+#include "game/all_types/register_all.h"
 
 namespace app::scenario {
 namespace {
@@ -72,7 +72,7 @@ bool read_script_stream(std::istream& in, std::string& text, std::string& error)
 
 int run_scenario_text(const std::string& text, const std::string& label, const ScenarioRun& run,
                       std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   fs::path assets = run.assets_dir.empty() ? default_assets_dir() : run.assets_dir;
   int scene_count = 0;
   try {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
 #include "app/soak/process_stats.h"
 #include "app/soak/soak_player.h"
 #include "app/temp_dir.h"
 #include "game/ads/vidnet_ads.h"
+#include "game/all_types/register_all.h"
 #include "game/progress/progress_keys.h"
 
 namespace app::soak {
@@ -117,7 +117,7 @@ std::vector<std::string> check_store(engine::Runtime& rt, engine::Prefs& prefs,
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   const int warmup = options.warmup >= 0 ? options.warmup : std::max(12, options.plays / 10);
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;

@@ -435,6 +435,9 @@ struct FieldInfo {
   std::function<size_t(const Component&)> size;  // lists only
   bool is_reference = false;
   bool is_list = false;
+  // The value (or a list's element) is a plain pointer, which dangles once its target is
+  // destroyed; reference fields are Ref<T> (see the type registry test).
+  bool raw_pointer = false;
   // For the editor's property panel: a field kept with the scene but not shown there, and the
   // range a number may be set to there (the loader does not check it).
   bool hidden_in_editor = false;
@@ -457,6 +460,7 @@ struct StaticFieldInfo {
   std::function<void(const Json&)> set;
   std::function<Object*()> target;  // for reference values
   bool read_only = false;            // a value behind a getter with no setter
+  bool raw_pointer = false;          // as FieldInfo::raw_pointer
   // Puts the value back to what it was when first registered in this process; null for
   // read-only values and values each Runtime owns itself (Time's).
   std::function<void()> reset;
@@ -633,6 +637,7 @@ class TypeBuilder {
     s.name = std::move(name);
     s.type = Codec::type();
     s.kind = field_kind_of<V>();
+    s.raw_pointer = std::is_pointer_v<V>;
     s.get = [ptr]() {
       NullSave ctx;
       return Codec::save(*ptr, ctx);
@@ -658,6 +663,7 @@ class TypeBuilder {
     s.name = std::move(name);
     s.type = Codec::type();
     s.kind = field_kind_of<Plain>();
+    s.raw_pointer = std::is_pointer_v<Plain>;
     s.get = [getter]() {
       NullSave ctx;
       return Codec::save(getter(), ctx);
@@ -739,9 +745,11 @@ class TypeBuilder {
       f.type = Codec::type();
     f.kind = field_kind_of<V>();
     f.enum_values = enum_values_for<V>();
+    f.raw_pointer = std::is_pointer_v<V>;
     if constexpr (field_kind_of<V>() == FieldKind::List) {
       using E = typename V::value_type;
       f.is_list = true;
+      f.raw_pointer = std::is_pointer_v<E>;
       f.element_kind = field_kind_of<E>();
       f.enum_values = enum_values_for<E>();
     }

@@ -26,8 +26,8 @@ class CarController : public engine::Component, public DriveSettings {
  public:
   // Left empty, they are found under the object at start: wheels ahead of the body's centre
   // steer, the others drive.
-  std::vector<engine::WheelCollider*> front_wheels;
-  std::vector<engine::WheelCollider*> rear_wheels;
+  std::vector<engine::Ref<engine::WheelCollider>> front_wheels;
+  std::vector<engine::Ref<engine::WheelCollider>> rear_wheels;
 
   // Who fills the input each physics step; null puts the player back in charge.
   void set_driver(std::shared_ptr<VehicleDriver> driver);

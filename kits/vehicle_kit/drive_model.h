@@ -60,8 +60,9 @@ DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
 // Torques on the wheels: the pull shared by the driven wheels (the rear ones, or all with
 // all_wheel_drive, or the front ones when there are no rear wheels), the brakes by
 // front_brake_share, the handbrake on the rear wheels, the steering on the front ones.
-void apply_drive(const DriveCommand& command, const std::vector<engine::WheelCollider*>& front,
-                 const std::vector<engine::WheelCollider*>& rear, const DriveSettings& settings);
+using Wheels = std::vector<engine::Ref<engine::WheelCollider>>;
+void apply_drive(const DriveCommand& command, const Wheels& front, const Wheels& rear,
+                 const DriveSettings& settings);
 
 // The settings as fields of a component T that derives from DriveSettings.
 template <class T>

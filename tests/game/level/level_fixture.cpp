@@ -4,43 +4,15 @@
 
 #include <atomic>
 
-#include "engine/nav/register.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
-#include "game/ads/register.h"
-#include "game/level/register.h"
+#include "game/all_types/register_all.h"
 #include "game/menu/menumanager.h"
-#include "game/menu/register.h"
-#include "game/traffic/register.h"
-#include "game/vehicles/register.h"
 #include "kits/bike_kit/bike_camera.h"
 #include "kits/bike_kit/bike_control.h"
-#include "kits/bike_kit/register.h"
 #include "kits/vehicle_kit/car_controller.h"
-#include "kits/vehicle_kit/register.h"
 
 namespace leveltest {
-
-void register_all_types() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::Registry& r = engine::Registry::global();
-  engine::register_scene_types(r);
-  engine::register_ui_types(r);
-  engine::register_audio_types(r);
-  engine::register_render_types(r);
-  engine::register_physics_types(r);
-  engine::register_nav_types(r);
-  kits::register_vehicle_kit_types(r);
-  kits::register_bike_kit_types(r);
-  game::register_ads_types(r);
-  game::register_menu_types(r);
-  game::register_level_types(r);
-  game::register_traffic_types(r);
-  game::register_vehicles_types(r);
-}
 
 std::filesystem::path make_temp_dir() {
   static std::atomic<int> n{0};
@@ -52,7 +24,7 @@ std::filesystem::path make_temp_dir() {
 }
 
 LevelFixture::LevelFixture() {
-  register_all_types();
+  game::register_all(engine::Registry::global());
   dir = make_temp_dir();
   prefs = std::make_unique<engine::Prefs>(dir / "prefs.db");
   engine::RuntimeOptions options;

@@ -1,7 +1,7 @@
 #pragma once
 // A headless runtime for the level's components: a saved progress store in a fresh temporary
 // folder, the scene module with a two-scene build list of empty scenes (so restarts and menu
-// returns can load), physics, and every type the level uses registered. LevelRig builds a
+// returns can load), physics, and every type of the game registered. LevelRig builds a
 // small level scene in code: the controller with its panels and texts, four vehicles, their
 // control sets, the follow camera, and ten empty layouts under a LevelManager.
 #include <gtest/gtest.h>
@@ -32,9 +32,6 @@
 #include "kits/vehicle_kit/car_controller.h"
 
 namespace leveltest {
-
-// The registered types of everything a level scene holds (done once per test program).
-void register_all_types();
 
 // A fresh folder for one test, removed afterwards.
 std::filesystem::path make_temp_dir();

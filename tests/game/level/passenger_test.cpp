@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "game/all_types/register_all.h"
 #include "game/level/bystanders.h"
 #include "level_fixture.h"
 
@@ -226,7 +227,7 @@ TEST_F(PassengerRide, WalkHoldsWhileTheVehicleIsNotParked) {
 }
 
 TEST(Bystander, WalksToSeventyWaitsOneStepAndRestartsPastSixtyFive) {
-  leveltest::register_all_types();
+  game::register_all(engine::Registry::global());
   engine::Runtime rt;
   engine::GameObject* g = rt.create_object("Walker");
   g->transform().set_position({69.995f, 0, 3});
