@@ -53,7 +53,8 @@ class Ref {
   operator T*() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
-  bool operator==(const T* p) const { return get() == p; }
+  bool operator==(T* p) const { return get() == p; }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
   Ref& operator=(T* target) {
     reset(target);
     return *this;
