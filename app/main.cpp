@@ -6,12 +6,14 @@
 
 #include "app/autopilot/autopilot.h"
 #include "app/command_line.h"
+#include "app/engine_host.h"
 #include "app/play.h"
 #include "app/prefs_tool.h"
 #include "app/replay/replay_main.h"
 #include "app/scenario/scenario_main.h"
 #include "app/soak/soak.h"
 #include "engine/core/platform.h"
+#include "engine/render/capture.h"
 #include "engine/render/window.h"
 #include "game/all_types/register_all.h"
 
@@ -19,6 +21,9 @@ int main(int argc, char** argv) {
   app::ParsedCommandLine parsed = app::parse_command_line(argc, argv, std::cout, std::cerr);
   if (parsed.exit_status) return *parsed.exit_status;
   const app::CommandLine& c = parsed.line;
+  // Screenshots: with the window's renderer, or headless with a hidden GL context.
+  app::set_picture_capture_maker(
+      [](engine::Runtime& rt) { return std::make_unique<engine::GlPictureCapture>(rt); });
   std::filesystem::path dir =
       c.data_dir.empty() ? engine::default_data_dir() : std::filesystem::path(c.data_dir);
 
