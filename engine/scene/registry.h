@@ -461,6 +461,9 @@ struct StaticFieldInfo {
   std::function<Object*()> target;  // for reference values
   bool read_only = false;            // a value behind a getter with no setter
   bool raw_pointer = false;          // as FieldInfo::raw_pointer
+  // A value fixed in the code (a table the game plays by): the type list prints it, so tools
+  // that write scenes read it from the game instead of keeping a copy.
+  bool constant = false;
   // Puts the value back to what it was when first registered in this process; null for
   // read-only values and values each Runtime owns itself (Time's).
   std::function<void()> reset;
@@ -685,6 +688,14 @@ class TypeBuilder {
     info_.statics.push_back(std::move(s));
     return *this;
   }
+  // A value fixed in the code, listed with its value by the type list (`pillion types`) so the
+  // scene generators read it from the game (G_manager's time table).
+  template <class V>
+  TypeBuilder& static_constant(std::string name, V (*getter)()) {
+    static_property<V>(std::move(name), getter, nullptr);
+    info_.statics.back().constant = true;
+    return *this;
+  }
   // A class-wide value that each Runtime already owns (Time's clock): not reset for a new one.
   TypeBuilder& per_runtime(std::string_view static_name) {
     for (StaticFieldInfo& s : info_.statics)
@@ -819,8 +830,9 @@ class Registry {
   // Runs at the creation of each Runtime; scene loads within one runtime keep the values.
   void reset_class_values() const;
 
-  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values as
-  // JSON: what `pillion --list-types` prints and the scene generators read enum names from.
+  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values (with
+  // the value of constants) as JSON: what `pillion types` prints and the scene generators read
+  // enum names and constants from.
   Json describe_types() const;
 
  private:

@@ -102,7 +102,9 @@ class G_manager : public engine::Component {
   // energy bar reads this so that an emptied bar cannot fail a finished level.
   bool objective_reached() const { return isComplete || completion_started_; }
 
-  // Time limit of a level layout (index 0 = level 1); empty for an index outside 0...9.
+  // The time limit of each level in seconds, level 1 first (the class-wide constant
+  // "time_limits"), and of one layout (index 0 = level 1; empty for an index outside 0...9).
+  static std::vector<float> time_limits();
   static std::optional<float> time_limit(int layout_index);
   // "{0:00}:{1:00}" of whole seconds: 90 -> "01:30"; a clock run past 0 shows -1 as "00:-01".
   static std::string clock_text(int seconds);
