@@ -34,7 +34,7 @@ class PassengerRide : public leveltest::LevelFixture {
  public:
   PassengerRide() {
     store().set_int("SelectedVehicle", 0);
-    level = leveltest::build_level(*rt, 500);
+    level = leveltest::build_level(*scenes, 500);
     parking = leveltest::build_parking(*rt, kPickup, kDrop);
 
     rt->begin_building();
