@@ -144,4 +144,8 @@ void EngineHost::launch(int index) {
   runtime_->load_scene_now(index);
 }
 
+void EngineHost::launch_file(const std::filesystem::path& file) {
+  runtime_->load_prepared_now(scenes_->prepare_file(file));
+}
+
 }  // namespace app

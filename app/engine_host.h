@@ -80,6 +80,8 @@ class EngineHost {
   // Starts the app: scene `index` is loaded as at app launch; no frame has run yet. Throws
   // engine::SceneError for a scene that cannot be loaded.
   void launch(int index = 0);
+  // The same with a scene file outside the build list as the first scene (build index -1).
+  void launch_file(const std::filesystem::path& file);
 
  private:
   HostOptions options_;

@@ -1,13 +1,15 @@
 // The pillion command line: play, play one level, run a scenario script, the autopilot, the
-// editor, the saved progress tool, and the list of registered types. A bad argument gets a
-// one-line reason, the usage, and exit status 2 (app/command_line.cpp).
+// editor, the saved progress tool, and the list of registered types. The commands and their
+// options are the table in app/command_line.cpp; each has its run function here. A bad
+// argument gets a one-line reason, the usage, and exit status 2.
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "app/autopilot/autopilot.h"
 #include "app/command_line.h"
-#include "app/engine_host.h"
 #include "app/play.h"
+#include "app/engine_host.h"
 #include "app/prefs_tool.h"
 #include "app/replay/replay_main.h"
 #include "app/scenario/scenario_main.h"
@@ -16,71 +18,121 @@
 #include "engine/render/capture.h"
 #include "engine/render/window.h"
 #include "game/all_types/register_all.h"
+#include "kits/ads_sdk/settings.h"
+
+namespace {
+
+using app::cli::Arguments;
+
+// --data-dir, or the user's data folder.
+std::filesystem::path data_dir(const Arguments& a) {
+  return a.has("--data-dir") ? std::filesystem::path(a.text("--data-dir"))
+                             : engine::default_data_dir();
+}
+
+std::optional<std::filesystem::path> optional_path(const Arguments& a, std::string_view name) {
+  if (auto text = a.optional_text(name)) return std::filesystem::path(*text);
+  return std::nullopt;
+}
+
+int run_play(const Arguments& a) {
+  app::PlayOptions play;
+  play.data_dir = data_dir(a);
+  play.headless = a.flag("--headless");
+  if (a.has("--level")) play.level = static_cast<int>(a.integer("--level"));
+  if (a.has("--ads")) play.ads = ads_sdk::parse_ad_settings(a.text("--ads"));
+  play.record = optional_path(a, "--record");
+  return app::play(play);
+}
+
+int run_scenario(const Arguments& a) {
+  app::scenario::ScenarioRun run;
+  run.file = a.text("FILE");
+  run.data_dir = optional_path(a, "--data-dir");
+  run.record = optional_path(a, "--record");
+  return app::scenario::run_scenario_file(run, std::cin, std::cout, std::cerr);
+}
+
+int run_autopilot(const Arguments& a) {
+  app::autopilot::Run run;
+  run.level = static_cast<int>(a.integer("--level"));
+  run.settings.cruise_kmh = static_cast<float>(a.number("--speed"));
+  run.data_dir = a.optional_text("--data-dir");
+  run.record = optional_path(a, "--record");
+  run.headless = a.flag("--headless") || !engine::Window::display_available();
+  if (run.headless) return app::autopilot::run_headless(run, std::cout, std::cerr);
+  return app::play_autopilot(run, data_dir(a));
+}
+
+int run_replay(const Arguments& a) {
+  app::replay::ReplayRun run;
+  run.file = a.text("REC");
+  run.check = a.flag("--check");
+  return app::replay::run_replay(run, std::cout, std::cerr);
+}
+
+int run_soak(const Arguments& a) {
+  app::soak::Options soak;
+  soak.plays = static_cast<int>(a.integer("--plays"));
+  soak.seed = a.seed("--seed");
+  if (a.has("--warmup")) soak.warmup = static_cast<int>(a.integer("--warmup"));
+  soak.verbose = a.flag("--verbose");
+  soak.data_dir = optional_path(a, "--data-dir");
+  soak.record = optional_path(a, "--record");
+  return app::soak::run(soak, std::cout, std::cerr);
+}
+
+int run_editor(const Arguments& a) {
+  return app::edit(data_dir(a), a.text("SCENE"));
+}
+
+int run_prefs_get(const Arguments& a) {
+  return app::prefs_get(data_dir(a), a.text("KEY"), std::cout, std::cerr);
+}
+
+int run_prefs_set(const Arguments& a) {
+  return app::prefs_set(data_dir(a), a.text("KEY"), static_cast<int32_t>(a.integer("INT")),
+                        std::cout, std::cerr);
+}
+
+int run_prefs_list(const Arguments& a) {
+  return app::prefs_list(data_dir(a), std::cout, std::cerr);
+}
+
+int run_types(const Arguments&) {
+  game::register_all(engine::Registry::global());
+  std::cout << engine::Registry::global().describe_types().dump(1) << std::endl;
+  return 0;
+}
+
+// Each command of the table, by name, and what runs it.
+const std::map<std::string_view, int (*)(const Arguments&)> kRun = {
+    {"", run_play},
+    {"scenario", run_scenario},
+    {"autopilot", run_autopilot},
+    {"replay", run_replay},
+    {"soak", run_soak},
+    {"editor", run_editor},
+    {"prefs get", run_prefs_get},
+    {"prefs set", run_prefs_set},
+    {"prefs list", run_prefs_list},
+    {"types", run_types},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  app::ParsedCommandLine parsed = app::parse_command_line(argc, argv, std::cout, std::cerr);
+  app::cli::ParsedCommandLine parsed =
+      app::cli::parse_command_line(argc, argv, std::cout, std::cerr);
   if (parsed.exit_status) return *parsed.exit_status;
-  const app::CommandLine& c = parsed.line;
   // Screenshots: with the window's renderer, or headless with a hidden GL context.
   app::set_picture_capture_maker(
       [](engine::Runtime& rt) { return std::make_unique<engine::GlPictureCapture>(rt); });
-  std::filesystem::path dir =
-      c.data_dir.empty() ? engine::default_data_dir() : std::filesystem::path(c.data_dir);
-
-  switch (c.command) {
-    case app::Command::Scenario: {
-      app::scenario::ScenarioRun run;
-      run.file = c.scenario_file;
-      if (!c.data_dir.empty()) run.data_dir = c.data_dir;
-      if (c.record) run.record = *c.record;
-      return app::scenario::run_scenario_file(run, std::cin, std::cout, std::cerr);
-    }
-    case app::Command::Autopilot: {
-      app::autopilot::Run run;
-      run.level = c.autopilot_level;
-      run.settings.cruise_kmh = c.autopilot_speed;
-      if (!c.data_dir.empty()) run.data_dir = c.data_dir;
-      if (c.record) run.record = *c.record;
-      run.headless = c.headless || !engine::Window::display_available();
-      if (run.headless) return app::autopilot::run_headless(run, std::cout, std::cerr);
-      return app::play_autopilot(run, dir);
-    }
-    case app::Command::Replay: {
-      app::replay::ReplayRun run;
-      run.file = c.replay_file;
-      run.check = c.replay_check;
-      return app::replay::run_replay(run, std::cout, std::cerr);
-    }
-    case app::Command::Soak: {
-      app::soak::Options soak;
-      soak.plays = c.soak_plays;
-      soak.seed = c.soak_seed;
-      soak.warmup = c.soak_warmup;
-      soak.verbose = c.soak_verbose;
-      if (!c.data_dir.empty()) soak.data_dir = c.data_dir;
-      if (c.record) soak.record = *c.record;
-      return app::soak::run(soak, std::cout, std::cerr);
-    }
-    case app::Command::Editor:
-      return app::edit(dir, c.editor_scene);
-    case app::Command::PrefsGet:
-      return app::prefs_get(dir, c.key, std::cout, std::cerr);
-    case app::Command::PrefsSet:
-      return app::prefs_set(dir, c.key, c.value, std::cout, std::cerr);
-    case app::Command::PrefsList:
-      return app::prefs_list(dir, std::cout, std::cerr);
-    case app::Command::Types:
-      game::register_all(engine::Registry::global());
-      std::cout << engine::Registry::global().describe_types().dump(1) << std::endl;
-      return 0;
-    case app::Command::Play:
-      break;
+  auto run = kRun.find(parsed.command->name);
+  if (run == kRun.end()) {
+    std::cerr << "pillion " << parsed.command->name << ": not built into this program"
+              << std::endl;
+    return 2;
   }
-  app::PlayOptions play;
-  play.data_dir = dir;
-  play.headless = c.headless;
-  play.level = c.level;
-  play.ads = c.ads;
-  if (c.record) play.record = *c.record;
-  return app::play(play);
+  return run->second(parsed.args);
 }

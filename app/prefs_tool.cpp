@@ -14,6 +14,9 @@
 namespace app {
 namespace {
 
+// Another prefs set (or a game closing) holds the folder for a moment: wait that long for it.
+constexpr std::chrono::milliseconds kWaitForRunningCopy{5000};
+
 std::filesystem::path store_file(const std::filesystem::path& data_dir) {
   return data_dir / "prefs.db";
 }
@@ -71,7 +74,7 @@ int prefs_set(const std::filesystem::path& data_dir, const std::string& key, int
   quiet_log();
   try {
     // The running game keeps the progress in memory and would write over this change.
-    engine::DataFolderLock lock(data_dir);
+    engine::DataFolderLock lock(data_dir, kWaitForRunningCopy);
     engine::Prefs prefs(store_file(data_dir));
     prefs.set_int(key, value);
     if (!prefs.flush()) {

@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const auto& w : words) argv.push_back(w.c_str());
   std::ostringstream out, err;
-  (void)app::parse_command_line(static_cast<int>(argv.size()), argv.data(), out, err);
+  (void)app::cli::parse_command_line(static_cast<int>(argv.size()), argv.data(), out, err);
   return 0;
 }

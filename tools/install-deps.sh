@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsqlite3-dev libspdlog-dev libfmt-dev nlohmann-json3-dev libcli11-dev
+  libsqlite3-dev libspdlog-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsdl2-dev libepoxy-dev libglm-dev libopenal-dev libturbojpeg0-dev libstb-dev

@@ -80,6 +80,7 @@ bool same_touches(const std::vector<engine::Touch>& a, const std::vector<engine:
 // Every value read from a line goes through these, so a wrong type names the field.
 struct LineParser {
   const std::string& where;
+  int scene_count = Limits::kMaxScenes;  // launches name one of these scenes
 
   [[noreturn]] void bad(const std::string& reason) const { throw RecordingError(where + reason); }
 
@@ -158,7 +159,10 @@ struct LineParser {
     };
     if (kind == "launch") {
       e.kind = Event::Kind::Launch;
-      e.number = static_cast<int>(integer(arg(1), "launch", 0, 1000));
+      e.number = static_cast<int>(integer(arg(1), "launch", 0, Limits::kMaxScenes - 1));
+      if (e.number >= scene_count)
+        bad(fmt::format("the event [\"launch\", {}] names no scene: the build list holds {}",
+                        e.number, scene_count));
     } else if (kind == "prefs-set") {
       e.kind = Event::Kind::PrefsSet;
       e.text = text(arg(1), "prefs-set");
@@ -326,7 +330,7 @@ void Writer::finish(const Ending& ending) {
 
 // --- Reader ---
 
-Reader::Reader(const fs::path& file) : file_(file) {
+Reader::Reader(const fs::path& file, int scene_count) : file_(file), scene_count_(scene_count) {
   std::error_code ec;
   if (fs::is_directory(file, ec)) throw RecordingError(file.string() + ": it is a folder");
   in_ = std::fopen(file.c_str(), "rb");
@@ -347,12 +351,15 @@ Reader::Reader(const fs::path& file) : file_(file) {
   Json h = Json::parse(line, nullptr, false);
   if (h.is_discarded() || !h.is_object() || h.value("format", "") != kFormatName)
     throw RecordingError(where + "not a pillion recording (no header line)");
-  LineParser p{where};
+  LineParser p{where, scene_count_};
   int64_t version = p.integer(p.member(h, "version"), "version", 0, INT32_MAX);
   if (version != kFormatVersion)
     p.bad(fmt::format("recording format version {}; this game reads version {}", version,
                       kFormatVersion));
   header_.kind = p.text(p.member(h, "kind"), "kind", 64);
+  if (header_.kind != "window" && header_.kind != "autopilot" && header_.kind != "scenario" &&
+      header_.kind != "soak")
+    p.bad("unknown kind '" + header_.kind + "' (kinds: window, autopilot, scenario, soak)");
   header_.description = p.text(p.member(h, "description"), "description", 64 * 1024);
   header_.headless = p.boolean(p.member(h, "headless"), "headless");
   header_.seed = static_cast<uint64_t>(p.integer(p.member(h, "seed"), "seed", 0, INT64_MAX));
@@ -409,7 +416,7 @@ bool Reader::next(Frame& frame) {
     throw RecordingError(where + nesting);
   Json j = Json::parse(line, nullptr, false);
   if (j.is_discarded() || !j.is_object()) throw RecordingError(where + "damaged: not a JSON object");
-  LineParser p{where};
+  LineParser p{where, scene_count_};
   if (auto end = j.find("end"); end != j.end()) {
     const Json& e = p.object(*end, "end", 16);
     ending_.frames = static_cast<uint64_t>(
@@ -493,8 +500,8 @@ bool Reader::next(Frame& frame) {
   return true;
 }
 
-std::pair<Header, Ending> check_file(const fs::path& file) {
-  Reader reader(file);
+std::pair<Header, Ending> check_file(const fs::path& file, int scene_count) {
+  Reader reader(file, scene_count);
   Frame f;
   while (reader.next(f)) {
   }

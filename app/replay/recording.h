@@ -40,6 +40,7 @@ struct Limits {
   static constexpr size_t kMaxKeyBytes = 1024;
   static constexpr size_t kMaxPerFrame = 256;  // events, taps, touches, axes, buttons
   static constexpr size_t kMaxDumpLines = 1'000'000;
+  static constexpr int kMaxScenes = 1001;  // launch events name scenes 0...1000
 };
 
 // Thrown for a recording that cannot be read: "FILE:LINE: reason" (or "FILE: reason").
@@ -134,7 +135,8 @@ class Writer {
 class Reader {
  public:
   // Throws RecordingError for a file that cannot be opened, is too large, or has a bad header.
-  explicit Reader(const std::filesystem::path& file);
+  // Launch events must name one of `scene_count` scenes (those of the build list).
+  explicit Reader(const std::filesystem::path& file, int scene_count = Limits::kMaxScenes);
   ~Reader();
   const Header& header() const { return header_; }
   // The next frame, or false at the end line (then ending() is set). Throws RecordingError for
@@ -148,6 +150,7 @@ class Reader {
   std::filesystem::path file_;
   std::FILE* in_ = nullptr;
   uint64_t line_ = 0;
+  int scene_count_;
   Header header_;
   Ending ending_;
   Frame last_;
@@ -157,6 +160,7 @@ class Reader {
 
 // Reads the whole file once, so a damaged or truncated recording is refused before anything
 // is played. Returns the header and the ending.
-std::pair<Header, Ending> check_file(const std::filesystem::path& file);
+std::pair<Header, Ending> check_file(const std::filesystem::path& file,
+                                     int scene_count = Limits::kMaxScenes);
 
 }  // namespace app::replay

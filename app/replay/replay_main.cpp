@@ -17,8 +17,17 @@ int run_replay(const ReplayRun& run, std::ostream& out, std::ostream& err) {
   // The whole file is read first: a damaged or cut recording is refused before it plays.
   std::pair<Header, Ending> checked;
   try {
-    checked = check_file(run.file);
+    // Its launches name scenes of this game's build list.
+    int scene_count = static_cast<int>(
+        engine::SceneSystem::read_build_list(build_list_file(default_assets_dir())).size());
+    checked = check_file(run.file, scene_count);
   } catch (const RecordingError& e) {
+    err << "pillion replay: " << e.what() << std::endl;
+    return 2;
+  } catch (const engine::SceneError& e) {  // the build list
+    err << "pillion replay: cannot start the game: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
     err << "pillion replay: " << e.what() << std::endl;
     return 2;
   }

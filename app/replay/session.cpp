@@ -135,7 +135,7 @@ HostOptions host_options_for(const Header& header) {
 }
 
 void play(EngineHost& host, const std::filesystem::path& file, const Ending& ending) {
-  Reader reader(file);
+  Reader reader(file, host.scenes().scene_count());
   engine::Runtime& rt = host.runtime();
   host.prefs().clear();
   for (const auto& [key, value] : reader.header().store) host.prefs().set_int(key, value);

@@ -1,7 +1,7 @@
 #pragma once
-// Runs a parsed scenario script against a game assembled by the EngineHost: commands drive
-// frames and input between frames, expectations compare the live game with the script. A
-// failed expectation prints `FILE:LINE: expected …, got …` and the run goes on.
+// Runs a parsed scenario script against a game: each command's run function (commands.cpp)
+// drives frames and input between frames, expectations compare the live game with the
+// script. A failed expectation prints `FILE:LINE: expected …, got …` and the run goes on.
 //
 // Where the script contract leaves a choice, the runner does this:
 // - `click` taps the centre of the button's rectangle as laid out now, through the UI system, so
@@ -15,15 +15,22 @@
 // - Reference values compare by object path (`expect-field G_manager.Player /Vehicles/Bike1`)
 //   or `null`; vectors, colours and lists are written as JSON (`"[1, 0, 0, 1]"`).
 // - A scene that fails to load at `launch`, or an error escaping a frame, fails the run at
-//   that line and ends it.
+//   that line and ends it. A scene file that fails to load at `launch-file` makes the script
+//   one that cannot run (exit 2), with the scene loader's message; what the loader can tell
+//   without building the scene (not JSON, an unknown type or field) is found before any line
+//   runs, a bad field value when the scene is built.
+// - A scene started by `launch-file` has no build index: `expect-scene -1` holds for it. A
+//   script read from standard input has no folder: its relative SCENE is read from the
+//   current one.
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/engine_host.h"
-#include "app/replay/session.h"
+#include "app/scenario/commands.h"
 #include "app/scenario/script.h"
+#include "app/scenario/scripted_game.h"
 #include "engine/ui/ui.h"
 
 namespace app::scenario {
@@ -31,43 +38,45 @@ namespace app::scenario {
 class Runner {
  public:
   // Dump lines go to `out`, failures to `err`.
-  // With a recorder, every frame and every launch, store change and ad fill goes into the
-  // recording.
-  Runner(EngineHost& host, const Script& script, std::ostream& out, std::ostream& err,
-         replay::Recorder* recorder = nullptr);
+  Runner(ScriptedGame& game, const Script& script, std::ostream& out, std::ostream& err);
   ~Runner();
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
 
-  // 0 when every expectation held, 1 otherwise.
+  // 0 when every expectation held, 1 otherwise, 2 when the script turned out unable to run.
   int run();
   int failures() const { return failures_; }
 
- private:
-  struct Check {
-    bool ok = false;
-    std::string expected, got;
-  };
-  class ScriptInput;
-
-  void execute(const Command& c);
-  Check check(const Command& c);
+  // --- for the commands (commands.cpp) ---
+  ScriptedGame& game() { return game_; }
+  engine::Runtime& runtime() { return game_.runtime(); }
+  std::ostream& out() { return out_; }
+  // A failed command or expectation: `FILE:LINE: message`; the run goes on.
   void fail(const Command& c, const std::string& message);
-  void run_frames(long long n);
+  // The game cannot go on: the run ends after this command.
+  void stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
+  // The script cannot run after all (a scene file the loader refuses): `FILE:LINE: reason`,
+  // the run ends and exits 2.
+  void cannot_run(const Command& c, const std::string& reason);
   void frame();
+  void run_frames(long long n);
   long long frames_for(double seconds) const;
-  void click(const Command& c);
-  void press_pending_clicks();
-  void set_field(const Command& c);
-  void place(const Command& c);
-  void call(const Command& c);
-  void dump(const Command& c);
   std::optional<Target> resolve(const Reference& ref, std::string& error) const;
+  int count(const std::string& type) const { return resolver_.count(type); }
+  // Holds the key down for the next game frame and releases it after it.
+  void tap(engine::Key key);
+  // Sets the key as the script says, which overrides a tap still waiting.
+  void set_key(engine::Key key, bool down);
+  // Presses the button in the next frame's input phase.
+  void press_next_frame(engine::Button& button);
 
-  void record(const replay::Event& e);
+ private:
+  class ScriptInput;
+  void execute(const Command& c);
+  void press_pending_clicks();
 
-  EngineHost& host_;
-  replay::Recorder* recorder_;
+  ScriptedGame& game_;
   const Script& script_;
   std::ostream& out_;
   std::ostream& err_;
@@ -77,7 +86,8 @@ class Runner {
   std::vector<engine::Key> tapped_;
   const Command* current_ = nullptr;  // the command being run, for messages from inside frames
   int failures_ = 0;
-  bool stopped_ = false;  // the game cannot go on (a scene failed to load, a frame threw)
+  bool stopped_ = false;     // the game cannot go on (a scene failed to load, a frame threw)
+  bool cannot_run_ = false;  // the script cannot run after all
 };
 
 }  // namespace app::scenario

@@ -68,6 +68,41 @@ bool read_script_stream(std::istream& in, std::string& text, std::string& error)
   return true;
 }
 
+// The game an EngineHost assembled, as the runner drives it, through the recording when one
+// is made.
+class HostedGame : public ScriptedGame {
+ public:
+  HostedGame(EngineHost& host, replay::Recorder* recorder) : host_(host), recorder_(recorder) {}
+  engine::Runtime& runtime() override { return host_.runtime(); }
+  engine::SceneSystem& scenes() override { return host_.scenes(); }
+  engine::Prefs& prefs() override { return host_.prefs(); }
+  ads_sdk::AdSimulation& ads() override { return host_.ads(); }
+  void launch(int build_index) override { host_.launch(build_index); }
+  void launch_file(const fs::path& file) override { host_.launch_file(file); }
+  void frame() override {
+    if (recorder_)
+      recorder_->frame();
+    else
+      host_.runtime().frame();
+  }
+  void record(const replay::Event& event) override {
+    if (recorder_) recorder_->event(event);
+  }
+
+ private:
+  EngineHost& host_;
+  replay::Recorder* recorder_;
+};
+
+// The first kMaxReportedErrors errors, then how many more there were: a file that is no
+// script at all (garbage on standard input) gives a page, not thousands of lines.
+void report_errors(const std::vector<std::string>& errors, std::ostream& err) {
+  for (size_t i = 0; i < errors.size() && i < kMaxReportedErrors; ++i) err << errors[i] << "\n";
+  if (errors.size() > kMaxReportedErrors)
+    err << "... and " << errors.size() - kMaxReportedErrors << " more bad lines\n";
+  err.flush();
+}
+
 }  // namespace
 
 int run_scenario_text(const std::string& text, const std::string& label, const ScenarioRun& run,
@@ -82,20 +117,19 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     err << label << ": cannot run: " << e.what() << std::endl;
     return 2;
   }
-  ParseResult parsed = parse_script(text, label, {engine::Registry::global(), scene_count});
+  fs::path script_dir = run.file == "-" ? fs::path() : fs::path(run.file).parent_path();
+  ParseResult parsed =
+      parse_script(text, label, {engine::Registry::global(), scene_count, script_dir});
   if (!parsed.errors.empty()) {
-    for (const std::string& e : parsed.errors) err << e << std::endl;
+    report_errors(parsed.errors, err);
     return 2;
   }
   if (run.record) {
     bool recordable = true;
     for (const Command& c : parsed.script.commands) {
-      if (c.op != Op::SetField && c.op != Op::Place && c.op != Op::PlaceAt && c.op != Op::Call)
-        continue;
-      err << label << ":" << c.line
-          << ": --record: this line changes the game directly rather than through input, so a "
-             "recording could not replay it"
-          << std::endl;
+      if (c.spec->not_recordable.empty()) continue;
+      err << label << ":" << c.line << ": --record: " << c.spec->not_recordable
+          << ", so a recording could not replay it" << std::endl;
       recordable = false;
     }
     if (!recordable) return 2;
@@ -127,7 +161,8 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     }
   }
   try {
-    Runner runner(*host, parsed.script, out, err, recorder ? &*recorder : nullptr);
+    HostedGame game(*host, recorder ? &*recorder : nullptr);
+    Runner runner(game, parsed.script, out, err);
     int status = runner.run();
     if (recorder) recorder->finish();
     return status;

@@ -20,6 +20,8 @@ struct ScenarioRun {
 
 // Scripts larger than this are refused.
 constexpr size_t kMaxScriptBytes = 16u << 20;
+// A script with more bad lines than this reports these and the count of the rest.
+constexpr size_t kMaxReportedErrors = 20;
 
 // 0: every expectation held; 1: some failed (or the game stopped); 2: the script cannot run
 // (it cannot be read or is too large, a bad line, a data folder that cannot be used or that

@@ -1,6 +1,7 @@
 #pragma once
 // A scenario script parsed and checked as a whole before anything runs: every command, its
 // arguments, and every type and field it names. A script with any error does not run.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,45 +14,12 @@
 
 namespace app::scenario {
 
-enum class Op {
-  PrefsClear,
-  PrefsSet,
-  Launch,
-  Frames,
-  Seconds,
-  Until,
-  Call,
-  Click,
-  KeyState,
-  Tap,
-  Axis,
-  ButtonState,
-  SetField,
-  Place,
-  PlaceAt,
-  PauseApp,
-  ResumeApp,
-  Dump,
-  ClearLog,
-  Ads,
-  // expectations
-  ExpectPref,
-  ExpectNoPref,
-  ExpectActive,
-  ExpectEnabled,
-  ExpectField,
-  ExpectText,
-  ExpectLog,
-  ExpectNoLog,
-  ExpectScene,
-  ExpectOpened,
-  ExpectCount,
-};
+struct CommandSpec;
 
-bool is_expectation(Op op);
-
+// One line of a script, as its command's parse function read it. Each command uses the slots
+// its arguments need (app/scenario/commands.cpp).
 struct Command {
-  Op op = Op::Frames;
+  const CommandSpec* spec = nullptr;
   int line = 0;
   std::string source;  // the line as written, for messages
 
@@ -62,10 +30,14 @@ struct Command {
   bool flag = false;  // true|false, down|up
   engine::Key key = engine::Key::None;
   engine::Vec3 position;
+  std::filesystem::path file;  // launch-file: the scene file
   std::optional<Reference> ref, ref2;
   std::optional<nlohmann::json> value;  // expect-field/set-field VALUE when its type is known
   std::string value_text;               // ... as written
   std::unique_ptr<Command> inner;       // until: the expectation
+
+  bool is(std::string_view name) const;
+  bool is_expectation() const;
 };
 
 struct Script {
@@ -76,6 +48,8 @@ struct Script {
 struct ParseContext {
   const engine::Registry& registry;
   int scene_count = 0;
+  // The script's folder, which relative scene files are read from (empty: the current one).
+  std::filesystem::path script_dir = {};
 };
 
 struct ParseResult {

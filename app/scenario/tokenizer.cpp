@@ -28,7 +28,14 @@ Tokens tokenize(std::string_view line) {
           closed = true;
           break;
         }
-        if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+        if (c == '\\' && i < line.size()) {
+          // Only \" and \\ are escapes; anything else after a backslash is a mistake that
+          // would otherwise pass as text the script did not mean.
+          if (line[i] != '"' && line[i] != '\\') {
+            out.error = "column " + std::to_string(i) + ": unknown escape '\\" +
+                        std::string(1, line[i]) + "' (in quotes only \\\" and \\\\ are escapes)";
+            return out;
+          }
           arg += line[i++];
           continue;
         }

@@ -9,7 +9,9 @@ namespace app::scenario {
 
 struct Tokens {
   std::vector<std::string> args;
-  std::string error;  // non-empty when the line cannot be split (an unclosed quote)
+  // Non-empty when the line cannot be split: an unclosed quote, or an unknown escape in quotes
+  // ("column 12: unknown escape '\q' ..."; columns count bytes from 1).
+  std::string error;
 };
 
 Tokens tokenize(std::string_view line);

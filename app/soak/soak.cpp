@@ -118,7 +118,12 @@ std::vector<std::string> check_store(engine::Runtime& rt, engine::Prefs& prefs,
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
   game::register_all(engine::Registry::global());
-  const int warmup = options.warmup >= 0 ? options.warmup : std::max(12, options.plays / 10);
+  // The default warm-up leaves at least one play after it to measure.
+  const int default_warmup = std::min(std::max(12, options.plays / 10), options.plays - 1);
+  const int warmup = options.warmup >= 0 ? options.warmup : std::max(0, default_warmup);
+  if (options.warmup < 0 && default_warmup < 12)
+    out << "soak: a warm-up of " << warmup << " plays, to leave plays after it to measure"
+        << std::endl;
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;
   std::optional<replay::KeptRecording> kept;

@@ -31,7 +31,9 @@ namespace app::soak {
 struct Options {
   int plays = 1000;
   uint64_t seed = 1;
-  int warmup = -1;  // plays before the baseline sample; -1: a tenth of the plays, at least 12
+  // Plays before the baseline sample, fewer than the plays; -1: a tenth of the plays, at least
+  // 12, at most the plays less one.
+  int warmup = -1;
   std::optional<std::filesystem::path> data_dir;  // none: a fresh temporary folder
   std::optional<std::filesystem::path> record;    // none: kept only when the soak fails
   bool verbose = false;                           // a line for every play

@@ -3,6 +3,7 @@
 // view of the saved progress in memory and write it back over the other's (a purchase paid
 // from a stale balance). The game, the editor's play and scenario runs hold an exclusive lock
 // on DIR/pillion.lock for as long as they run; the lock goes with the process, however it ends.
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@ class DataFolderLock {
   // Takes the lock at once or throws: DataFolderBusy when another copy holds it,
   // std::runtime_error when the lock file cannot be made. Creates the folder if needed.
   explicit DataFolderLock(const std::filesystem::path& dir);
+  // The same, waiting up to `wait` for another copy to let the folder go.
+  DataFolderLock(const std::filesystem::path& dir, std::chrono::milliseconds wait);
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;

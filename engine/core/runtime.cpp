@@ -632,7 +632,10 @@ void Runtime::load_scene(int build_index) { pending_scene_ = build_index; }
 void Runtime::load_scene_now(int build_index) {
   if (!scene_backend_) throw std::logic_error("loading scenes needs the scene module");
   std::atomic<float> progress{0};
-  auto prepared = scene_backend_->prepare(build_index, progress);
+  load_prepared_now(scene_backend_->prepare(build_index, progress));
+}
+
+void Runtime::load_prepared_now(std::unique_ptr<PreparedScene> prepared) {
   swap_scene(*prepared);
   release_in_background(std::move(prepared));
 }

@@ -211,6 +211,8 @@ class Runtime {
   void load_scene(int build_index);
   // Loads now, before any frame runs (app launch, tests). Throws on a bad scene file.
   void load_scene_now(int build_index);
+  // The same with a scene the backend has prepared already (a file outside the build list).
+  void load_prepared_now(std::unique_ptr<PreparedScene> prepared);
   // Prepares the scene on a worker thread and swaps it in when ready.
   std::shared_ptr<SceneLoad> load_scene_async(int build_index);
   int active_scene() const { return active_scene_; }

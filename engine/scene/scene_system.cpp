@@ -364,16 +364,20 @@ std::vector<std::filesystem::path> SceneSystem::read_build_list(const std::files
 std::unique_ptr<PreparedScene> SceneSystem::prepare(int build_index, std::atomic<float>& progress) {
   if (build_index < 0 || build_index >= scene_count())
     throw SceneError("no scene with build index " + std::to_string(build_index));
-  auto scene = std::make_unique<ParsedScene>();
-  scene->build_index = build_index;
-  scene->source = build_list_[static_cast<size_t>(build_index)].string();
   progress = 0.1f;
-  scene->doc = read_json_file(build_list_[static_cast<size_t>(build_index)]);
-  progress = 0.6f;
+  auto scene = prepare_file(build_list_[static_cast<size_t>(build_index)]);
+  scene->build_index = build_index;
+  progress = 0.9f;
+  return scene;
+}
+
+std::unique_ptr<PreparedScene> SceneSystem::prepare_file(const std::filesystem::path& file) const {
+  auto scene = std::make_unique<ParsedScene>();
+  scene->source = file.string();
+  scene->doc = read_json_file(file);
   if (!scene->doc.is_object() || !scene->doc.contains("objects"))
     throw SceneError(scene->source + ": a scene needs an \"objects\" list");
   validate(scene->doc["objects"], scene->source, "", registry_);
-  progress = 0.9f;
   return scene;
 }
 

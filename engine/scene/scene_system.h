@@ -39,6 +39,8 @@ class SceneSystem : public SceneBackend {
   static std::vector<std::filesystem::path> read_build_list(const std::filesystem::path& file);
 
   std::unique_ptr<PreparedScene> prepare(int build_index, std::atomic<float>& progress) override;
+  // A scene file outside the build list, read and checked the same way; it has build index -1.
+  std::unique_ptr<PreparedScene> prepare_file(const std::filesystem::path& file) const;
   std::vector<GameObject*> build(PreparedScene& scene) override;
   // A copy made directly, field by field through the registry (see Copier in the source).
   GameObject* clone(const GameObject& original, Transform* parent) override;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
 
 namespace ads_sdk {
 
@@ -28,19 +29,40 @@ double parse_seconds(std::string_view value) {
   return v;
 }
 
+// The form each key takes, for messages.
+std::string_view expected_form(std::string_view key) {
+  if (key == "primary") return "primary=fill or primary=nofill";
+  if (key == "video") return "video=fill or video=nofill";
+  if (key == "latency") return "latency=SECONDS";
+  if (key == "duration") return "duration=SECONDS";
+  return {};
+}
+
 }  // namespace
 
 AdSettings parse_ad_settings(std::string_view text, AdSettings base) {
   if (text.empty()) throw AdSettingsError("empty ad settings");
+  std::set<std::string, std::less<>> seen;
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
     std::string_view item =
         text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
     size_t eq = item.find('=');
-    if (eq == std::string_view::npos)
-      throw AdSettingsError("'" + std::string(item) + "': expected KEY=VALUE");
-    std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
+    std::string_view key = item.substr(0, eq);
+    std::string_view form = expected_form(key);
+    if (eq == std::string_view::npos || eq + 1 == item.size()) {
+      // A key with no value names the form it takes.
+      if (!form.empty())
+        throw AdSettingsError("'" + std::string(item) + "': no value (expected " +
+                              std::string(form) + ")");
+      throw AdSettingsError("'" + std::string(item) +
+                            "': expected KEY=VALUE (keys: primary, video, latency, duration)");
+    }
+    std::string_view value = item.substr(eq + 1);
+    // The last of two values would win without a word: refused instead.
+    if (!form.empty() && !seen.insert(std::string(key)).second)
+      throw AdSettingsError(std::string(key) + " given twice");
     try {
       if (key == "primary")
         base.primary.fill = parse_fill(value);

@@ -177,12 +177,19 @@ TEST_F(RecordingFile, RefusesDamagedFilesNamingTheLineAndTheReason) {
       {"a wrong frame count", with("\"frames\":4", "\"frames\":5"),
        "the end line counts 5 frames, the file holds 4"},
       {"more after the end", good_ + "{}\n", "more lines after the end line"},
+      {"an unknown kind", with("\"kind\":\"scenario\"", "\"kind\":\"bogus\""),
+       "run.rec:1: unknown kind 'bogus' (kinds: window, autopilot, scenario, soak)"},
+      // The game this file is read for has two scenes (see check_file below).
+      {"a launch of no scene", with("[\"launch\",1]", "[\"launch\",99]"),
+       "run.rec:2: the event [\"launch\", 99] names no scene: the build list holds 2"},
+      {"a launch of a scene past any build list", with("[\"launch\",1]", "[\"launch\",5000]"),
+       "run.rec:2: 'launch' is 5000, outside"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_all(file_, c.text);
     try {
-      check_file(file_);
+      check_file(file_, 2);
       ADD_FAILURE() << "read without complaint";
     } catch (const RecordingError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();

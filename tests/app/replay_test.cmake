@@ -51,6 +51,15 @@ file(WRITE "${WORK_DIR}/cut.rec" "${cut}")
 run(2 "cut.rec:" replay "${WORK_DIR}/cut.rec" --check)
 run(2 "the file is truncated" replay "${WORK_DIR}/cut.rec")
 run(2 "no-such.rec: cannot open the recording" replay "${WORK_DIR}/no-such.rec")
+# A header of no known kind, and a launch of a scene the build list does not have: bad
+# recordings (exit 2, the line named), not a different end.
+string(REPLACE "\"kind\":\"autopilot\"" "\"kind\":\"bogus\"" changed "${text}")
+file(WRITE "${WORK_DIR}/bogus_kind.rec" "${changed}")
+run(2 "bogus_kind.rec:1: unknown kind 'bogus'" replay "${WORK_DIR}/bogus_kind.rec" --check)
+string(REPLACE "[\"launch\",1]" "[\"launch\",99]" changed "${text}")
+file(WRITE "${WORK_DIR}/launch_99.rec" "${changed}")
+run(2 "launch_99.rec:2: the event [\"launch\", 99] names no scene" replay
+    "${WORK_DIR}/launch_99.rec" --check)
 run(2 "it is a folder" replay "${WORK_DIR}")
 
 if(problems)

@@ -422,5 +422,121 @@ TEST_F(RunnerTest, BrokenSceneFailsTheRun) {
       << o.err;
 }
 
+TEST_F(RunnerTest, LaunchFileStartsTheAppWithAnySceneFile) {
+  write("own.json", kGameScene);
+  std::string file = (root_ / "own.json").string();
+  passes("prefs-set Cash 3\nlaunch-file " + file + R"(
+expect-scene -1
+expect-pref Cash 3
+expect-field Probe@Other.count 5
+frames 2
+expect-field Probe.updates 2
+call Probe.NextScene
+until scene 1 within 0.1
+expect-text Text second
+)");
+  // One launch a script, whichever command makes it.
+  Output o = run("launch\nlaunch-file " + file + "\n");
+  EXPECT_EQ(o.code, 2);
+  EXPECT_NE(o.err.find("t.scenario:2: the app is launched once per script"), std::string::npos)
+      << o.err;
+}
+
+TEST_F(RunnerTest, DamagedSceneFileThroughLaunchFileCannotRun) {
+  struct Case {
+    const char* name;
+    const char* text;   // null: no such file
+    const char* error;  // after "t.scenario:2: <file>"
+    // Found before any line runs (the store keeps its value), or only when the scene is built.
+    bool before_anything;
+  };
+  const Case cases[] = {
+      {"bad_value.json",
+       R"({"objects": [{"name": "Box", "components": [{"type": "Probe", "fields": {"count": "many"}}]}]})",
+       ": /Box: Probe: field 'count': expected int, got string", false},
+      {"unknown_type.json", R"({"objects": [{"name": "Box", "components": [{"type": "Nope"}]}]})",
+       ": /Box: unknown component type 'Nope'", true},
+      {"unknown_field.json",
+       R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "fields": {"speed": 1}}]}]}]})",
+       ": /A/B: Probe: unknown field 'speed'", true},
+      {"no_objects.json", R"({"name": "empty"})", ": a scene needs an \"objects\" list", true},
+      {"cut.json", R"({"objects": [{"name": )", "", true},
+      {"missing.json", nullptr, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = root_ / c.name;
+    fs::path data = root_ / ("data-" + std::string(c.name));
+    if (c.text) write(c.name, c.text);
+    Output o = run("prefs-set Cash 1\nlaunch-file " + file.string() + "\ndump\nexpect-pref Cash 2\n",
+                   data);
+    EXPECT_EQ(o.code, 2) << o.err;
+    std::string first_line = o.err.substr(0, o.err.find('\n'));
+    EXPECT_EQ(first_line.rfind("t.scenario:2: " + file.string() + c.error, 0), 0u)
+        << "  gave: " << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "one line only:\n" << o.err;
+    EXPECT_EQ(o.out, "");  // nothing after it ran
+    engine::Prefs prefs(data / "prefs.db");
+    EXPECT_EQ(prefs.has_key("Cash"), !c.before_anything);
+  }
+}
+
+TEST_F(RunnerTest, SetActiveAndDestroyActAsTheScenesCodeWould) {
+  passes(R"(launch
+# Activated, a hidden object wakes and runs from the next frame; deactivated, it stops.
+set-active Probe@Hidden true
+expect-active Probe@Hidden true
+frames 2
+expect-field Probe@Hidden.updates 2
+set-active /Game/Hidden false
+expect-active Probe@Hidden false
+frames 2
+expect-field Probe@Hidden.updates 2
+# A destroyed object is gone at once, and references to it read null.
+expect-count Probe 4
+destroy Probe@Other
+expect-count Probe 3
+expect-field Probe.partner null
+frames 1
+# With its children.
+destroy /Game
+expect-count Probe 1
+expect-active /Persist true
+)");
+  Output o = run("launch\ndestroy /Nowhere\nset-active /Game/Nope true\ndestroy Probe.partner\n"
+                 "destroy Probe.partner\nset-active Probe.count false\n");
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.err.find("t.scenario:2: expected an object at /Nowhere, got "), std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("t.scenario:3: expected an object at /Game/Nope, got "), std::string::npos)
+      << o.err;
+  // A reference field names the object it holds, until that object is gone.
+  EXPECT_EQ(o.err.find("t.scenario:4:"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("t.scenario:5: expected an object at Probe.partner, got null"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("t.scenario:6: expected an object at Probe.count, got an int field, not an "
+                       "object"),
+            std::string::npos)
+      << o.err;
+}
+
+TEST_F(RunnerTest, AScriptOfGarbageReportsTwentyLinesAndTheCount) {
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i) garbage += "\x01\x7f?? " + std::to_string(i) + "\n";
+  Output o = run(garbage);
+  EXPECT_EQ(o.code, 2);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 21) << o.err;
+  EXPECT_EQ(o.err.rfind("t.scenario:1: unknown command", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find("t.scenario:20: unknown command"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("t.scenario:21:"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("\n... and 980 more bad lines\n"), std::string::npos) << o.err;
+  // Exactly twenty: no count line.
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "wobble\n";
+  o = run(twenty);
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 20) << o.err;
+}
+
 }  // namespace
 }  // namespace app::scenario

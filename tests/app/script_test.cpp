@@ -47,6 +47,8 @@ set-field Probe::level 2
 set-field Probe.partner /Game/Other
 place Probe 1 2 3
 place /Game at Probe@Other
+set-active Probe@Hidden true
+destroy /Game/Other
 pause-app
 resume-app
 dump
@@ -71,14 +73,16 @@ expect-opened "https://"
 expect-count Probe 2
 )");
   for (const auto& e : r.errors) ADD_FAILURE() << e;
-  ASSERT_EQ(r.script.commands.size(), 45u);
+  ASSERT_EQ(r.script.commands.size(), 47u);
   const Command& until = r.script.commands[5];
-  EXPECT_EQ(until.op, Op::Until);
+  EXPECT_TRUE(until.is("until"));
   ASSERT_TRUE(until.inner);
-  EXPECT_EQ(until.inner->op, Op::ExpectScene);
+  EXPECT_TRUE(until.inner->is("expect-scene"));
   EXPECT_EQ(until.line, 7);
-  EXPECT_EQ(r.script.commands[21].op, Op::Place);
-  EXPECT_EQ(r.script.commands[22].op, Op::PlaceAt);
+  EXPECT_TRUE(r.script.commands[21].is("place"));
+  EXPECT_FALSE(r.script.commands[21].ref2);
+  EXPECT_TRUE(r.script.commands[22].is("place"));
+  EXPECT_TRUE(r.script.commands[22].ref2);
 }
 
 TEST_F(ScriptTest, ReportsEachBadLineWithItsReason) {
@@ -142,6 +146,12 @@ TEST_F(ScriptTest, ReportsEachBadLineWithItsReason) {
       {"place Probe 1 2", "usage: place REF X Y Z | place REF at REF2"},
       {"place Probe 1 2 z", "expected Z"},
       {"launch 2", "scene index 2 is out of range (0...1)"},
+      {"launch-file other.json", "the app is launched once per script"},
+      {"set-active Probe maybe", "expected true or false, got 'maybe'"},
+      {"set-active /Game", "usage: set-active REF true|false"},
+      {"destroy", "usage: destroy REF"},
+      {"destroy Nothing", "unknown type 'Nothing'"},
+      {"expect-log \"a\\q\"", "s.scenario:2: column 14: unknown escape '\\q'"},
   };
   for (const Case& c : cases)
     EXPECT_NE(error_of(c.line).find(c.error), std::string::npos)
@@ -154,6 +164,29 @@ TEST_F(ScriptTest, OnlyPrefsCommandsComeBeforeLaunch) {
   ASSERT_EQ(r.errors.size(), 2u);
   EXPECT_EQ(r.errors[0].rfind("s.scenario:3: 'frames' before launch", 0), 0u) << r.errors[0];
   EXPECT_EQ(r.errors[1].rfind("s.scenario:4: 'expect-pref' before launch", 0), 0u) << r.errors[1];
+}
+
+TEST_F(ScriptTest, LaunchFileReadsItsSceneBesideTheScript) {
+  ParseContext in_folder{engine::Registry::global(), 2, "/games/tests"};
+  struct Case {
+    const char* line;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"launch-file scenes/a.json", "/games/tests/scenes/a.json"},
+      {"launch-file \"my scenes/a.json\"", "/games/tests/my scenes/a.json"},
+      {"launch-file /elsewhere/b.json", "/elsewhere/b.json"},
+  };
+  for (const Case& c : cases) {
+    ParseResult r = parse_script(std::string("prefs-clear\n") + c.line + "\nframes 1\n", "s",
+                                 in_folder);
+    for (const auto& e : r.errors) ADD_FAILURE() << e;
+    ASSERT_EQ(r.script.commands.size(), 3u);
+    EXPECT_EQ(r.script.commands[1].file, c.file) << c.line;
+  }
+  ParseResult r = parse_script("launch-file\n", "s", in_folder);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0], "s:1: usage: launch-file SCENE");
 }
 
 TEST_F(ScriptTest, EveryBadLineIsReportedInOrder) {

@@ -8,7 +8,7 @@ namespace {
 struct Case {
   const char* line;
   std::vector<std::string> args;
-  bool error = false;
+  const char* error = nullptr;  // a part of the error the line gives
 };
 
 TEST(Tokenizer, SplitsBlanksAndQuotes) {
@@ -21,15 +21,20 @@ TEST(Tokenizer, SplitsBlanksAndQuotes) {
       {R"(expect-text T "")", {"expect-text", "T", ""}},
       {R"("Text@Vehicle 0".text)", {"Text@Vehicle 0.text"}},
       {R"(Text@"Vehicle 0".text)", {"Text@Vehicle 0.text"}},
-      {R"(a "b\n" c)", {"a", R"(b\n)", "c"}},  // only \" and \\ are escapes
-      {R"(a\b)", {R"(a\b)"}},                  // a backslash outside quotes is plain
-      {R"(expect-text T "open)", {}, true},
-      {R"(expect-text T "ends with \")", {}, true},
+      {R"(a\b)", {R"(a\b)"}},  // a backslash outside quotes is plain
+      {R"(expect-text T "open)", {}, "unclosed quote"},
+      {R"(expect-text T "ends with \")", {}, "unclosed quote"},
+      // Only \" and \\ are escapes: another is refused where it stands, not taken as text.
+      {R"(expect-log "a\q")", {}, "column 14: unknown escape '\\q'"},
+      {R"(a "b\n" c)", {}, "column 5: unknown escape '\\n'"},
+      {R"(x "\\" "\t")", {}, "column 9: unknown escape '\\t'"},
   };
   for (const Case& c : cases) {
     Tokens t = tokenize(c.line);
-    EXPECT_EQ(!t.error.empty(), c.error) << c.line;
-    if (!c.error) {
+    if (c.error) {
+      EXPECT_NE(t.error.find(c.error), std::string::npos) << c.line << "\n  gave: " << t.error;
+    } else {
+      EXPECT_EQ(t.error, "") << c.line;
       EXPECT_EQ(t.args, c.args) << c.line;
     }
   }

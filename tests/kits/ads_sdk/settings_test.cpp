@@ -29,7 +29,14 @@ TEST(AdSettingsTest, RefusesBadTextNamingTheItem) {
   };
   const Case cases[] = {
       {"", "empty ad settings"},
-      {"primary", "'primary': expected KEY=VALUE"},
+      // A key with no value, or an empty one, names the form the key takes.
+      {"primary", "'primary': no value (expected primary=fill or primary=nofill)"},
+      {"video=", "'video=': no value (expected video=fill or video=nofill)"},
+      {"latency", "'latency': no value (expected latency=SECONDS)"},
+      {"speed", "'speed': expected KEY=VALUE (keys: primary, video, latency, duration)"},
+      // The last of two values would win silently.
+      {"primary=fill,primary=nofill", "primary given twice"},
+      {"latency=1,video=fill,latency=2", "latency given twice"},
       {"primary=maybe", "'primary=maybe': expected fill or nofill, got 'maybe'"},
       {"audio=fill", "'audio=fill': unknown key"},
       {"latency=-1", "'latency=-1': seconds out of range"},
