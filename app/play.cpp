@@ -58,6 +58,24 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
   }
 }
 
+int edit_by_script(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file,
+                   const std::filesystem::path& script, bool save) {
+  try {
+    HostOptions host_options;
+    host_options.headless = true;
+    host_options.data_dir = data_dir;
+    EngineHost host(host_options);
+    return engine::run_editor_script(host.runtime(), host.scenes(), scene_file, script, save,
+                                     std::cerr);
+  } catch (const engine::DataFolderBusy& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
 int edit(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file) {
   if (!engine::Window::display_available()) {  // before the game opens its store and sound
     std::cerr << "pillion editor: no display here; the editor needs a desktop window" << std::endl;

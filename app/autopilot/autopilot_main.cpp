@@ -10,6 +10,7 @@
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
 #include "app/temp_dir.h"
+#include "app/unsaved_progress.h"
 #include "game/all_types/register_all.h"
 #include "game/level/g_manager.h"
 
@@ -39,7 +40,9 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
     host->prefs().flush();
     recorder.emplace(*host, kept->file(), "autopilot",
                      fmt::format("pillion autopilot --level {} --speed {}", run.level,
-                                 run.settings.cruise_kmh));
+                                 run.settings.cruise_kmh),
+                     kept->asked() ? replay::Recorder::Need::Asked
+                                   : replay::Recorder::Need::Automatic);
     recorder->event(replay::Event::launch(1));
     host->launch(1);
   } catch (const std::exception& e) {
@@ -63,18 +66,26 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
   }
   const double used = pilot.play_time();
   const bool completed = pilot.outcome() == Outcome::Completed;
+  // A run whose asked-for recording or progress could not be written did not do what it was
+  // asked, however the level went.
+  bool written = true;
   try {
     recorder->finish();
-    if (auto kept_at = kept->keep(!completed))
-      out << "autopilot: the run's recording: " << kept_at->string() << std::endl;
   } catch (const std::exception& e) {
     err << "pillion autopilot: " << e.what() << std::endl;
+    written = false;
+  }
+  if (auto kept_at = kept->keep(!completed, recorder->written()))
+    out << "autopilot: the run's recording: " << kept_at->string() << std::endl;
+  if (auto unsaved = unsaved_progress(host->prefs())) {
+    err << "pillion autopilot: " << *unsaved << std::endl;
+    written = false;
   }
   if (completed) {
     out << fmt::format("autopilot: level {} completed in {:.1f} s of {:.0f} s", run.level, used,
                        limit)
         << std::endl;
-    return 0;
+    return written ? 0 : 1;
   }
   out << fmt::format("autopilot: level {} failed after {:.1f} s of {:.0f} s", run.level, used,
                      limit)

@@ -439,9 +439,17 @@ Check check_pref(Runner& r, const Command& c) {
   engine::Prefs& prefs = r.game().prefs();
   Check k;
   k.expected = "pref " + c.text + " = " + std::to_string(c.number);
-  k.ok = prefs.has_key(c.text) && prefs.get_int(c.text) == c.number;
-  k.got = prefs.has_key(c.text) ? c.text + " = " + std::to_string(prefs.get_int(c.text))
-                                : "no " + c.text;
+  // The value must be in the file, not only in memory: one more try for a change the last
+  // frame could not commit (the file busy for a moment), then what is there is final.
+  if (!prefs.written(c.text)) prefs.flush();
+  k.ok = prefs.has_key(c.text) && prefs.get_int(c.text) == c.number && prefs.written(c.text);
+  if (!prefs.has_key(c.text))
+    k.got = "no " + c.text;
+  else if (!prefs.written(c.text))
+    k.got = c.text + " " + std::to_string(prefs.get_int(c.text)) +
+            " in memory, not saved: " + prefs.last_error();
+  else
+    k.got = c.text + " = " + std::to_string(prefs.get_int(c.text));
   return k;
 }
 

@@ -4,13 +4,16 @@
 // triangles, seen from the follow camera at a level's start: at 1280x720, and at 1920x1080 for
 // level 1. The frame's time is the CPU time to submit it (the GPU's work is waited for outside
 // the timing); under the software renderer the wall time also holds the rasteriser's shadow
-// pass, which the main pass has to wait for.
+// pass, which the main pass has to wait for. BM_LevelFrameSoftware times the whole frame of
+// level 1 under the software rasteriser, waited for, with the full picture and with the cheaper
+// one a window draws there, in one run.
 //
 // Runs headless; the frame case draws through SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "app/engine_host.h"
 #include "engine/render/renderer.h"
+#include "engine/render/software_renderer.h"
 #include "engine/render/window.h"
 
 namespace {
@@ -96,6 +100,55 @@ BENCHMARK(BM_LevelFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+// The whole frame under the software rasteriser, waited for: its wall time is what a window
+// shows, its CPU time the main thread's part (submitting; the rasteriser runs on threads of its
+// own), and the CPU time of all the process's threads the rasteriser's work, which a busy
+// machine stretches in wall time but not in CPU time. Args: the level, the height of the
+// picture (16:9), and the picture: 0 the full one (a GPU's settings, one sample a pixel, as the
+// window drew on a software rasteriser before), 1 the window's cheaper one there
+// (render_detail::use_software_settings, which the context sets by itself on llvmpipe).
+void BM_LevelFrameSoftware(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  fs::path data = fresh_data_dir();
+  auto host = start_level(level, data);
+  for (int i = 0; i < 60; ++i) host->runtime().frame();  // the camera settles behind the bike
+  engine::OffscreenContext gl(host->runtime());
+  engine::Renderer& r = gl.renderer();
+  r.settings() = engine::Renderer::Settings{};
+  r.settings().msaa_samples = 1;
+  if (state.range(2) == 1) engine::render_detail::use_software_settings(r.settings());
+  r.set_output_size(height * 16 / 9, height);
+  for (int i = 0; i < 3; ++i) {  // uploads meshes and textures, compiles the shaders
+    r.render();
+    r.finish();
+  }
+  auto process_cpu_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
+  const double cpu_before = process_cpu_ms();
+  for (auto _ : state) {
+    r.render();
+    r.finish();
+  }
+  state.counters["all_threads_cpu_ms"] =
+      (process_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = r.stats().draw_calls;
+  state.counters["triangles"] = r.stats().triangles;
+  host.reset();
+  fs::remove_all(data);
+}
+BENCHMARK(BM_LevelFrameSoftware)
+    ->Args({1, 720, 0})
+    ->Args({1, 720, 1})
+    ->Args({1, 1080, 0})
+    ->Args({1, 1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
 // Prints the usual table, then the frames' draw calls and submit times beside their targets.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
@@ -110,6 +163,14 @@ class TargetReporter : public benchmark::ConsoleReporter {
         std::snprintf(line, sizeof line,
                       "%s: %.0f draw calls (target: at most 150)%s, %.2f ms CPU to submit",
                       name.c_str(), calls, calls <= 150 ? "" : "  MISSED", r.GetAdjustedCPUTime());
+        lines.push_back(line);
+      } else if (name.rfind("BM_LevelFrameSoftware/", 0) == 0) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%s: %.1f ms a frame under the software rasteriser, %.2f ms of it on the "
+                      "main thread, %.1f ms CPU on all threads",
+                      name.c_str(), r.GetAdjustedRealTime(), r.GetAdjustedCPUTime(),
+                      r.counters.at("all_threads_cpu_ms").value);
         lines.push_back(line);
       } else if (name.rfind("BM_LevelLoad/", 0) == 0) {
         char line[200];

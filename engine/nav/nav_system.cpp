@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/crowd_placement.h"
 #include "engine/nav/nearest_cache.h"
 
 namespace engine {
@@ -63,12 +64,15 @@ struct NavSystem::Impl {
   // The traffic asks about the same few points again and again (its checkpoints, where the
   // spawner puts each new car): answers found are kept while the mesh stands.
   mutable NearestCache nearest_cache;
+  // The same for the crowd's own search when an agent is added (its box and filter).
+  NearestCache placement_cache;
 
   void clear() {
     crowd.reset();
     query.reset();
     mesh.reset();
     nearest_cache.clear();
+    placement_cache.clear();
   }
   dtPolyRef nearest(const NavSettings& s, Vec3 p, float out[3]) const {
     if (!query) return 0;
@@ -251,7 +255,7 @@ bool NavSystem::place(NavMeshAgent& a) {
                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
   params.obstacleAvoidanceType = 0;
   params.separationWeight = 2.0f;
-  a.index_ = m.crowd->addAgent(p, &params);
+  a.index_ = add_crowd_agent(*m.crowd, p, params, m.placement_cache);
   if (a.index_ < 0) {
     log::infof("NavMeshAgent on {}: too many agents (at most {})", a.game_object().path(),
                settings_.max_agents);

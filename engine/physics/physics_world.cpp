@@ -523,7 +523,22 @@ void PhysicsWorld::flush_pending() {
   impl_->flush();
 }
 
+void PhysicsWorld::Impl::sync_for_query() {
+  bool moves_waiting = false;
+  for (auto& bp : bodies) {
+    PhysicsBody& b = *bp;
+    if (!b.body || b.dirty) continue;
+    apply_settings(b);
+    moves_waiting |= b.has_move_position || b.has_move_rotation;
+  }
+  if (!moves_waiting && !any_dirty && pending_bodies.empty() && pending_colliders.empty() &&
+      pending_wheels.empty() && self.runtime_.transform_changes() == synced_at_changes)
+    return;
+  sync(0.0f);
+}
+
 void PhysicsWorld::Impl::sync(float dt) {
+  synced_at_changes = self.runtime_.transform_changes();
   for (auto& bp : bodies)
     if (bp->body && !bp->dirty) apply_settings(*bp);
   flush();
@@ -689,7 +704,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   if (d == Vec3{} || !(max_distance > 0)) return false;
   max_distance = std::min(max_distance, 1e6f);
   ++early_syncs_;
-  impl_->sync(0.0f);
+  impl_->sync_for_query();
   btVector3 from = to_bt(origin), to = to_bt(origin + d * max_distance);
   ClosestRay cb(from, to);
   cb.m_collisionFilterGroup = kQueryGroup;

@@ -150,8 +150,11 @@ Window::Window(Runtime& runtime, Options options)
     renderer_ = std::make_unique<Renderer>(runtime_);
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
-      renderer_->settings().msaa_samples = 1;
-      log::infof("{} draws on the CPU: the window draws without multisampling", gl_renderer);
+      rd::use_software_settings(renderer_->settings());
+      log::infof(
+          "{} draws on the CPU: the window draws without multisampling, the scene at 0.6 of "
+          "its size under a full-size UI, with shadows over the nearest 40 m",
+          gl_renderer);
     }
   } catch (...) {
     renderer_.reset();
@@ -377,8 +380,11 @@ OffscreenContext::OffscreenContext(Runtime& runtime) : runtime_(runtime) {
     renderer_ = std::make_unique<Renderer>(runtime_);
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
-      renderer_->settings().msaa_samples = 1;
-      log::infof("{} draws on the CPU: the window draws without multisampling", gl_renderer);
+      rd::use_software_settings(renderer_->settings());
+      log::infof(
+          "{} draws on the CPU: the window draws without multisampling, the scene at 0.6 of "
+          "its size under a full-size UI, with shadows over the nearest 40 m",
+          gl_renderer);
     }
   } catch (...) {
     renderer_.reset();

@@ -43,6 +43,9 @@ class Assets {
   std::filesystem::path resolve(const std::string& relative) const { return root_ / relative; }
   std::shared_ptr<Texture> texture(const std::string& path);
   std::shared_ptr<AudioClip> clip(const std::string& path);
+  // How many are held (the soak checks the counts come back to the same after each play).
+  size_t texture_count();
+  size_t clip_count();
 
  private:
   std::mutex mutex_;
