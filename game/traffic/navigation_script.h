@@ -74,8 +74,6 @@ class WaypointDriver : public engine::Component {
   void checkNextPoint();
   void lookForObstacles();
 
-  const WaypointRules& rules() const { return rules_; }
-
  protected:
   WaypointDriver(const WaypointRules& rules, int cruising_speed)
       : speed(cruising_speed), rules_(rules) {}
