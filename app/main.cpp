@@ -71,6 +71,7 @@ int run_autopilot(const Arguments& a) {
   app::autopilot::Run run;
   run.level = static_cast<int>(a.integer("--level"));
   run.settings.cruise_kmh = static_cast<float>(a.number("--speed"));
+  run.follow_guide = a.flag("--follow-guide");
   run.data_dir = a.optional_text("--data-dir");
   run.record = optional_path(a, "--record");
   run.headless = a.flag("--headless") || !engine::Window::display_available();

@@ -26,6 +26,7 @@ tools/bake-navmeshes.sh after.
 import os
 
 import city
+import guide_hud
 import hand_edits
 import level_layouts
 import vehicle_looks
@@ -302,6 +303,8 @@ def build(assets):
              GearText=cref(dash["gear"], "Text"))
     ui.button("PauseButton", gameplay, "II", -65, -65, "Pause", w=90, h=90, colour=BUTTON_DARK,
               anchor=(1, 1), size=40)
+    # The route guide: pointer, distance and objective at the top, the corner map at the right.
+    guide_hud.build(s, manager, gameplay)
 
     gauge = s.obj("ParkGauge", hud, active=False)
     rect(gauge, 0, 170, 150, 150)
@@ -450,6 +453,7 @@ def main():
     write_scene(assets, "level.json", doc)
     write_rider_textures(assets)
     write_control_sprites(assets)
+    guide_hud.write_sprites(assets)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/autopilot/autopilot.h"
+#include "app/autopilot/guide_follower.h"
 #include "app/engine_host.h"
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
@@ -20,6 +21,11 @@ namespace {
 constexpr double kProgressEvery = 5.0;  // game seconds between progress lines
 constexpr double kGrace = 30.0;         // past the level's limit, something is stuck
 }  // namespace
+
+std::unique_ptr<Driver> make_driver(engine::Runtime& runtime, const Run& run) {
+  if (run.follow_guide) return std::make_unique<GuideFollower>(runtime, run.settings);
+  return std::make_unique<Pilot>(runtime, run.settings);
+}
 
 int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
   game::register_all(engine::Registry::global());
@@ -39,8 +45,9 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
     host->prefs().set_int("LevelLoad", run.level);
     host->prefs().flush();
     recorder.emplace(*host, kept->file(), "autopilot",
-                     fmt::format("pillion autopilot --level {} --speed {}", run.level,
-                                 run.settings.cruise_kmh),
+                     fmt::format("pillion autopilot --level {} --speed {}{}", run.level,
+                                 run.settings.cruise_kmh,
+                                 run.follow_guide ? " --follow-guide" : ""),
                      kept->asked() ? replay::Recorder::Need::Asked
                                    : replay::Recorder::Need::Automatic);
     recorder->event(replay::Event::launch(1));
@@ -51,9 +58,12 @@ int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
   }
 
   engine::Runtime& rt = host->runtime();
-  Pilot pilot(rt, run.settings);
+  std::unique_ptr<Driver> driver = make_driver(rt, run);
+  Driver& pilot = *driver;
   const float limit = game::G_manager::time_limit(run.level - 1).value_or(120.0f);
-  out << fmt::format("autopilot: level {}, {:.0f} s on the clock", run.level, limit) << std::endl;
+  out << fmt::format("autopilot: level {}, {:.0f} s on the clock{}", run.level, limit,
+                     run.follow_guide ? ", following the route guide" : "")
+      << std::endl;
   double next_progress = 0;
   while (pilot.outcome() == Outcome::Playing) {
     pilot.before_frame();

@@ -251,6 +251,8 @@ void run_click(Runner& r, const Command& c) {
                                : "no object"));
     return;
   }
+  // An ad on the screen takes the touch.
+  if (r.ad_has_screen()) return;
   // A finger on the centre of the button as laid out now, so whatever is drawn over it (a
   // panel, a lock picture) takes the touch, as on a phone. The UI system delivers the tap in
   // the next frame's input phase.
@@ -304,7 +306,7 @@ void parse_button(Command& c, const Args& a, const ParseContext&) {
 }
 
 void run_button(Runner& r, const Command& c) {
-  r.runtime().input().set_button(c.text, c.flag);
+  r.set_button(c.text, c.flag);
 }
 
 // --- changing the scene directly ---

@@ -214,6 +214,18 @@ void Window::update_pause() {
   runtime_.set_app_paused(minimized_ || !focused_);
 }
 
+void Window::release_held_input() {
+  runtime_.input().release_keys_and_mouse();
+  // Fingers that vanish without lifting are cancelled touches: nothing they held is pressed.
+  touches_->fingers.clear();
+}
+
+namespace {
+bool is_release(const SDL_Event& e) {
+  return e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP;
+}
+}  // namespace
+
 bool Window::pump_events() {
   Input& input = runtime_.input();
   bool open = true;
@@ -238,7 +250,9 @@ bool Window::pump_events() {
           update_size();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The player switched away: what they hold now is released in another window.
           focused_ = false;
+          release_held_input();
           update_pause();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -247,6 +261,7 @@ bool Window::pump_events() {
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimized_ = true;
+          release_held_input();
           update_pause();
           break;
         case SDL_WINDOWEVENT_RESTORED:
@@ -263,6 +278,7 @@ bool Window::pump_events() {
     }
     if (e.type == SDL_APP_WILLENTERBACKGROUND) {
       minimized_ = true;
+      release_held_input();
       update_pause();
     } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
       minimized_ = false;
@@ -271,7 +287,9 @@ bool Window::pump_events() {
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
       set_fullscreen(!fullscreen_);
     if (gamepads_->handle(e)) continue;
-    if (filter_ && filter_(e)) continue;
+    // A filter keeps presses from the game, never releases: what the game holds is let go
+    // whoever has the screen when the key, button or finger comes up.
+    if (filter_ && filter_(e) && !is_release(e)) continue;
 
     switch (e.type) {
       case SDL_KEYDOWN:
@@ -309,7 +327,10 @@ bool Window::pump_events() {
         float x = e.tfinger.x * static_cast<float>(width_);
         float y = (1.0f - e.tfinger.y) * static_cast<float>(height_);
         auto it = touches_->fingers.find(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN || it == touches_->fingers.end()) {
+        // A finger the game never saw go down (a filter took it, or it was cancelled) stays
+        // out of the game until it lifts.
+        if (e.type != SDL_FINGERDOWN && it == touches_->fingers.end()) break;
+        if (e.type == SDL_FINGERDOWN) {
           Touches::Finger f{touches_->next_id++, x, y, 0, 0, TouchPhase::Began};
           it = touches_->fingers.insert_or_assign(e.tfinger.fingerId, f).first;
         } else {

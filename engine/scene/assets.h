@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -15,6 +16,9 @@ namespace engine {
 struct Texture {
   std::string path;  // relative to the assets folder, e.g. "textures/rider_0.png"
   int width = 0, height = 0;
+  // A picture made by code rather than read from a file (no path): width x height RGBA
+  // pixels, rows bottom first. Fixed once the texture is in use; make a new one to change it.
+  std::shared_ptr<const std::vector<unsigned char>> pixels;
   std::shared_ptr<void> gpu;  // owned by the renderer when it has uploaded the texture
 };
 

@@ -9,8 +9,11 @@
 #include "game/level/level_manager.h"
 #include "game/level/objective_triggers.h"
 #include "game/level/passenger.h"
+#include "game/level/corner_map.h"
 #include "game/level/daylight.h"
+#include "game/level/guide_hud.h"
 #include "game/level/player_start.h"
+#include "game/level/route_guide.h"
 
 namespace game {
 
@@ -34,6 +37,9 @@ void register_level_types(engine::Registry& registry) {
   registry.add<OutOfWorld>("OutOfWorld");
   registry.add<PlayerStart>("PlayerStart");
   registry.add<Daylight>("Daylight");
+  registry.add<RouteGuide>("RouteGuide");
+  registry.add<GuideHud>("GuideHud");
+  registry.add<CornerMap>("CornerMap");
 }
 
 }  // namespace game

@@ -116,6 +116,102 @@ TEST(WindowEvents, FocusAndMinimisePauseTheAppAndCloseEndsThePump) {
   EXPECT_FALSE(window.pump_events());
 }
 
+SDL_Event mouse(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = 100;
+  e.button.y = 30;
+  return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = 0.5f;
+  e.tfinger.y = 0.5f;
+  return e;
+}
+
+// W, the left mouse button and a finger held, as a frame has seen them.
+void hold_everything(Window& window, Runtime& rt) {
+  push(key(SDL_KEYDOWN, SDLK_w));
+  push(mouse(SDL_MOUSEBUTTONDOWN));
+  push(finger(SDL_FINGERDOWN, 7));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  ASSERT_TRUE(rt.input().key(Key::W));
+  ASSERT_TRUE(rt.input().mouse_button(0));
+  ASSERT_EQ(rt.input().touches().size(), 1u);
+}
+
+// A filter (a full-screen ad, the editor's panels) keeps presses from the game, not releases:
+// what the game held before it took the screen comes up for the game.
+TEST(WindowEvents, AFilterKeepsPressesFromTheGameButNeverReleases) {
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = false});
+  hold_everything(window, rt);
+  window.set_event_filter([](const SDL_Event&) { return true; });
+  push(key(SDL_KEYUP, SDLK_w));
+  push(mouse(SDL_MOUSEBUTTONUP));
+  push(finger(SDL_FINGERUP, 7));
+  push(key(SDL_KEYDOWN, SDLK_a));
+  push(finger(SDL_FINGERDOWN, 8));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  Input& in = rt.input();
+  EXPECT_TRUE(in.key_up(Key::W));
+  EXPECT_FALSE(in.mouse_button(0));
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+  EXPECT_FALSE(in.key(Key::A)) << "the press went to the filter";
+
+  // The finger pressed behind the filter stays out of the game after it, moving and lifting.
+  window.set_event_filter(nullptr);
+  push(finger(SDL_FINGERMOTION, 8));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  EXPECT_TRUE(in.touches().empty());
+  push(finger(SDL_FINGERUP, 8));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  EXPECT_TRUE(in.touches().empty());
+}
+
+// Switching away lets go of everything held: the releases would go to another window.
+TEST(WindowEvents, SwitchingAwayLetsGoOfEveryKeyButtonAndFinger) {
+  struct Case {
+    const char* what;
+    Uint8 away, back;
+  };
+  const Case cases[] = {
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runtime rt;
+    Window window(rt, {.width = 640, .height = 360, .vsync = false});
+    hold_everything(window, rt);
+    push(window_event(c.away));
+    ASSERT_TRUE(window.pump_events());
+    EXPECT_TRUE(rt.app_paused());
+    push(window_event(c.back));
+    // The finger still on the glass after the return is no touch of the game's.
+    push(finger(SDL_FINGERMOTION, 7));
+    ASSERT_TRUE(window.pump_events());
+    ASSERT_FALSE(rt.app_paused());
+    rt.frame();
+    Input& in = rt.input();
+    EXPECT_TRUE(in.key_up(Key::W));
+    EXPECT_FALSE(in.mouse_button(0));
+    EXPECT_TRUE(in.touches().empty());
+    EXPECT_EQ(in.axis_raw("Vertical"), 0.0f);
+  }
+}
+
 TEST(WindowEvents, TheWindowDrawsEachFrameThroughItsRenderer) {
   Runtime rt;
   Window window(rt, {.width = 640, .height = 360, .vsync = true});
