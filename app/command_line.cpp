@@ -59,6 +59,10 @@ const std::vector<CommandSpec>& commands() {
                     .min = 1, .max = 10, .required = true},
                    {.name = "--speed", .value = "KMH", .help = "cruising speed in km/h",
                     .kind = Kind::Number, .min = 5, .max = 120, .fallback = "40"},
+                   {.name = "--follow-guide",
+                    .help = "drive only by what the HUD shows: the route guide's pointer, "
+                            "distance and objective, and the dashboard; no plan of its own",
+                    .kind = Kind::Flag},
                    kRecord, kHeadless, kDataDir}},
       {.name = "replay",
        .summary = "play a recording again headless and print the store and the dump it ends "
@@ -106,8 +110,8 @@ const std::vector<CommandSpec>& commands() {
        .options = {kDataDir}},
       {.name = "types",
        .summary = "print the registered types as JSON: fields with their kinds and enum value "
-                  "names, class-wide values, handlers (the scene generators read enum names from "
-                  "it)"},
+                  "names, class-wide values, handlers (the scene generators read enum names and "
+                  "constants such as the level time table from it)"},
   };
   return table;
 }

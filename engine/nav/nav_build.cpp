@@ -26,7 +26,7 @@ constexpr uint32_t kFormat = 2;
 constexpr int kMaxCacheBytes = 256 << 20;
 
 bool is_static(const Collider& c) {
-  if (c.is_trigger || !c.enabled()) return false;
+  if (c.is_trigger || c.camera_only || !c.enabled()) return false;
   return !c.game_object().get_component_in_parent<Rigidbody>() &&
          !c.game_object().get_component_in_parent<NavMeshAgent>();
 }

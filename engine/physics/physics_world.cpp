@@ -253,6 +253,7 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
   rec->collider = &c;
   rec->ref = &c;
   rec->trigger = c.is_trigger;
+  rec->camera_only = c.camera_only && !c.is_trigger && !body;
   rec->scale = c.transform().lossy_scale();
   rec->chain_version = chain_version(c.transform());
   records[&c] = std::move(owned);
@@ -280,7 +281,10 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
     triggers.push_back(rec);
   } else {
     o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(&o, kStaticGroup, kStaticMask);
+    if (rec->camera_only)
+      world.addCollisionObject(&o, kCameraGroup, kCameraMask);
+    else
+      world.addCollisionObject(&o, kStaticGroup, kStaticMask);
     // Sleeping static objects keep their bounds until code moves them.
     o.forceActivationState(ISLAND_SLEEPING);
     join_group(*rec);
@@ -604,6 +608,7 @@ void PhysicsWorld::Impl::sync(float dt) {
       }
       // The wheels push before the step rather than after it (as a Bullet action would): the
       // same physics, but the velocity read between steps is the one the body really moved at.
+      b.raycaster.hits.clear();  // one per wheel, in wheel order
       b.vehicle->updateVehicle(dt);
     }
   }
@@ -641,7 +646,10 @@ void PhysicsWorld::Impl::sync_record(ColliderRecord& rec) {
     if (rec.trigger) {
       world.addCollisionObject(rec.object.get(), kTriggerGroup, kTriggerMask);
     } else {
-      world.addCollisionObject(rec.object.get(), kStaticGroup, kStaticMask);
+      if (rec.camera_only)
+        world.addCollisionObject(rec.object.get(), kCameraGroup, kCameraMask);
+      else
+        world.addCollisionObject(rec.object.get(), kStaticGroup, kStaticMask);
       rec.object->forceActivationState(ISLAND_SLEEPING);
     }
     return;
@@ -672,6 +680,17 @@ void PhysicsWorld::Impl::write_back(float dt) {
       btWheelInfo& info = b.vehicle->getWheelInfo(wi);
       wc.grounded_ = info.m_raycastInfo.m_isInContact;
       wc.contact_point_ = from_bt(info.m_raycastInfo.m_contactPointWS);
+      wc.ground_ = nullptr;
+      // Bullet's own record of the ground is a stand-in fixed body; the raycaster keeps what
+      // each wheel's ray met.
+      const btCollisionObject* ground =
+          i < b.raycaster.hits.size() ? b.raycaster.hits[i] : nullptr;
+      if (wc.grounded_ && ground) {
+        if (ground->getUserIndex() == kKindCollider)
+          wc.ground_ = static_cast<ColliderRecord*>(ground->getUserPointer())->collider;
+        else if (ground->getUserIndex() == kKindBody)
+          wc.ground_ = static_cast<PhysicsBody*>(ground->getUserPointer())->primary();
+      }
       // Bullet keeps the last step's turn, already damped by 0.99 when airborne.
       float turn = dt > 0 ? info.m_deltaRotation / 0.99f / dt : 0.0f;
       wc.rpm_ = turn * 60.0f / (2.0f * kPi);
