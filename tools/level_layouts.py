@@ -209,17 +209,19 @@ def container(s, layout, n):
 
 def container_doors(s, container_obj):
     """The container's two doors, shut across its open end, and its lift (the floor plate).
-    Each door hangs on a hinge at its outer edge; the hinge's Animator, once enabled, swings
-    the door out toward the rider in 1.5 s. Returns the hinges and the lift, whose animators
-    OpenContainer enables."""
+    Each door hangs on a hinge just inside a wall; the hinge's Animator, once enabled, swings
+    the door inward in 1 s until it lies along its wall, so an opening door never sweeps the
+    lane the rider comes in by. Returns the hinges and the lift, whose animators OpenContainer
+    enables."""
+    hinge_x, width = 1.36, 1.36  # the walls' inner faces are 1.4 from the middle
     doors = []
     for name, side in (("LeftDoor", -1), ("RightDoor", 1)):
-        hinge = s.obj(name, container_obj, position=(side * 1.45, 1.4, 6.0))
+        hinge = s.obj(name, container_obj, position=(side * hinge_x, 1.4, 6.0))
         comp(hinge, "Animator", enabled=False, speed=1.0, controller="Clip", state="Open",
-             moves_object=True, to_position=[side * 1.45, 1.4, 6.0],
-             to_rotation=[0.0, side * 90.0, 0.0], move_seconds=1.5)
-        mesh(s, "Panel", hinge, "box", "container_door", (-side * 0.725, 0, 0),
-             scale=(1.45, 2.7, 0.08))
+             moves_object=True, to_position=[side * hinge_x, 1.4, 6.0],
+             to_rotation=[0.0, -side * 90.0, 0.0], move_seconds=1.0)
+        mesh(s, "Panel", hinge, "box", "container_door", (-side * width / 2, 0, 0),
+             scale=(width, 2.7, 0.08))
         doors.append(hinge)
     lift = mesh(s, "UpLift", container_obj, "box", "container_door", (0, 0.05, 0),
                 scale=(2.8, 0.1, 11.8))
