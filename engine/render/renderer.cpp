@@ -45,10 +45,9 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   sky = rd::Shader("sky", glsl::kSkyVertex, glsl::kSkyFragment, dialect);
   ui = rd::Shader("ui", glsl::kUiVertex, glsl::kUiFragment, dialect);
   line = rd::Shader("line", glsl::kLineVertex, glsl::kLineFragment, dialect);
-  const std::string joints = "#define MAX_JOINTS " + std::to_string(kMaxJoints) + "\n";
-  lit_skinned = rd::Shader("lit skinned", joints + glsl::kLitSkinnedVertex, glsl::kLitFragment,
-                           dialect);
-  shadow_skinned = rd::Shader("shadow skinned", joints + glsl::kShadowSkinnedVertex,
+  lit_skinned = rd::Shader("lit skinned", glsl::skinned(glsl::kLitSkinnedVertex),
+                           glsl::kLitFragment, dialect);
+  shadow_skinned = rd::Shader("shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex),
                               glsl::kShadowFragment, dialect);
 
   glGenVertexArrays(1, &empty_vao);

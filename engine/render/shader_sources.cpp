@@ -1,6 +1,16 @@
 #include "engine/render/shader_sources.h"
 
+#include "engine/render/skin.h"
+
 namespace engine::render_detail::glsl {
+
+// GLES 3.0 promises 256 vertex uniform vectors: the joints (4 each) and the two matrices of the
+// skinned lit program (8) must fit.
+static_assert(kMaxJoints * 4 + 8 <= 256, "the joint array outgrows GLES 3.0's vertex uniforms");
+
+std::string skinned(const char* vertex_body) {
+  return "#define MAX_JOINTS " + std::to_string(kMaxJoints) + "\n" + vertex_body;
+}
 
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
