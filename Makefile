@@ -22,7 +22,7 @@ ASAN_ENV := LD_PRELOAD=$(CURDIR)/build/asan/tests/libkeep_libraries_loaded.so \
 TSAN_TARGETS := ads_sdk_test ads_test scene_test prefs_test
 
 # The readers of outside input under libFuzzer (clang), a fixed number of inputs each (fuzz/).
-FUZZ_TARGETS := scene_fuzz store_fuzz scenario_fuzz config_fuzz navmesh_fuzz command_line_fuzz
+FUZZ_TARGETS := scene_fuzz store_fuzz scenario_fuzz config_fuzz navmesh_fuzz command_line_fuzz model_fuzz
 
 deps:
 	@tools/install-deps.sh

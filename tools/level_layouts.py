@@ -145,7 +145,7 @@ def passenger_level(s, layout, n, gauge, fade, cams):
     stand = kerb_side(pickup_pose, 0.5 + 2.9)
     passenger = s.obj("Passenger", layout, position=(stand[0], VEHICLE_REST_HEIGHT, stand[1]),
                       rotation=(0, pickup_heading - 90, 0))
-    comp(passenger, "Animator", speed=1.0)
+    comp(passenger, "Animator", speed=1.0, faces_motion=True)
     passenger_look(s, passenger, lift=city.KERB - VEHICLE_REST_HEIGHT, back=0.7)
     # At the drop-off the passenger appears beside the vehicle facing the pavement and walks
     # onto it.
@@ -200,17 +200,33 @@ def container(s, layout, n):
     for side in (-1, 1):
         mesh(s, "Wall", c, "box", "container", (side * 1.45, 1.4, 0), scale=(0.1, 2.8, 12.0))
     mesh(s, "Back", c, "box", "container", (0, 1.4, -5.95), scale=(3.0, 2.8, 0.1))
-    animators = []
-    for name, pos, scale, yaw in (("LeftDoor", (-2.2, 1.4, 6.75), (0.08, 2.7, 1.5), 0),
-                                  ("RightDoor", (2.2, 1.4, 6.75), (0.08, 2.7, 1.5), 0),
-                                  ("UpLift", (0, 0.05, 0), (2.8, 0.1, 11.8), 0)):
-        d = mesh(s, name, c, "box", "container_door", pos, rotation=(0, yaw, 0), scale=scale)
-        comp(d, "Animator", enabled=False, speed=1.0)
-        animators.append(d)
+    animators = container_doors(s, c)
     trigger = zone(s, "ContainerTrigger", c, (0, 1, 8.5), (3.0, 2, 2))
     comp(trigger, "OpenContainer", leftDoor=cref(animators[0], "Animator"),
          rightDoor=cref(animators[1], "Animator"), upLift=cref(animators[2], "Animator"))
     return (x + fwd[0] * 7.0, z + fwd[2] * 7.0), heading
+
+
+def container_doors(s, container_obj):
+    """The container's two doors, shut across its open end, and its lift (the floor plate).
+    Each door hangs on a hinge just inside a wall; the hinge's Animator, once enabled, swings
+    the door inward in 1 s until it lies along its wall, so an opening door never sweeps the
+    lane the rider comes in by. Returns the hinges and the lift, whose animators OpenContainer
+    enables."""
+    hinge_x, width = 1.36, 1.36  # the walls' inner faces are 1.4 from the middle
+    doors = []
+    for name, side in (("LeftDoor", -1), ("RightDoor", 1)):
+        hinge = s.obj(name, container_obj, position=(side * hinge_x, 1.4, 6.0))
+        comp(hinge, "Animator", enabled=False, speed=1.0, controller="Clip", state="Open",
+             moves_object=True, to_position=[side * hinge_x, 1.4, 6.0],
+             to_rotation=[0.0, -side * 90.0, 0.0], move_seconds=1.0)
+        mesh(s, "Panel", hinge, "box", "container_door", (-side * width / 2, 0, 0),
+             scale=(width, 2.7, 0.08))
+        doors.append(hinge)
+    lift = mesh(s, "UpLift", container_obj, "box", "container_door", (0, 0.05, 0),
+                scale=(2.8, 0.1, 11.8))
+    comp(lift, "Animator", enabled=False, speed=1.0)
+    return doors + [lift]
 
 
 def container_finish(s, layout, n):
