@@ -11,7 +11,6 @@ packages=(
   libsdl2-dev libepoxy-dev libglm-dev libopenal-dev libturbojpeg0-dev libstb-dev
   libimgui-dev libtinygltf-dev
   fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-dev xvfb xauth
-  imagemagick xdotool
   libtsan2 clang libclang-rt-14-dev
 )
 
