@@ -210,36 +210,48 @@ def add_route(s, layout, n, carried, materials):
     })
 
 
+def turns(route):
+    """The indices of the route's points where it turns, in order."""
+    return [k for k in range(1, len(route) - 1)
+            if abs(heading_of(route[k - 1], route[k]) - heading_of(route[k], route[k + 1])) > 1]
+
+
 def first_turn(route):
-    for k in range(1, len(route) - 1):
-        if abs(heading_of(route[k - 1], route[k]) - heading_of(route[k], route[k + 1])) > 1:
-            return k
-    return None
+    found = turns(route)
+    return found[0] if found else None
 
 
 def wrong_way(route):
     """Where a level's roadworks go: just into the street that leads away from the goal at the
     route's first turn (the opposite turn, or straight on when that leads away), so a rider who
     takes the wrong way there meets them, and no shortest way to the goal runs through them.
-    Returns the zone's centre and its heading (along that street)."""
+    A turn with no street but the route's own (a corner at the city's edge) is passed over for
+    the next one. Returns the zone's centre and its heading (along that street)."""
     plan = city.street_plan()
-    k = first_turn(route)
-    corner, goal = route[k], route[-1]
-    came = (route[k - 1][0] - corner[0], route[k - 1][1] - corner[1])
-    best = None
-    for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-        if d[0] * came[0] + d[1] * came[1] > 0:
-            continue  # back the way the route came
-        mid = (corner[0] + d[0] * city.SPACING / 2, corner[1] + d[1] * city.SPACING / 2)
-        if not plan.has_segment(*mid):
+    goal = route[-1]
+    for k in turns(route):
+        corner = route[k]
+        came = (route[k - 1][0] - corner[0], route[k - 1][1] - corner[1])
+        goes = (route[k + 1][0] - corner[0], route[k + 1][1] - corner[1])
+        best = None
+        for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            if d[0] * came[0] + d[1] * came[1] > 0:
+                continue  # back the way the route came
+            if d[0] * goes[0] + d[1] * goes[1] > 0:
+                continue  # the way the route goes on
+            mid = (corner[0] + d[0] * city.SPACING / 2, corner[1] + d[1] * city.SPACING / 2)
+            if not plan.has_segment(*mid):
+                continue
+            away = d[0] * (goal[0] - corner[0]) + d[1] * (goal[1] - corner[1])
+            if best is None or away < best[0]:
+                best = (away, d)
+        if best is None:
             continue
-        away = d[0] * (goal[0] - corner[0]) + d[1] * (goal[1] - corner[1])
-        if best is None or away < best[0]:
-            best = (away, d)
-    d = best[1]
-    ahead = city.ROAD / 2 + 7.0
-    at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
-    return at, heading_of(corner, at)
+        d = best[1]
+        ahead = city.ROAD / 2 + 7.0
+        at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
+        return at, heading_of(corner, at)
+    raise ValueError(f"route {route} has no turn with a street off it for the roadworks")
 
 
 def hazards(s, layout, route):
