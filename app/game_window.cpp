@@ -1,11 +1,13 @@
 #include "app/game_window.h"
 
 #include <chrono>
+#include <iostream>
 
 #include "app/ad_screen_view.h"
 #include "app/engine_host.h"
 #include "app/frame_rate_log.h"
 #include "app/replay/session.h"
+#include "app/unsaved_progress.h"
 #include "app/window_settings.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
@@ -83,9 +85,21 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
     if (window.fullscreen() != settings.fullscreen) remember_window();
   }
   remember_window();
-  if (recorder) recorder->finish();
+  int status = 0;
+  if (recorder) {
+    try {
+      recorder->finish();
+    } catch (const replay::RecordingError& e) {
+      std::cerr << "pillion: " << e.what() << std::endl;
+      status = 1;
+    }
+  }
+  if (auto unsaved = unsaved_progress(host.prefs())) {
+    std::cerr << "pillion: " << *unsaved << std::endl;
+    status = 1;
+  }
   rt.remove_system(&window.renderer());
-  return 0;
+  return status;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/play.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/autopilot/autopilot.h"
@@ -36,12 +37,12 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
   try {
     std::optional<TempDir> temp;
     if (!run.data_dir) temp.emplace("pillion-autopilot");
-    std::optional<autopilot::Pilot> pilot;
+    std::unique_ptr<autopilot::Driver> pilot;
     int status = 1;
     double used = 0;
     run_game_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level,
                     {}, run.record, [&](engine::Runtime& rt, bool& going) {
-                      if (!pilot) pilot.emplace(rt, run.settings);
+                      if (!pilot) pilot = autopilot::make_driver(rt, run);
                       pilot->before_frame();
                       used = pilot->play_time();
                       if (pilot->outcome() != autopilot::Outcome::Playing) {
@@ -55,6 +56,24 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
   } catch (const std::exception& e) {
     std::cerr << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
     return 2;
+  }
+}
+
+int edit_by_script(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file,
+                   const std::filesystem::path& script, bool save) {
+  try {
+    HostOptions host_options;
+    host_options.headless = true;
+    host_options.data_dir = data_dir;
+    EngineHost host(host_options);
+    return engine::run_editor_script(host.runtime(), host.scenes(), scene_file, script, save,
+                                     std::cerr);
+  } catch (const engine::DataFolderBusy& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 1;
   }
 }
 

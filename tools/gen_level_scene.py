@@ -26,6 +26,7 @@ tools/bake-navmeshes.sh after.
 import os
 
 import city
+import guide_hud
 import hand_edits
 import level_layouts
 import vehicle_looks
@@ -357,10 +358,10 @@ def park_gauge(s, hud):
     above the parking area (ParkGaugeFrame). The frame comes first so the ring is drawn over
     it."""
     frame = s.obj("ParkGaugeFrame", hud)
-    rect(frame, 0, 170, 156, 156)
+    rect(frame, 0, 60, 156, 156)
     image(frame, [1, 1, 1, 1], raycast=False, sprite=GAUGE_SPRITES["frame"], enabled=False)
     gauge = s.obj("ParkGauge", hud, active=False)
-    rect(gauge, 0, 170, 156, 156)
+    rect(gauge, 0, 60, 156, 156)
     image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0,
           sprite=GAUGE_SPRITES["ring"])
     plate = s.obj("Label", gauge)
@@ -369,7 +370,7 @@ def park_gauge(s, hud):
     label = s.obj("Text", plate)
     stretch(label)
     text(label, "PARKING", 24)
-    comp(frame, "ParkGaugeFrame", gauge=ref(gauge), fallback=[0, 170])
+    comp(frame, "ParkGaugeFrame", gauge=ref(gauge), fallback=[0, 60])
     return gauge
 
 
@@ -421,6 +422,8 @@ def build(assets):
              GearText=cref(dash["gear"], "Text"))
     ui.button("PauseButton", gameplay, "II", -65, -65, "Pause", w=90, h=90, colour=BUTTON_DARK,
               anchor=(1, 1), size=40)
+    # The route guide: pointer, distance and objective at the top, the corner map at the right.
+    guide_hud.build(s, manager, gameplay)
 
     gauge = park_gauge(s, hud)
 
@@ -568,6 +571,7 @@ def main():
     write_rider_textures(assets)
     write_control_sprites(assets)
     write_gauge_sprites(assets)
+    guide_hud.write_sprites(assets)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ tools/level_routes.py gives it:
 - level 6 ends inside a container in the harbour's container yard, whose doors open as the
   player drives up; level 8 runs through the tunnel (its two portals change the camera view)
   against an energy bar that lasts as long as its clock;
-- every layout has the river and harbour water, a roadworks game-over zone past its first turn,
+- every layout has the river and harbour water, a roadworks game-over zone in a street off its
+  route (at its first turn that has one),
   its start point, spinning coins and bobbing turn arrows along its route and a traffic road
   (add_route).
 """

@@ -14,8 +14,9 @@ What add_route() puts under a layout:
 - "RouteCoins/Coin_k": coins spinning (Rotate_coin) over the lane every COIN_STEP metres;
   "RouteArrows/Arrow_k": an arrow bobbing (Arrow_Updown) on the pavement at the corner of
   every turn, pointing the new way;
-- "Hazards": the river and harbour water triggers, and a roadworks game-over zone at the
-  route's first turn, in the street that leads away from the goal (wrong_way).
+- "Hazards": the river and harbour water triggers, and a roadworks game-over zone in a street
+  that leads away from the goal at the route's first turn that has one, never in the street the
+  route itself takes (wrong_way).
 
 check_times() prints, for every level, the route length and the time a fair rider needs at
 30 and 40 km/h (plus the passenger ride's fixed waits), against the level's time limit, and
@@ -210,48 +211,56 @@ def add_route(s, layout, n, carried, materials):
     })
 
 
-def turns(route):
-    """The indices of the route's points where it turns, in order."""
-    return [k for k in range(1, len(route) - 1)
-            if abs(heading_of(route[k - 1], route[k]) - heading_of(route[k], route[k + 1])) > 1]
-
-
 def first_turn(route):
-    found = turns(route)
-    return found[0] if found else None
+    for k in range(1, len(route) - 1):
+        if abs(heading_of(route[k - 1], route[k]) - heading_of(route[k], route[k + 1])) > 1:
+            return k
+    return None
 
 
 def wrong_way(route):
-    """Where a level's roadworks go: just into the street that leads away from the goal at the
-    route's first turn (the opposite turn, or straight on when that leads away), so a rider who
-    takes the wrong way there meets them, and no shortest way to the goal runs through them.
-    A turn with no street but the route's own (a corner at the city's edge) is passed over for
-    the next one. Returns the zone's centre and its heading (along that street)."""
+    """Where a level's roadworks go: just into a street that leads away from the goal at the
+    route's first turn that has one (the opposite turn, or straight on when that leads away),
+    never the street the route goes on with (nor one back toward the start, where a way as
+    short as the route's may come up), so a rider who takes the wrong way there meets them, and
+    no shortest way to the goal runs through them. Returns the zone's centre and its heading
+    (along that street), or None when no turn of the route has another street."""
     plan = city.street_plan()
     goal = route[-1]
-    for k in turns(route):
+    k = first_turn(route)
+    while k is not None and k < len(route) - 1:
         corner = route[k]
         came = (route[k - 1][0] - corner[0], route[k - 1][1] - corner[1])
         goes = (route[k + 1][0] - corner[0], route[k + 1][1] - corner[1])
+        start = (route[0][0] - corner[0], route[0][1] - corner[1])
         best = None
         for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
             if d[0] * came[0] + d[1] * came[1] > 0:
                 continue  # back the way the route came
             if d[0] * goes[0] + d[1] * goes[1] > 0:
                 continue  # the way the route goes on
+            if d[0] * start[0] + d[1] * start[1] > 0:
+                continue  # back toward the start: a shortest way may come up that street
             mid = (corner[0] + d[0] * city.SPACING / 2, corner[1] + d[1] * city.SPACING / 2)
             if not plan.has_segment(*mid):
                 continue
             away = d[0] * (goal[0] - corner[0]) + d[1] * (goal[1] - corner[1])
             if best is None or away < best[0]:
                 best = (away, d)
-        if best is None:
-            continue
-        d = best[1]
-        ahead = city.ROAD / 2 + 7.0
-        at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
-        return at, heading_of(corner, at)
-    raise ValueError(f"route {route} has no turn with a street off it for the roadworks")
+        if best is not None:
+            d = best[1]
+            ahead = city.ROAD / 2 + 7.0
+            at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
+            return at, heading_of(corner, at)
+        k = next_turn(route, k)
+    return None
+
+
+def next_turn(route, k):
+    for j in range(k + 1, len(route) - 1):
+        if abs(heading_of(route[j - 1], route[j]) - heading_of(route[j], route[j + 1])) > 1:
+            return j
+    return None
 
 
 def hazards(s, layout, route):
@@ -267,7 +276,10 @@ def hazards(s, layout, route):
         comp(w, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=list(size))
         comp(w, "Water_collision")
         source(w, "sounds/splash.wav")
-    at, yaw = wrong_way(route)
+    roadworks = wrong_way(route)
+    if roadworks is None:
+        return
+    at, yaw = roadworks
     over = s.obj("GameOverZone", h, position=(at[0], 0.5, at[1]), rotation=(0, yaw, 0))
     comp(over, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=[city.ROAD - 1, 2.0, 6.0])
     comp(over, "GameOver")

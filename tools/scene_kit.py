@@ -253,11 +253,33 @@ def check_enum_names(doc, types):
     walk(doc["objects"], "")
 
 
+def float32_text(x):
+    """x as the game holds it (a 32-bit float), as the shortest number that reads back to the
+    same float: the number the editor writes when it saves the value, so a scene saved by the
+    editor and one written here agree, and a re-run with nothing changed changes nothing."""
+    as_float32 = struct.unpack("f", struct.pack("f", x))[0]
+    for digits in range(1, 10):
+        shorter = float("%.*g" % (digits, as_float32))
+        if struct.unpack("f", struct.pack("f", shorter))[0] == as_float32:
+            return shorter
+    return as_float32
+
+
+def with_float32_numbers(value):
+    if isinstance(value, float):
+        return float32_text(value)
+    if isinstance(value, list):
+        return [with_float32_numbers(v) for v in value]
+    if isinstance(value, dict):
+        return {k: with_float32_numbers(v) for k, v in value.items()}
+    return value
+
+
 def write_scene(assets, file_name, doc):
     check_enum_names(doc, registered_types())
     path = os.path.join(assets, "scenes", file_name)
     with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
+        json.dump(with_float32_numbers(doc), f, indent=1)
         f.write("\n")
     return path
 

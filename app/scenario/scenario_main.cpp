@@ -15,6 +15,7 @@
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
 #include "app/temp_dir.h"
+#include "app/unsaved_progress.h"
 
 namespace app::scenario {
 namespace {
@@ -165,6 +166,10 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     Runner runner(game, parsed.script, out, err);
     int status = runner.run();
     if (recorder) recorder->finish();
+    if (auto unsaved = unsaved_progress(host->prefs())) {
+      err << label << ": " << *unsaved << std::endl;
+      return status ? status : 1;
+    }
     return status;
   } catch (const std::exception& e) {
     err << label << ": the game could not run: " << e.what() << std::endl;

@@ -6,7 +6,8 @@
 // the timing); under the software renderer the wall time also holds the rasteriser's shadow
 // pass, which the main pass has to wait for. BM_LevelFrameSoftware times the whole frame of
 // level 1 under the software rasteriser, waited for, with the full picture and with the cheaper
-// one a window draws there, in one run.
+// one a window draws there, in one run. And the route guide's own work: the corner map's
+// picture and one plan of the way.
 //
 // Runs headless; the frame case draws through SDL's offscreen driver.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,11 @@
 #include "engine/render/renderer.h"
 #include "engine/render/software_renderer.h"
 #include "engine/render/window.h"
+#include "engine/nav/nav_system.h"
+#include "game/level/corner_map.h"
+#include "game/level/g_manager.h"
+#include "game/level/guide_route.h"
+#include "game/level/route_guide.h"
 
 namespace {
 
@@ -100,6 +106,48 @@ BENCHMARK(BM_LevelFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+// The route guide's work in a level: painting the corner map's picture from the level's
+// geometry (once at the start), and one plan of the way from the start to the objective over
+// the navigation mesh with its corners swung into the street (at most four a second when the
+// player leaves the way). Arg: the level.
+void BM_CornerMapPicture(benchmark::State& state) {
+  fs::path data = fresh_data_dir();
+  auto host = start_level(static_cast<int>(state.range(0)), data);
+  int pixels = 0;
+  for (auto _ : state) {
+    game::MapPicture pic = game::paint_map(game::level_map_shapes(host->runtime()), 1.0f, 2048);
+    pixels = pic.width * pic.height;
+    benchmark::DoNotOptimize(pic.rgba);
+  }
+  state.counters["pixels"] = pixels;
+  host.reset();
+  fs::remove_all(data);
+}
+BENCHMARK(BM_CornerMapPicture)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_RouteGuidePlan(benchmark::State& state) {
+  fs::path data = fresh_data_dir();
+  auto host = start_level(static_cast<int>(state.range(0)), data);
+  engine::Runtime& rt = host->runtime();
+  auto* nav = rt.system<engine::NavSystem>();
+  game::RouteGuide* guide = rt.components<game::RouteGuide>().front();
+  const engine::Vec3 from = game::G_manager::car->transform().position();
+  const engine::Vec3 to = guide->objective_position();
+  size_t corners = 0;
+  for (auto _ : state) {
+    game::CornerSwing how;
+    std::vector<engine::Vec3> way = game::swing_corners_wide(
+        nav->find_path(from, to), how,
+        [nav](engine::Vec3 a, engine::Vec3 b) { return nav->clear_fraction(a, b) >= 0.999f; },
+        [nav, &how](engine::Vec3 p) { return nav->room_around(p, how.room); });
+    corners = way.size();
+    benchmark::DoNotOptimize(way);
+  }
+  state.counters["corners"] = static_cast<double>(corners);
+  host.reset();
+  fs::remove_all(data);
+}
+BENCHMARK(BM_RouteGuidePlan)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 // The whole frame under the software rasteriser, waited for: its wall time is what a window
 // shows, its CPU time the main thread's part (submitting; the rasteriser runs on threads of its
 // own), and the CPU time of all the process's threads the rasteriser's work, which a busy

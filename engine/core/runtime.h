@@ -159,6 +159,8 @@ class Runtime {
   GameObject* find(std::string_view name) const;
   GameObject* find_by_path(std::string_view path) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
+  // Moves a root to another place among the roots (Transform::set_sibling_index of a root).
+  void set_root_index(GameObject& obj, int index);
   // Every live object in hierarchy order.
   void for_each_object(const std::function<void(GameObject&)>& fn, bool include_inactive) const;
   template <class T>

@@ -216,6 +216,35 @@ std::vector<Vec3> NavSystem::find_path(Vec3 from, Vec3 to) const {
   return out;
 }
 
+float NavSystem::clear_fraction(Vec3 from, Vec3 to) const {
+  ensure_mesh();
+  const Impl& m = *impl_;
+  float a[3];
+  dtPolyRef ra = m.nearest(settings_, from, a);
+  if (!ra) return 0.0f;
+  const float b[3] = {to.x, to.y, to.z};
+  float t = 0, normal[3];
+  dtPolyRef visited[kMaxPathPolys];
+  int nvisited = 0;
+  if (dtStatusFailed(m.query->raycast(ra, a, b, &m.filter, &t, normal, visited, &nvisited,
+                                      kMaxPathPolys)))
+    return 0.0f;
+  return std::min(t, 1.0f);  // FLT_MAX: nothing in the way
+}
+
+float NavSystem::room_around(Vec3 at, float max_distance) const {
+  ensure_mesh();
+  const Impl& m = *impl_;
+  float a[3];
+  dtPolyRef ra = m.nearest(settings_, at, a);
+  constexpr float kOnMesh = 0.25f;  // m between the point and the mesh's nearest point to it
+  if (!ra || std::hypot(a[0] - at.x, a[2] - at.z) > kOnMesh) return 0.0f;
+  float d = max_distance, hit[3], normal[3];
+  if (dtStatusFailed(m.query->findDistanceToWall(ra, a, max_distance, &m.filter, &d, hit, normal)))
+    return 0.0f;
+  return std::min(d, max_distance);
+}
+
 // --- agents ------------------------------------------------------------------------------
 
 void NavSystem::add(NavMeshAgent& a) {

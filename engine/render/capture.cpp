@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/core/whole_file.h"
 #include "engine/render/components.h"
 #include "engine/render/window.h"
 
@@ -100,21 +101,11 @@ bool capture_jpeg(Runtime& runtime, const Camera& camera, int w, int h,
   if (!px) return false;
   try {
     std::vector<unsigned char> jpeg = encode_jpeg(*px, quality);
-    std::filesystem::path tmp = file;
-    tmp += ".part";
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (!out) throw std::runtime_error("cannot write " + tmp.string());
-      out.write(reinterpret_cast<const char*>(jpeg.data()),
-                static_cast<std::streamsize>(jpeg.size()));
-      out.close();
-      if (!out) throw std::runtime_error("cannot write " + tmp.string());
-    }
-    std::filesystem::rename(tmp, file);
+    WriteResult r = write_whole_file(
+        file, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+    if (!r) throw std::runtime_error(r.error);
   } catch (const std::exception& e) {
     log::infof("Capture to {} failed: {}", file.string(), e.what());
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(file.string() + ".part"), ec);
     return false;
   }
   return true;

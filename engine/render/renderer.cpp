@@ -200,8 +200,20 @@ const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t)
   auto g = std::static_pointer_cast<rd::GpuTexture>(t->gpu);
   if (g && (g->valid_here() || g.get() == missing_texture.get())) return g.get();
   try {
-    if (t->path.empty()) throw std::runtime_error("it has no file");
-    ImageData img = load_image_file(Assets::global().resolve(t->path));
+    ImageData img;
+    if (t->path.empty() && t->pixels) {
+      if (t->width <= 0 || t->height <= 0 ||
+          t->pixels->size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+        throw std::runtime_error("its pixels do not make a " + std::to_string(t->width) + "x" +
+                                 std::to_string(t->height) + " picture");
+      img.width = t->width;
+      img.height = t->height;
+      img.rgba = *t->pixels;
+    } else if (t->path.empty()) {
+      throw std::runtime_error("it has no file");
+    } else {
+      img = load_image_file(Assets::global().resolve(t->path));
+    }
     t->width = img.width;
     t->height = img.height;
     g = rd::upload_texture(img);

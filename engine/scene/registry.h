@@ -20,6 +20,7 @@
 // Class-wide values remember the value they had when first registered in the process; every
 // new Runtime puts them back to it (a new game, a test fixture), while scene loads within one
 // runtime keep them.
+#include <charconv>
 #include <concepts>
 #include <functional>
 #include <initializer_list>
@@ -137,6 +138,16 @@ EnumValues& enum_values_of() {
 Json save_enum(long long v, const EnumValues& names);
 long long load_enum(const Json& j, const EnumValues& names);  // throws FieldError
 
+// A float as a JSON number written as the shortest text that reads back to the same float:
+// 0.8f is written 0.8, not 0.800000011920929 (the double nearest to the float).
+inline Json float_json(float v) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  double d = 0;
+  std::from_chars(text, end, d);
+  return d;
+}
+
 // --- codecs: how one C++ field type reads and writes JSON ---------------------------------
 // A codec has type() (the name messages and scripts use) and `kind`; a codec written without
 // a kind counts as a record.
@@ -182,7 +193,10 @@ template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static constexpr FieldKind kind = FieldKind::Float;
   static const char* type() { return "float"; }
-  static Json save(F v, SaveContext&) { return v; }
+  static Json save(F v, SaveContext&) {
+    if constexpr (std::is_same_v<F, float>) return float_json(v);
+    else return v;
+  }
   static void copy(F from, F& to, CopyContext&) { to = from; }
   static void load(F& v, const Json& j, LoadContext&) {
     if (!j.is_number()) throw FieldError("expected float, got " + std::string(j.type_name()));
@@ -204,7 +218,9 @@ template <>
 struct FieldCodec<Vec3> {
   static constexpr FieldKind kind = FieldKind::Vec3;
   static const char* type() { return "Vec3"; }
-  static Json save(Vec3 v, SaveContext&) { return Json::array({v.x, v.y, v.z}); }
+  static Json save(Vec3 v, SaveContext&) {
+    return Json::array({float_json(v.x), float_json(v.y), float_json(v.z)});
+  }
   static void copy(Vec3 from, Vec3& to, CopyContext&) { to = from; }
   static void load(Vec3& v, const Json& j, LoadContext&);
 };
@@ -212,7 +228,9 @@ template <>
 struct FieldCodec<Vec2> {
   static constexpr FieldKind kind = FieldKind::Vec2;
   static const char* type() { return "Vec2"; }
-  static Json save(Vec2 v, SaveContext&) { return Json::array({v.x, v.y}); }
+  static Json save(Vec2 v, SaveContext&) {
+    return Json::array({float_json(v.x), float_json(v.y)});
+  }
   static void copy(Vec2 from, Vec2& to, CopyContext&) { to = from; }
   static void load(Vec2& v, const Json& j, LoadContext&);
 };
@@ -220,7 +238,9 @@ template <>
 struct FieldCodec<Quat> {
   static constexpr FieldKind kind = FieldKind::Quat;
   static const char* type() { return "Quat"; }
-  static Json save(Quat v, SaveContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+  static Json save(Quat v, SaveContext&) {
+    return Json::array({float_json(v.x), float_json(v.y), float_json(v.z), float_json(v.w)});
+  }
   // Normalized, as a value read back from JSON is.
   static void copy(Quat from, Quat& to, CopyContext&) { to = normalize(from); }
   // [x, y, z, w], or [x, y, z] Euler degrees.
@@ -230,7 +250,9 @@ template <>
 struct FieldCodec<Color> {
   static constexpr FieldKind kind = FieldKind::Color;
   static const char* type() { return "Color"; }
-  static Json save(Color v, SaveContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static Json save(Color v, SaveContext&) {
+    return Json::array({float_json(v.r), float_json(v.g), float_json(v.b), float_json(v.a)});
+  }
   static void copy(Color from, Color& to, CopyContext&) { to = from; }
   static void load(Color& v, const Json& j, LoadContext&);  // [r, g, b] or [r, g, b, a]
 };

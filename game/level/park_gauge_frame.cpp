@@ -9,6 +9,10 @@
 
 namespace game {
 
+namespace {
+constexpr float kBeside = 230;  // reference pixels from the screen's middle line
+}  // namespace
+
 void ParkGaugeFrame::on_enable() {
   place();
 }
@@ -38,10 +42,14 @@ void ParkGaugeFrame::place() {
     const float tan_half = std::tan(cam->field_of_view / 2 * engine::kDeg2Rad);
     if (l.z > cam->near_clip && tan_half > 0) {
       at = {half_h * l.x / (l.z * tan_half), half_h * l.y / (l.z * tan_half)};
-      // Kept on screen, clear of the top bar and the dashboard (a 4:3 screen is the narrowest).
+      // Kept on screen, below the clock and the route pointer at the top and above the
+      // dashboard (a 4:3 screen is the narrowest).
       const float half_w = half_h * 4 / 3;
+      // Parked in the area, the rider stands in the middle of the screen under it: the gauge
+      // goes to the area's side of the rider rather than over the rider and the route guide.
+      if (std::fabs(at.x) < kBeside) at.x = at.x < 0 ? -kBeside : kBeside;
       at.x = std::clamp(at.x, -half_w + 100, half_w - 100);
-      at.y = std::clamp(at.y, -half_h + 260, half_h - 170);
+      at.y = std::clamp(at.y, -half_h + 260, half_h - 300);
     }
   }
   for (engine::GameObject* o : {&game_object(), g})

@@ -100,6 +100,8 @@ void CarController::reflect(engine::TypeBuilder<CarController>& t) {
   t.field("front_wheels", &CarController::front_wheels)
       .field("rear_wheels", &CarController::rear_wheels);
   reflect_drive_settings(t);
+  // What the vehicle does with its driver's input, for scripts and the editor to read.
+  t.property("throttle", &CarController::throttle);
 }
 
 }  // namespace kits

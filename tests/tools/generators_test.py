@@ -149,6 +149,22 @@ class Routes(unittest.TestCase):
         self.assertLess(lengths[0], min(lengths[1:]))
         self.assertLess(sum(lengths[:3]), sum(lengths[-3:]))
 
+    def test_roadworks_stand_in_a_street_off_the_route(self):
+        # A rider keeping to the road along the route never meets them: the zone's centre is
+        # more than half a road from every leg of the route.
+        for n, plan in level_routes.ROUTES.items():
+            route = plan["route"]
+            found = level_routes.wrong_way(route)
+            self.assertIsNotNone(found, f"level {n}")
+            (x, z), _ = found
+            for (ax, az), (bx, bz) in zip(route, route[1:]):
+                lo_x, hi_x = sorted((ax, bx))
+                lo_z, hi_z = sorted((az, bz))
+                dx = max(lo_x - x, 0, x - hi_x)
+                dz = max(lo_z - z, 0, z - hi_z)
+                self.assertGreater((dx * dx + dz * dz) ** 0.5, city.ROAD / 2,
+                                   f"level {n}: roadworks at {(x, z)} on the leg {(ax, az)}-{(bx, bz)}")
+
 
 class Models(unittest.TestCase):
     def test_a_model_round_trips_with_its_colours(self):

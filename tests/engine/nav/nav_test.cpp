@@ -175,6 +175,47 @@ TEST_F(Navigation, OnlyStaticSolidCollidersShapeTheMesh) {
   EXPECT_NEAR(nav.sample_position({3, 0.4f, 3})->y, 0.0f, 0.25f);
 }
 
+TEST_F(Navigation, ClearFractionStopsAtTheWallAndTheMeshEdge) {
+  yard();
+  struct Case {
+    const char* what;
+    Vec3 from, to;
+    float low, high;
+  };
+  const Case cases[] = {
+      // The wall's near face (z = -0.5) and the half metre the mesh keeps from it: 5 of 12 m.
+      {"through the wall", {0, 0, -6}, {0, 0, 6}, 0.38f, 0.46f},
+      {"beside the wall", {-12, 0, -6}, {-12, 0, 6}, 1.0f, 1.0f},
+      // The yard ends at x = 20, less the half metre: 19.5 of 30 m.
+      {"over the yard's edge", {0, 0, -10}, {30, 0, -10}, 0.6f, 0.7f},
+      {"from off the mesh", {100, 0, 100}, {0, 0, 0}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const float f = nav.clear_fraction(c.from, c.to);
+    EXPECT_GE(f, c.low) << c.what;
+    EXPECT_LE(f, c.high) << c.what;
+  }
+}
+
+TEST_F(Navigation, RoomAroundIsTheDistanceToTheMeshsNearestEdge) {
+  yard();
+  struct Case {
+    const char* what;
+    Vec3 at;
+    float max, expected;
+  };
+  // The mesh keeps half a metre from the wall's faces (z = -0.5) and stops a metre inside the
+  // yard's outer edges (x, z = +-20), where a drop is.
+  const Case cases[] = {
+      {"in the open", {-10, 0, -10}, 20, 9.0f},
+      {"near the yard's edge", {-18, 0, -10}, 20, 1.0f},
+      {"in front of the wall", {0, 0, -3}, 20, 2.0f},
+      {"farther than asked", {-10, 0, -10}, 4, 4.0f},
+      {"off the mesh", {100, 0, 100}, 20, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(nav.room_around(c.at, c.max), c.expected, 0.3f) << c.what;
+}
+
 TEST_F(Navigation, PointsAskedAgainAfterARebuildFindTheNewMesh) {
   // Answers of the nearest-point search are kept between questions; a rebuilt mesh must not
   // get the old mesh's answers, for points, destinations or agents put back on it.
