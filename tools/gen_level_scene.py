@@ -29,6 +29,7 @@ import city
 import guide_hud
 import hand_edits
 import level_layouts
+import level_people
 import vehicle_looks
 import level_traffic
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, SPOT, Scene, Ui, assets_dir,
@@ -481,6 +482,7 @@ def build(assets):
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,
                                    bikes + [cams["follow"], cams["car"]], LEVEL_TIME)
     add_traffic(s, levels, bikes)
+    level_people.downtown_people(s)
     add_daylight(s, levels, sun)
     comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
          nextLevelButton=ref(next_button))
