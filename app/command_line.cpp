@@ -110,8 +110,8 @@ const std::vector<CommandSpec>& commands() {
        .options = {kDataDir}},
       {.name = "types",
        .summary = "print the registered types as JSON: fields with their kinds and enum value "
-                  "names, class-wide values, handlers (the scene generators read enum names from "
-                  "it)"},
+                  "names, class-wide values, handlers (the scene generators read enum names and "
+                  "constants such as the level time table from it)"},
   };
   return table;
 }

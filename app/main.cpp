@@ -11,13 +11,15 @@
 #include "app/autopilot/autopilot.h"
 #include "app/command_line.h"
 #include "app/play.h"
+#include "app/engine_host.h"
 #include "app/prefs_tool.h"
-#include "app/register_all.h"
 #include "app/replay/replay_main.h"
 #include "app/scenario/scenario_main.h"
 #include "app/soak/soak.h"
 #include "engine/core/platform.h"
+#include "engine/render/capture.h"
 #include "engine/render/window.h"
+#include "game/all_types/register_all.h"
 #include "kits/ads_sdk/settings.h"
 
 namespace {
@@ -115,7 +117,7 @@ int run_prefs_list(const Arguments& a) {
 }
 
 int run_types(const Arguments&) {
-  app::register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   std::cout << engine::Registry::global().describe_types().dump(1) << std::endl;
   return 0;
 }
@@ -144,6 +146,9 @@ int main(int argc, char** argv) {
       app::cli::parse_command_line(argc, argv, std::cout, std::cerr);
   if (parsed.exit_status) return *parsed.exit_status;
   make_data_dir_absolute(*parsed.command, parsed.args);
+  // Screenshots: with the window's renderer, or headless with a hidden GL context.
+  app::set_picture_capture_maker(
+      [](engine::Runtime& rt) { return std::make_unique<engine::GlPictureCapture>(rt); });
   auto run = kRun.find(parsed.command->name);
   if (run == kRun.end()) {
     std::cerr << "pillion " << parsed.command->name << ": not built into this program"

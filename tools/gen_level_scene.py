@@ -33,8 +33,8 @@ import level_people
 import vehicle_looks
 import level_traffic
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, SPOT, Scene, Ui, assets_dir,
-                       canvas, comp, cref, image, mesh, promo_titles, rect, ref, source,
-                       stretch, text, write_png, write_rider_textures, write_scene)
+                       canvas, comp, cref, image, level_time_limits, mesh, promo_titles, rect,
+                       ref, source, stretch, text, write_png, write_rider_textures, write_scene)
 
 SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
 
@@ -42,11 +42,6 @@ SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
 # barriers stand along it.
 GROUND_CENTRE = ((city.BOUNDS[0] + city.BOUNDS[1]) / 2, (city.BOUNDS[2] + city.BOUNDS[3]) / 2)
 GROUND_HALF = (city.BOUNDS[1] - city.BOUNDS[0]) / 2
-
-# Time limit of each level in seconds, as G_manager's time table gives it (level 1 first). A
-# level's energy bar lasts as long as its clock, so the bar never ends a level before the clock
-# could.
-LEVEL_TIME = [90, 90, 60, 120, 120, 120, 120, 100, 90, 90]
 
 # The game's shared sounds (tools/make_sounds.py).
 MUSIC = "sounds/music_level.ogg"
@@ -479,8 +474,10 @@ def build(assets):
     panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
 
     level_manager = s.obj("LevelManager")
+    # A level's energy bar lasts as long as its clock (the game's time table), so the bar never
+    # ends a level before the clock could.
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,
-                                   bikes + [cams["follow"], cams["car"]], LEVEL_TIME)
+                                   bikes + [cams["follow"], cams["car"]], level_time_limits())
     add_traffic(s, levels, bikes)
     level_people.downtown_people(s)
     add_daylight(s, levels, sun)

@@ -19,14 +19,15 @@ What add_route() puts under a layout:
   route itself takes (wrong_way).
 
 check_times() prints, for every level, the route length and the time a fair rider needs at
-30 and 40 km/h (plus the passenger ride's fixed waits), against the level's time limit, and
-fails when a level could not be finished at 30 km/h with a fifth of its time to spare.
+30 and 40 km/h (plus the passenger ride's fixed waits), against the level's time limit in the
+game's time table (`pillion types`: G_manager.time_limits), and fails when a level could not
+be finished at 30 km/h with a fifth of its time to spare.
 """
 
 import math
 
 import city
-from scene_kit import comp, mesh, source
+from scene_kit import comp, level_time_limits, mesh, source
 
 LANE = 3.0
 POINT_STEP = 10.0
@@ -39,8 +40,6 @@ ARROW_HEIGHT = 2.2  # the arrow component bobs it between here and 1.2 m
 ARROW_SETBACK = 2.0  # from the kerb, onto the pavement
 COIN_SIDE = 1.2  # right of the lane's middle, so the rider never hides the next coin
 
-# The level time table of the level controller (seconds), by level.
-TIME_LIMITS = {1: 90, 2: 90, 3: 60, 4: 120, 5: 120, 6: 120, 7: 120, 8: 100, 9: 90, 10: 90}
 # The fixed waits of a passenger ride (s): the gauge at each zone (~1 s each), the passenger's
 # walk of about 2.4 m at 0.4 m/s, the fade and its 2 s, the drop-off's 2 s of black and 3 s
 # of walking away.
@@ -319,12 +318,14 @@ def roadworks_barriers(s, zone, width, depth):
 # --- the time check --------------------------------------------------------------------------
 
 def check_times():
+    """Every level against its limit in the game's time table (read from the built game)."""
+    limits = level_time_limits()
     print("level  kind    route m  limit s  at 30 km/h  at 40 km/h  spare at 30")
     ok = True
     for n, plan in ROUTES.items():
         metres = route_length(n)
         waits = RIDE_WAITS if plan["kind"] == "ride" else 0.0
-        limit = TIME_LIMITS[n]
+        limit = limits[n - 1]
         t30 = metres / (30 / 3.6) + waits
         t40 = metres / (40 / 3.6) + waits
         spare = 1 - t30 / limit

@@ -207,7 +207,12 @@ def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 
 
 # --- output -------------------------------------------------------------------------------
 
-_pillion = None  # the built game, which lists the registered types
+# The built game, which lists the registered types: --pillion, else $PILLION, else the release
+# build of this tree.
+_pillion = os.path.abspath(os.environ.get(
+    "PILLION", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "release",
+                            "app", "pillion")))
+_types = None  # what it listed, read once
 
 
 def assets_dir(description):
@@ -217,21 +222,36 @@ def assets_dir(description):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
-    parser.add_argument("--pillion", default=os.environ.get(
-        "PILLION", os.path.join(here, "..", "build", "release", "app", "pillion")))
+    parser.add_argument("--pillion", default=_pillion)
     args = parser.parse_args()
     _pillion = os.path.abspath(args.pillion)
     return os.path.abspath(args.assets)
 
 
 def registered_types():
-    """What `pillion types` prints: every type's fields with their kinds and enum names."""
+    """What `pillion types` prints: every type's fields with their kinds and enum names, and
+    the game's constants."""
+    global _types
+    if _types is None:
+        try:
+            out = subprocess.run([_pillion, "types"], check=True, capture_output=True, text=True)
+        except (OSError, subprocess.CalledProcessError) as e:
+            sys.exit(f"cannot list the registered types with {_pillion} ({e}); "
+                     "build the game first (make build) or name it with --pillion")
+        _types = json.loads(out.stdout)
+    return _types
+
+
+def level_time_limits():
+    """The level time table the level controller plays by (seconds, level 1 first), as the game
+    lists it: G_manager's constant time_limits. The one copy of it is in the game."""
     try:
-        out = subprocess.run([_pillion, "types"], check=True, capture_output=True, text=True)
-    except (OSError, subprocess.CalledProcessError) as e:
-        sys.exit(f"cannot list the registered types with {_pillion} ({e}); "
-                 "build the game first (make build) or name it with --pillion")
-    return json.loads(out.stdout)
+        limits = registered_types()["G_manager"]["statics"]["time_limits"]["value"]
+    except (KeyError, TypeError):
+        sys.exit(f"{_pillion} lists no G_manager.time_limits; rebuild the game (make build)")
+    if len(limits) != 10 or not all(isinstance(t, (int, float)) and t > 0 for t in limits):
+        sys.exit(f"G_manager.time_limits from {_pillion} is not ten positive times: {limits}")
+    return [float(t) for t in limits]
 
 
 def check_enum_names(doc, types):

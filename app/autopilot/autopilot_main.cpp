@@ -8,11 +8,11 @@
 #include "app/autopilot/autopilot.h"
 #include "app/autopilot/guide_follower.h"
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
 #include "app/temp_dir.h"
 #include "app/unsaved_progress.h"
+#include "game/all_types/register_all.h"
 #include "game/level/g_manager.h"
 
 namespace app::autopilot {
@@ -28,7 +28,7 @@ std::unique_ptr<Driver> make_driver(engine::Runtime& runtime, const Run& run) {
 }
 
 int run_headless(const Run& run, std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   std::optional<TempDir> temp;
   std::optional<EngineHost> host;
   std::optional<replay::KeptRecording> kept;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
 #include "app/soak/process_stats.h"
@@ -20,6 +19,7 @@
 #include "engine/core/prefs.h"
 #include "engine/scene/assets.h"
 #include "game/ads/vidnet_ads.h"
+#include "game/all_types/register_all.h"
 #include "game/progress/progress_keys.h"
 
 namespace app::soak {
@@ -151,7 +151,7 @@ std::optional<std::string> progress_in(const std::filesystem::path& dir) {
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   // The default warm-up leaves at least one play after it to measure.
   const int default_warmup = std::min(std::max(12, options.plays / 10), options.plays - 1);
   const int warmup = options.warmup >= 0 ? options.warmup : std::max(0, default_warmup);

@@ -457,6 +457,9 @@ struct FieldInfo {
   std::function<size_t(const Component&)> size;  // lists only
   bool is_reference = false;
   bool is_list = false;
+  // The value (or a list's element) is a plain pointer, which dangles once its target is
+  // destroyed; reference fields are Ref<T> (see the type registry test).
+  bool raw_pointer = false;
   // For the editor's property panel: a field kept with the scene but not shown there, and the
   // range a number may be set to there (the loader does not check it).
   bool hidden_in_editor = false;
@@ -479,6 +482,10 @@ struct StaticFieldInfo {
   std::function<void(const Json&)> set;
   std::function<Object*()> target;  // for reference values
   bool read_only = false;            // a value behind a getter with no setter
+  bool raw_pointer = false;          // as FieldInfo::raw_pointer
+  // A value fixed in the code (a table the game plays by): the type list prints it, so tools
+  // that write scenes read it from the game instead of keeping a copy.
+  bool constant = false;
   // Puts the value back to what it was when first registered in this process; null for
   // read-only values and values each Runtime owns itself (Time's).
   std::function<void()> reset;
@@ -655,6 +662,7 @@ class TypeBuilder {
     s.name = std::move(name);
     s.type = Codec::type();
     s.kind = field_kind_of<V>();
+    s.raw_pointer = std::is_pointer_v<V>;
     s.get = [ptr]() {
       NullSave ctx;
       return Codec::save(*ptr, ctx);
@@ -680,6 +688,7 @@ class TypeBuilder {
     s.name = std::move(name);
     s.type = Codec::type();
     s.kind = field_kind_of<Plain>();
+    s.raw_pointer = std::is_pointer_v<Plain>;
     s.get = [getter]() {
       NullSave ctx;
       return Codec::save(getter(), ctx);
@@ -699,6 +708,14 @@ class TypeBuilder {
                                         };
                                       });
     info_.statics.push_back(std::move(s));
+    return *this;
+  }
+  // A value fixed in the code, listed with its value by the type list (`pillion types`) so the
+  // scene generators read it from the game (G_manager's time table).
+  template <class V>
+  TypeBuilder& static_constant(std::string name, V (*getter)()) {
+    static_property<V>(std::move(name), getter, nullptr);
+    info_.statics.back().constant = true;
     return *this;
   }
   // A class-wide value that each Runtime already owns (Time's clock): not reset for a new one.
@@ -761,9 +778,11 @@ class TypeBuilder {
       f.type = Codec::type();
     f.kind = field_kind_of<V>();
     f.enum_values = enum_values_for<V>();
+    f.raw_pointer = std::is_pointer_v<V>;
     if constexpr (field_kind_of<V>() == FieldKind::List) {
       using E = typename V::value_type;
       f.is_list = true;
+      f.raw_pointer = std::is_pointer_v<E>;
       f.element_kind = field_kind_of<E>();
       f.enum_values = enum_values_for<E>();
     }
@@ -833,8 +852,9 @@ class Registry {
   // Runs at the creation of each Runtime; scene loads within one runtime keep the values.
   void reset_class_values() const;
 
-  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values as
-  // JSON: what `pillion --list-types` prints and the scene generators read enum names from.
+  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values (with
+  // the value of constants) as JSON: what `pillion types` prints and the scene generators read
+  // enum names and constants from.
   Json describe_types() const;
 
  private:

@@ -22,7 +22,7 @@ namespace kits {
 
 class BikeCamera : public engine::Component {
  public:
-  engine::GameObject* target = nullptr;  // empty: the object of BikeControl::current()
+  engine::Ref<engine::GameObject> target;  // empty: the object of BikeControl::current()
   float distance = 4.5f;
   float height = 1.8f;
   float look_height = 1.0f;

@@ -34,10 +34,10 @@ void CarController::find_wheels() {
     for (auto* w : game_object().get_components_in_children<engine::WheelCollider>(true))
       (local_z(w) > 0 ? front_wheels : rear_wheels).push_back(w);
   }
-  auto mean_z = [&](const std::vector<engine::WheelCollider*>& ws) {
+  auto mean_z = [&](const Wheels& ws) {
     float sum = 0;
     int n = 0;
-    for (auto* w : ws)
+    for (engine::WheelCollider* w : ws)
       if (w) sum += local_z(w), ++n;
     return n ? sum / static_cast<float>(n) : 0.0f;
   };

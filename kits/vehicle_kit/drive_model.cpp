@@ -72,10 +72,11 @@ DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
   return out;
 }
 
-void apply_drive(const DriveCommand& c, const std::vector<engine::WheelCollider*>& front,
-                 const std::vector<engine::WheelCollider*>& rear, const DriveSettings& s) {
-  auto count = [](const std::vector<engine::WheelCollider*>& ws) {
-    return static_cast<float>(std::count_if(ws.begin(), ws.end(), [](auto* w) { return w; }));
+void apply_drive(const DriveCommand& c, const Wheels& front, const Wheels& rear,
+                 const DriveSettings& s) {
+  auto count = [](const Wheels& ws) {
+    return static_cast<float>(
+        std::count_if(ws.begin(), ws.end(), [](const auto& w) { return bool(w); }));
   };
   const float n_front = count(front), n_rear = count(rear);
   // With wheels on one axle only, that axle takes the whole brake.
@@ -86,13 +87,13 @@ void apply_drive(const DriveCommand& c, const std::vector<engine::WheelCollider*
   const bool front_driven = s.all_wheel_drive || n_rear == 0;
   const float n_driven = n_rear + (front_driven ? n_front : 0.0f);
   const float pull = n_driven > 0 ? c.motor_force / n_driven : 0.0f;
-  for (auto* w : front) {
+  for (engine::WheelCollider* w : front) {
     if (!w) continue;
     w->motor_torque = front_driven ? pull * w->radius : 0.0f;
     w->brake_torque = front_brake * w->radius;
     w->steer_angle = c.steer;
   }
-  for (auto* w : rear) {
+  for (engine::WheelCollider* w : rear) {
     if (!w) continue;
     w->motor_torque = pull * w->radius;
     w->brake_torque = (rear_brake + rear_hand) * w->radius;

@@ -66,8 +66,9 @@ DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
 // Torques on the wheels: the pull shared by the driven wheels (the rear ones, or all with
 // all_wheel_drive, or the front ones when there are no rear wheels), the brakes by
 // front_brake_share, the handbrake on the rear wheels, the steering on the front ones.
-void apply_drive(const DriveCommand& command, const std::vector<engine::WheelCollider*>& front,
-                 const std::vector<engine::WheelCollider*>& rear, const DriveSettings& settings);
+using Wheels = std::vector<engine::Ref<engine::WheelCollider>>;
+void apply_drive(const DriveCommand& command, const Wheels& front, const Wheels& rear,
+                 const DriveSettings& settings);
 
 // Turns the body on the spot at command.walk_turn about its up axis (apply_drive's companion,
 // called by the controller that drives). It only ever helps a turn along: a body already turning

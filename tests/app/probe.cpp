@@ -1,10 +1,10 @@
 #include "tests/app/probe.h"
 
-#include "app/register_all.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/runtime.h"
+#include "game/all_types/register_all.h"
 
 namespace app_test {
 
@@ -69,7 +69,7 @@ void Probe::reflect(engine::TypeBuilder<Probe>& t) {
 }
 
 void register_probe() {
-  app::register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   engine::Registry::global().add<Probe>("Probe");
 }
 

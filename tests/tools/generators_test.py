@@ -1,6 +1,6 @@
 """The level generator: the same seed builds the same city, hand edits under "Hand" survive a
-re-run, every level's route can be ridden in its time, and the models load as glTF files the
-game can read."""
+re-run, every level's route can be ridden in its time, the level tests' small rig is current,
+and the models load as glTF files the game can read."""
 
 import copy
 import json
@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import city
+import gen_level_rig
 import gen_level_scene
 import gltf_kit
 import hand_edits
@@ -164,6 +165,22 @@ class Routes(unittest.TestCase):
                 dz = max(lo_z - z, 0, z - hi_z)
                 self.assertGreater((dx * dx + dz * dz) ** 0.5, city.ROAD / 2,
                                    f"level {n}: roadworks at {(x, z)} on the leg {(ax, az)}-{(bx, bz)}")
+
+
+class LevelRig(unittest.TestCase):
+    def test_the_rig_in_the_tree_is_what_the_generator_writes(self):
+        with open(gen_level_rig.OUT) as f:
+            self.assertEqual(f.read(), gen_level_rig.text_of(gen_level_rig.build()),
+                             "run python3 tools/gen_level_rig.py")
+
+    def test_the_controller_names_every_panel_and_layout(self):
+        rig = by_path(gen_level_rig.build())
+        manager = next(c for c in rig["/Level/G_manager"]["components"]
+                       if c["type"] == "G_manager")["fields"]
+        ids = {o["id"]: path for path, o in rig.items()}
+        self.assertEqual([ids[r["ref"]] for r in manager["levels"]],
+                         [f"/Level/LevelManager/Level{n}" for n in range(1, 11)])
+        self.assertEqual(ids[manager["timer"]["ref"]], "/Level/Canvas/TimeBar/Timer")
 
 
 class Models(unittest.TestCase):

@@ -22,8 +22,8 @@ class CarRide : public test::VehicleFixture {
 
 TEST_F(CarRide, StandsLevelOnItsFourWheels) {
   EXPECT_GT(c_.body->transform().up().y, 0.999f);
-  for (auto* w : c_.car->front_wheels) EXPECT_TRUE(w->is_grounded());
-  for (auto* w : c_.car->rear_wheels) EXPECT_TRUE(w->is_grounded());
+  for (const auto& w : c_.car->front_wheels) EXPECT_TRUE(w->is_grounded());
+  for (const auto& w : c_.car->rear_wheels) EXPECT_TRUE(w->is_grounded());
 }
 
 TEST_F(CarRide, PullsAwayUpToItsTopSpeed) {
