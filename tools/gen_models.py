@@ -146,8 +146,8 @@ def sport_bike(length):
 
 
 def compact_car(length):
-    """Vehicle 3: a small city car. Its wheel colliders are the bikes' two in a line; the
-    body is drawn as a car on four wheels around them."""
+    """Vehicle 3: a small city car on four wheels, where the level's car puts its four wheel
+    colliders (tools/gen_level_scene.py, car_vehicle)."""
     paint, parts = Model(), Model()
     half_w, front, back = 0.8, 1.7, -1.6
     paint.box((0, 0.28, 0.05), (2 * half_w, 0.55, front - back), WHITE)  # lower body
