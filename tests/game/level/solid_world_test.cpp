@@ -84,6 +84,9 @@ struct Obstacle {
   int level;          // the level loaded (what stands in its layout)
   const char* path;   // the first object of the kind
   float ground;       // the height of what the vehicle rides on there
+  // Where the run-up must come from: along this object's forward axis (the side a rider comes
+  // from), rather than any clear side. A container door's inner side is the finish.
+  const char* run_up_along = nullptr;
 };
 
 class SolidWorldRide : public SolidWorld, public testing::WithParamInterface<Obstacle> {};
@@ -96,7 +99,15 @@ TEST_P(SolidWorldRide, TheVehicleIsStoppedByIt) {
   ASSERT_NE(thing, nullptr) << o.path;
   const Vec3 c = middle(*thing);
   constexpr float kRunUp = 7.0f;
-  auto side = clear_side(*thing, c, o.ground, kRunUp);
+  std::optional<std::pair<Vec3, float>> side;
+  if (o.run_up_along) {
+    engine::GameObject* along = rt->find_by_path(o.run_up_along);
+    ASSERT_NE(along, nullptr) << o.run_up_along;
+    const Vec3 d = normalize(flat(along->transform().forward()));
+    side = std::pair{d, reach(*thing, d)};
+  } else {
+    side = clear_side(*thing, c, o.ground, kRunUp);
+  }
   ASSERT_TRUE(side) << "no clear side to ride at " << o.path << " from";
   const auto [d, face] = *side;
 
@@ -136,9 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Obstacle{"street tree", 1, "/City/StreetFurniture/Trees/Tree", 0.15f},
                     Obstacle{"promenade tree", 1, "/City/Riverside/Tree", 0.0f},
                     Obstacle{"tunnel portal", 8, "/City/Tunnel/PortalSide", 0.0f},
-                    Obstacle{"container wall", 6, "/HarbourContainer/Wall", 0.0f},
-                    Obstacle{"container door", 6, "/LevelManager/Level6/Container/LeftDoor",
-                             0.0f},
+                    // The container's shell stands in every level; its doors, shut until the
+                    // rider comes up the lane, only in level 6's layout.
+                    Obstacle{"container wall", 1, "/HarbourContainer/Wall", 0.0f},
+                    Obstacle{"container door", 6,
+                             "/LevelManager/Level6/Container/LeftDoor/Panel", 0.0f,
+                             "/LevelManager/Level6/Container"},
                     Obstacle{"finish gate post", 1, "/LevelManager/Level1/FinishGate/Post",
                              0.15f}),
     [](const testing::TestParamInfo<Obstacle>& info) {
