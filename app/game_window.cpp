@@ -7,6 +7,7 @@
 #include "app/frame_rate_log.h"
 #include "app/replay/session.h"
 #include "app/window_settings.h"
+#include "engine/core/platform.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
 #include "kits/ads_sdk/simulation.h"
@@ -16,7 +17,7 @@ namespace app {
 int run_game_window(const std::filesystem::path& data_dir, std::optional<int> level,
                     const ads_sdk::AdSettings& ads,
                     const std::optional<std::filesystem::path>& record,
-                    const BeforeFrame& before_frame) {
+                    const BeforeFrame& before_frame, const AfterGame& after_game) {
   HostOptions host_options;
   host_options.headless = false;
   host_options.data_dir = data_dir;
@@ -65,7 +66,9 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
   }
   host.launch(level ? 1 : 0);
   bool going = true;
-  while (going && window.pump_events() && !rt.quit_requested()) {
+  // One turn of the game, in the frame order of docs/architecture.md; false once it is over.
+  auto frame = [&] {
+    if (!going || !window.pump_events() || rt.quit_requested()) return false;
     // Touches and clicks are laid out against the window as it is now.
     if (auto* ui = rt.system<engine::UiSystem>())
       ui->set_screen_size(
@@ -81,11 +84,16 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
         std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count());
     // A change of full screen is kept at once; a new size when the game closes.
     if (window.fullscreen() != settings.fullscreen) remember_window();
-  }
-  remember_window();
-  if (recorder) recorder->finish();
-  rt.remove_system(&window.renderer());
-  return 0;
+    return true;
+  };
+  auto end = [&] {
+    remember_window();
+    if (recorder) recorder->finish();
+    const int status = after_game ? after_game() : 0;
+    rt.remove_system(&window.renderer());
+    return status;
+  };
+  return engine::run_frames(frame, end);
 }
 
 }  // namespace app

@@ -39,19 +39,23 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
     std::optional<autopilot::Pilot> pilot;
     int status = 1;
     double used = 0;
-    run_game_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level,
-                    {}, run.record, [&](engine::Runtime& rt, bool& going) {
-                      if (!pilot) pilot.emplace(rt, run.settings);
-                      pilot->before_frame();
-                      used = pilot->play_time();
-                      if (pilot->outcome() != autopilot::Outcome::Playing) {
-                        status = pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
-                        going = false;
-                      }
-                    });
-    std::cout << (status == 0 ? "autopilot: completed in " : "autopilot: stopped after ") << used
-              << " s" << std::endl;
-    return status;
+    return run_game_window(
+        run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level, {},
+        run.record,
+        [&](engine::Runtime& rt, bool& going) {
+          if (!pilot) pilot.emplace(rt, run.settings);
+          pilot->before_frame();
+          used = pilot->play_time();
+          if (pilot->outcome() != autopilot::Outcome::Playing) {
+            status = pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
+            going = false;
+          }
+        },
+        [&] {
+          std::cout << (status == 0 ? "autopilot: completed in " : "autopilot: stopped after ")
+                    << used << " s" << std::endl;
+          return status;
+        });
   } catch (const std::exception& e) {
     std::cerr << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
     return 2;
