@@ -13,3 +13,12 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 # (the game reports bad input by throwing).
 add_compile_options(-pthread -fexceptions)
 add_link_options(-pthread -fexceptions)
+# libjpeg-turbo built static names its target turbojpeg-static; the game links the name the
+# desktop's shared library has.
+add_library(libjpeg-turbo::turbojpeg STATIC IMPORTED GLOBAL)
+set_target_properties(libjpeg-turbo::turbojpeg PROPERTIES
+  IMPORTED_LOCATION "${PILLION_WEB_PREFIX}/lib/libturbojpeg.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${PILLION_WEB_PREFIX}/include")
+# emscripten's own sysroot has an SDL2 config that asks for its download-at-build port: the
+# prefix's SDL2, built from Debian's source, comes first.
+set(SDL2_DIR "${PILLION_WEB_PREFIX}/lib/cmake/SDL2" CACHE PATH "the web build's SDL2" FORCE)

@@ -256,13 +256,15 @@ bool Window::pump_events() {
           minimized_ = false;
           update_pause();
           break;
-        // A window hidden from sight (the browser's tab in the background) pauses as a
-        // minimized one does.
+        // A window hidden from sight after it was shown (the browser's tab put in the
+        // background) pauses as a minimized one does. One made hidden (the tests' off-screen
+        // windows) is told it is hidden too, and keeps going.
         case SDL_WINDOWEVENT_HIDDEN:
-          hidden_ = true;
+          hidden_ = shown_;
           update_pause();
           break;
         case SDL_WINDOWEVENT_SHOWN:
+          shown_ = true;
           hidden_ = false;
           update_pause();
           break;

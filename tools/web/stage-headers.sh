@@ -23,12 +23,22 @@ static inline int epoxy_is_desktop_gl(void) { return 0; }
 static inline int epoxy_gl_version(void) { return 30; }
 H
 
+# emscripten's OpenAL has the pause-device extension but no alext.h: the part the game uses.
+mkdir -p "$inc/AL"
+cat > "$inc/AL/alext.h" <<'H'
+#pragma once
+// The web build's stand-in for OpenAL Soft's alext.h: what emscripten's OpenAL offers of it.
+#include <AL/alc.h>
+typedef void (*LPALCDEVICEPAUSESOFT)(ALCdevice* device);
+typedef void (*LPALCDEVICERESUMESOFT)(ALCdevice* device);
+H
+
 if [ ! -e "$prefix/lib/libstb.a" ] || [ ! -e "$prefix/lib/libtinygltf.a" ]; then
   work=$(mktemp -d)
   printf '#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n#include <stb_vorbis.h>\n' > "$work/stb.c"
   emcc $flags -I"$inc/stb" -c "$work/stb.c" -o "$work/stb.o"
   emar rcs "$prefix/lib/libstb.a" "$work/stb.o"
-  printf '#define TINYGLTF_IMPLEMENTATION\n#define TINYGLTF_NO_STB_IMAGE_WRITE\n#define TINYGLTF_NO_INCLUDE_STB_IMAGE\n#include <stb_image.h>\n#include <tiny_gltf.h>\n' > "$work/tinygltf.cpp"
+  printf '#define TINYGLTF_IMPLEMENTATION\n#define TINYGLTF_NO_INCLUDE_STB_IMAGE\n#define TINYGLTF_NO_INCLUDE_STB_IMAGE_WRITE\n#include <stb_image.h>\n#include <stb_image_write.h>\n#include <tiny_gltf.h>\n' > "$work/tinygltf.cpp"
   em++ $flags -std=c++17 -I"$inc" -I"$inc/stb" -c "$work/tinygltf.cpp" -o "$work/tinygltf.o"
   emar rcs "$prefix/lib/libtinygltf.a" "$work/tinygltf.o"
   rm -rf "$work"
