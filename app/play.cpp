@@ -1,6 +1,7 @@
 #include "app/play.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/autopilot/autopilot.h"
@@ -34,27 +35,34 @@ int play(const PlayOptions& options) {
 
 int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_dir) {
   try {
-    std::optional<TempDir> temp;
-    if (!run.data_dir) temp.emplace("pillion-autopilot");
-    std::optional<autopilot::Pilot> pilot;
-    int status = 1;
-    double used = 0;
+    // On the heap, shared by the frames: in the browser they run after this call has left.
+    struct Drive {
+      std::optional<TempDir> temp;
+      std::optional<autopilot::Pilot> pilot;
+      autopilot::Settings settings;
+      int status = 1;
+      double used = 0;
+    };
+    auto drive = std::make_shared<Drive>();
+    drive->settings = run.settings;
+    if (!run.data_dir) drive->temp.emplace("pillion-autopilot");
     return run_game_window(
-        run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level, {},
+        run.data_dir ? std::filesystem::path(*run.data_dir) : drive->temp->path(), run.level, {},
         run.record,
-        [&](engine::Runtime& rt, bool& going) {
-          if (!pilot) pilot.emplace(rt, run.settings);
-          pilot->before_frame();
-          used = pilot->play_time();
-          if (pilot->outcome() != autopilot::Outcome::Playing) {
-            status = pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
+        [drive](engine::Runtime& rt, bool& going) {
+          if (!drive->pilot) drive->pilot.emplace(rt, drive->settings);
+          drive->pilot->before_frame();
+          drive->used = drive->pilot->play_time();
+          if (drive->pilot->outcome() != autopilot::Outcome::Playing) {
+            drive->status = drive->pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
             going = false;
           }
         },
-        [&] {
-          std::cout << (status == 0 ? "autopilot: completed in " : "autopilot: stopped after ")
-                    << used << " s" << std::endl;
-          return status;
+        [drive] {
+          std::cout << (drive->status == 0 ? "autopilot: completed in "
+                                           : "autopilot: stopped after ")
+                    << drive->used << " s" << std::endl;
+          return drive->status;
         });
   } catch (const std::exception& e) {
     std::cerr << "pillion autopilot: cannot start the game: " << e.what() << std::endl;

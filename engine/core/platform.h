@@ -76,7 +76,8 @@ unsigned helper_threads();
 // Runs `frame` once per displayed frame until it returns false, then `end`, and returns what
 // `end` returns. The desktop runs a plain loop; the browser must get its main thread back
 // between frames, so there the page calls `frame` at each display refresh and this call never
-// returns: the program ends with `end`'s status once the last frame is done.
+// returns: once the last frame is done, what `frame` and `end` hold is freed and the page is
+// told `end`'s status (Module.gameStatus).
 int run_frames(const std::function<bool()>& frame, const std::function<int()>& end);
 
 }  // namespace engine

@@ -56,10 +56,15 @@ void one_frame(void* arg) {
   if (loop->frame()) return;
   emscripten_cancel_main_loop();
   const int status = loop->end();
+  // What the frames held goes as on the desktop (threads joined, the store closed), then the
+  // data folder is copied out. The runtime stays, so that copy can finish; the page learns the
+  // game is over and its status (the tests wait for it).
+  delete loop;
   persist_data_folder();
-  // The page learns the game is over (the tests wait for it) and the runtime exits.
-  EM_ASM({ if (Module.onGameEnd) Module.onGameEnd($0); }, status);
-  emscripten_force_exit(status);
+  EM_ASM({
+    Module.gameStatus = $0;
+    if (Module.onGameEnd) Module.onGameEnd($0);
+  }, status);
 }
 
 }  // namespace
