@@ -91,7 +91,16 @@ bool AdScreenView::close_button_hit(int x, int y) const {
 
 bool AdScreenView::handle_event(const SDL_Event& e) {
   if (!screen_.showing()) return false;
-  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
+  // A fresh press of Escape: the key repeat of an Escape held since before the ad (the one
+  // that paused the level) is no player asking to close it.
+  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) {
+    screen_.close_by_player();
+    if (on_player_close_) on_player_close_();
+    return true;
+  }
+  // A pad's Start or Back is its Escape.
+  if (e.type == SDL_CONTROLLERBUTTONDOWN && (e.cbutton.button == SDL_CONTROLLER_BUTTON_START ||
+                                             e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK)) {
     screen_.close_by_player();
     if (on_player_close_) on_player_close_();
     return true;
@@ -101,10 +110,13 @@ bool AdScreenView::handle_event(const SDL_Event& e) {
     if (on_player_close_) on_player_close_();
     return true;
   }
-  // The ad covers the game: no key, click or touch reaches it meanwhile.
-  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN ||
-         e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERDOWN ||
-         e.type == SDL_FINGERUP || e.type == SDL_FINGERMOTION;
+  // The ad covers the game: presses, clicks and touches go to the ad meanwhile. Releases are
+  // the game's (the window passes them on): a key or finger held into the ad and let go
+  // during it is let go for the game too.
+  // A pad's controls are taken the same way: what leaves rest during the ad is the ad's.
+  return e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEMOTION ||
+         e.type == SDL_MOUSEWHEEL || e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION ||
+         e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERAXISMOTION;
 }
 
 }  // namespace app

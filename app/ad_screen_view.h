@@ -25,7 +25,8 @@ class AdScreenView {
   AdScreenView(engine::Runtime& runtime, ads_sdk::AdScreen& screen, engine::Window& window);
   // After each runtime frame: shows the panel while an ad has the screen and draws it.
   void after_frame();
-  // The window's event filter: true for the events the ad takes (Escape, clicks on it).
+  // The window's event filter: true for the presses the ad takes (every key, click, touch and
+  // wheel turn while it has the screen); releases go on to the game.
   bool handle_event(const SDL_Event& e);
   // Told each time the player closes the ad (a recording keeps it).
   void on_player_close(std::function<void()> fn) { on_player_close_ = std::move(fn); }

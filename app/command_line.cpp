@@ -29,6 +29,12 @@ std::optional<std::string> warmup_leaves_plays(const Arguments& args) {
          "--plays (" + args.text("--plays") + ")";
 }
 
+std::optional<std::string> save_needs_a_script(const Arguments& args) {
+  if (args.flag("--save") && !args.has("--script"))
+    return "--save saves what a --script did and needs one";
+  return {};
+}
+
 }  // namespace
 
 const std::vector<CommandSpec>& commands() {
@@ -53,6 +59,10 @@ const std::vector<CommandSpec>& commands() {
                     .min = 1, .max = 10, .required = true},
                    {.name = "--speed", .value = "KMH", .help = "cruising speed in km/h",
                     .kind = Kind::Number, .min = 5, .max = 120, .fallback = "40"},
+                   {.name = "--follow-guide",
+                    .help = "drive only by what the HUD shows: the route guide's pointer, "
+                            "distance and objective, and the dashboard; no plan of its own",
+                    .kind = Kind::Flag},
                    kRecord, kHeadless, kDataDir}},
       {.name = "replay",
        .summary = "play a recording again headless and print the store and the dump it ends "
@@ -77,8 +87,15 @@ const std::vector<CommandSpec>& commands() {
                    kRecord, kDataDir},
        .check = warmup_leaves_plays},
       {.name = "editor",
-       .summary = "open a scene file in the level editor",
-       .options = {{.name = "SCENE", .help = "the scene file"}, kDataDir}},
+       .summary = "open a scene file in the level editor; with --script, run editor commands "
+                  "with no window (exit 0: all ran, 1: FILE:LINE: the line that failed)",
+       .options = {{.name = "SCENE", .help = "the scene file"},
+                   {.name = "--script", .value = "FILE",
+                    .help = "the editor commands to run, one a line (README: edits by script)"},
+                   {.name = "--save", .help = "with --script: save the scene after the last line",
+                    .kind = Kind::Flag},
+                   kHeadless, kDataDir},
+       .check = save_needs_a_script},
       {.name = "prefs get",
        .summary = "print the saved value of KEY",
        .options = {{.name = "KEY", .help = "the key"}, kDataDir}},
@@ -93,8 +110,8 @@ const std::vector<CommandSpec>& commands() {
        .options = {kDataDir}},
       {.name = "types",
        .summary = "print the registered types as JSON: fields with their kinds and enum value "
-                  "names, class-wide values, handlers (the scene generators read enum names from "
-                  "it)"},
+                  "names, class-wide values, handlers (the scene generators read enum names and "
+                  "constants such as the level time table from it)"},
   };
   return table;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/register_all.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -10,9 +9,21 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/assets.h"
 #include "engine/ui/ui_system.h"
+#include "game/all_types/register_all.h"
 #include "kits/ads_sdk/simulation.h"
 
 namespace app {
+
+namespace {
+PictureCaptureMaker& picture_capture_maker() {
+  static PictureCaptureMaker maker;
+  return maker;
+}
+}  // namespace
+
+void set_picture_capture_maker(PictureCaptureMaker maker) {
+  picture_capture_maker() = std::move(maker);
+}
 
 std::filesystem::path default_assets_dir() {
   if (const char* env = std::getenv("PILLION_ASSETS"); env && *env) return env;
@@ -51,7 +62,7 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
   engine::log::configure(log_options);
   engine::log::clear_captured();
 
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   engine::Assets::global().set_root(options_.assets_dir);
   auto build_list = engine::SceneSystem::read_build_list(build_list_file(options_.assets_dir));
 
@@ -103,6 +114,10 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
       options_.headless || options_.ads_on_frame_clock ? ads_sdk::SdkClock::Mode::Frame
                                                        : ads_sdk::SdkClock::Mode::Wall);
   runtime_->add_system(ads_.get());
+  if (picture_capture_maker()) {
+    pictures_ = picture_capture_maker()(*runtime_);
+    runtime_->add_system(pictures_.get());
+  }
   // The Renderer is added by the windowed loop.
 
   scenes_ = std::make_unique<engine::SceneSystem>(*runtime_, std::move(build_list));
@@ -112,6 +127,7 @@ EngineHost::~EngineHost() {
   // Scenes let go of the runtime first; the systems let go of the components while they still
   // exist; then the runtime frees the objects.
   scenes_.reset();
+  if (pictures_) runtime_->remove_system(pictures_.get());
   runtime_->remove_system(ads_.get());
   runtime_->remove_system(audio_.get());
   runtime_->remove_system(ui_.get());

@@ -3,6 +3,7 @@
 // folder, the scenes of the build list, every registered type and the engine systems. The
 // command line, the scenario runner and the autopilot all start the game through it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/core/data_folder_lock.h"
@@ -54,6 +55,12 @@ std::filesystem::path default_assets_dir();
 // The build list of an assets folder: scenes/build.json.
 std::filesystem::path build_list_file(const std::filesystem::path& assets_dir);
 
+// Makes the system that takes pictures (an engine::System that is an engine::PictureCapture),
+// for every host the program makes. main() sets it once: it links the renderer, which this
+// headless library does not. Unset, a host takes no pictures (tests of the app library).
+using PictureCaptureMaker = std::function<std::unique_ptr<engine::System>(engine::Runtime&)>;
+void set_picture_capture_maker(PictureCaptureMaker maker);
+
 class EngineHost {
  public:
   // Holds the data folder's lock for its whole life. Throws engine::DataFolderBusy when another
@@ -87,6 +94,7 @@ class EngineHost {
   std::unique_ptr<engine::UiSystem> ui_;
   std::unique_ptr<engine::AudioSystem> audio_;
   std::unique_ptr<ads_sdk::AdSimulation> ads_;
+  std::unique_ptr<engine::System> pictures_;
   std::unique_ptr<engine::SceneSystem> scenes_;
 };
 

@@ -1,12 +1,14 @@
 #include "app/game_window.h"
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 #include "app/ad_screen_view.h"
 #include "app/engine_host.h"
 #include "app/frame_rate_log.h"
 #include "app/replay/session.h"
+#include "app/unsaved_progress.h"
 #include "app/window_settings.h"
 #include "engine/core/platform.h"
 #include "engine/render/window.h"
@@ -85,8 +87,20 @@ struct WindowGame {
 
   int end() {
     remember_window();
-    if (recorder) recorder->finish();
-    const int status = after_game ? after_game() : 0;
+    int status = 0;
+    if (recorder) {
+      try {
+        recorder->finish();
+      } catch (const replay::RecordingError& e) {
+        std::cerr << "pillion: " << e.what() << std::endl;
+        status = 1;
+      }
+    }
+    if (auto unsaved = unsaved_progress(host.prefs())) {
+      std::cerr << "pillion: " << *unsaved << std::endl;
+      status = 1;
+    }
+    if (after_game) status = after_game();
     rt.remove_system(&window.renderer());
     return status;
   }

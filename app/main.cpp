@@ -2,6 +2,8 @@
 // editor, the saved progress tool, and the list of registered types. The commands and their
 // options are the table in app/command_line.cpp; each has its run function here. A bad
 // argument gets a one-line reason, the usage, and exit status 2.
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -9,18 +11,32 @@
 #include "app/autopilot/autopilot.h"
 #include "app/command_line.h"
 #include "app/play.h"
+#include "app/engine_host.h"
 #include "app/prefs_tool.h"
-#include "app/register_all.h"
 #include "app/replay/replay_main.h"
 #include "app/scenario/scenario_main.h"
 #include "app/soak/soak.h"
 #include "engine/core/platform.h"
+#include "engine/render/capture.h"
 #include "engine/render/window.h"
+#include "game/all_types/register_all.h"
 #include "kits/ads_sdk/settings.h"
 
 namespace {
 
 using app::cli::Arguments;
+
+// Made absolute once, at start: the store, the log and every path the game hands on (a
+// screenshot it opens) then name the same folder, and a relative one is not refused.
+void make_data_dir_absolute(const app::cli::CommandSpec& command, Arguments& a) {
+  auto declared = [](const app::cli::Option& o) { return o.name == "--data-dir"; };
+  if (std::none_of(command.options.begin(), command.options.end(), declared) ||
+      !a.has("--data-dir"))
+    return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(a.text("--data-dir"), ec);
+  if (!ec) a.set("--data-dir", absolute.lexically_normal().string());
+}
 
 // --data-dir, or the user's data folder.
 std::filesystem::path data_dir(const Arguments& a) {
@@ -55,6 +71,7 @@ int run_autopilot(const Arguments& a) {
   app::autopilot::Run run;
   run.level = static_cast<int>(a.integer("--level"));
   run.settings.cruise_kmh = static_cast<float>(a.number("--speed"));
+  run.follow_guide = a.flag("--follow-guide");
   run.data_dir = a.optional_text("--data-dir");
   run.record = optional_path(a, "--record");
   run.headless = a.flag("--headless") || !engine::Window::display_available();
@@ -81,6 +98,8 @@ int run_soak(const Arguments& a) {
 }
 
 int run_editor(const Arguments& a) {
+  if (a.has("--script"))
+    return app::edit_by_script(data_dir(a), a.text("SCENE"), a.text("--script"), a.flag("--save"));
   return app::edit(data_dir(a), a.text("SCENE"));
 }
 
@@ -98,7 +117,7 @@ int run_prefs_list(const Arguments& a) {
 }
 
 int run_types(const Arguments&) {
-  app::register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   std::cout << engine::Registry::global().describe_types().dump(1) << std::endl;
   return 0;
 }
@@ -120,9 +139,16 @@ const std::map<std::string_view, int (*)(const Arguments&)> kRun = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (EFBIG) instead of killing the game: every writer
+  // checks its writes and keeps the old file whole.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::cli::ParsedCommandLine parsed =
       app::cli::parse_command_line(argc, argv, std::cout, std::cerr);
   if (parsed.exit_status) return *parsed.exit_status;
+  make_data_dir_absolute(*parsed.command, parsed.args);
+  // Screenshots: with the window's renderer, or headless with a hidden GL context.
+  app::set_picture_capture_maker(
+      [](engine::Runtime& rt) { return std::make_unique<engine::GlPictureCapture>(rt); });
   auto run = kRun.find(parsed.command->name);
   if (run == kRun.end()) {
     std::cerr << "pillion " << parsed.command->name << ": not built into this program"

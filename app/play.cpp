@@ -37,20 +37,20 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
   try {
     // On the heap, shared by the frames: in the browser they run after this call has left.
     struct Drive {
+      autopilot::Run run;
       std::optional<TempDir> temp;
-      std::optional<autopilot::Pilot> pilot;
-      autopilot::Settings settings;
+      std::unique_ptr<autopilot::Driver> pilot;
       int status = 1;
       double used = 0;
     };
     auto drive = std::make_shared<Drive>();
-    drive->settings = run.settings;
+    drive->run = run;
     if (!run.data_dir) drive->temp.emplace("pillion-autopilot");
     return run_game_window(
         run.data_dir ? std::filesystem::path(*run.data_dir) : drive->temp->path(), run.level, {},
         run.record,
         [drive](engine::Runtime& rt, bool& going) {
-          if (!drive->pilot) drive->pilot.emplace(rt, drive->settings);
+          if (!drive->pilot) drive->pilot = autopilot::make_driver(rt, drive->run);
           drive->pilot->before_frame();
           drive->used = drive->pilot->play_time();
           if (drive->pilot->outcome() != autopilot::Outcome::Playing) {
@@ -67,6 +67,24 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
   } catch (const std::exception& e) {
     std::cerr << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
     return 2;
+  }
+}
+
+int edit_by_script(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file,
+                   const std::filesystem::path& script, bool save) {
+  try {
+    HostOptions host_options;
+    host_options.headless = true;
+    host_options.data_dir = data_dir;
+    EngineHost host(host_options);
+    return engine::run_editor_script(host.runtime(), host.scenes(), scene_file, script, save,
+                                     std::cerr);
+  } catch (const engine::DataFolderBusy& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "pillion editor: " << e.what() << std::endl;
+    return 1;
   }
 }
 

@@ -28,5 +28,9 @@ int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_
 
 // 0 when the editor was closed; 1 with a message when the scene or the window cannot be opened.
 int edit(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file);
+// `pillion editor SCENE --script FILE [--save]`: the editor's commands with no window. 0 when
+// every command ran; 1 naming FILE:LINE and the reason at the first that failed.
+int edit_by_script(const std::filesystem::path& data_dir, const std::filesystem::path& scene_file,
+                   const std::filesystem::path& script, bool save);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/whole_file.h"
 
 namespace app {
 
@@ -75,24 +76,9 @@ bool save_window_settings(const std::filesystem::path& file, const WindowSetting
                {{"width", settings.width},
                 {"height", settings.height},
                 {"fullscreen", settings.fullscreen}}}};
-  std::filesystem::path temp = file;
-  temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(1) << "\n";
-    out.flush();
-    if (!out) {
-      engine::log::infof("{}: cannot be written; the window settings are not remembered",
-                         file.string());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    engine::log::infof("{}: cannot be written ({}); the window settings are not remembered",
-                       file.string(), ec.message());
-    std::filesystem::remove(temp, ec);
+  if (engine::WriteResult r = engine::write_whole_file(file, doc.dump(1) + "\n"); !r) {
+    engine::log::infof("The window settings cannot be written ({}); they are not remembered",
+                       r.error);
     return false;
   }
   return true;

@@ -1,5 +1,5 @@
-// Scenario scripts: the bytes are a script, parsed and checked against the registry of the
-// engine's own types (every command, reference and value is read; unknown game types are
+// Scenario scripts: the bytes are a script, parsed and checked against the registry of every
+// type the game registers (every command, reference and value is read; unknown types are
 // refused with a line-numbered reason). A parse never throws and never runs anything.
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_system.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/scene_types.h"
+#include "game/all_types/register_all.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_log();
-  fuzz::register_scene_types();
+  game::register_all(engine::Registry::global());
   return 0;
 }
 

@@ -10,12 +10,12 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_system.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/scene_types.h"
 #include "fuzz/json_mutator.h"
+#include "game/all_types/register_all.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::quiet_log();
-  fuzz::register_scene_types();
+  game::register_all(engine::Registry::global());
   return 0;
 }
 

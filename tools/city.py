@@ -49,6 +49,11 @@ RIVER_ROW = 300.0
 YARD_BLOCK = (250.0, 200.0)
 PARK_BLOCKS = [(-250.0, 100.0), (-150.0, 100.0), (50.0, 200.0)]
 
+# Rolling drag off the road (RollingSurface, m/s² per m/s): pavements top out near 50 km/h,
+# lawns near 25 km/h; the road has none.
+PAVEMENT_DRAG = 0.5
+LAWN_DRAG = 1.0
+
 HEDGE = 1.3  # height of the hedges that close the gaps between a block's buildings
 SQUARE_KINDS = ["A", "C", "D", "F"]
 DOWNTOWN = (0.0, 100.0)
@@ -201,8 +206,7 @@ def riverside(s, city, rng):
     hx0 = HARBOUR[0]
     for bank, edge, inward in (("South", RIVER[0], -1), ("North", RIVER[1], 1)):
         strip_z = edge + inward * 16
-        mesh(s, f"{bank}Grass", r, "box", "city_grass", ((x0 + hx0) / 2, 0.005, strip_z),
-             scale=(hx0 - x0, 0.01, 10), shadows=False)
+        lawn(s, f"{bank}Grass", r, ((x0 + hx0) / 2, 0.005, strip_z), hx0 - x0, 10)
         # Railing pieces between the bridges.
         stops = [x0] + [v for x in BRIDGES_X for v in (x - ROAD / 2 - 1.5, x + ROAD / 2 + 1.5)]
         stops += [hx0]
@@ -216,8 +220,7 @@ def riverside(s, city, rng):
             if not near_bridge:
                 k += 1
                 if k % 2:
-                    model(s, "Tree", r, "tree", "city_plain", (x, 0, strip_z + rng.uniform(-3, 3)),
-                          yaw=rng.uniform(0, 360))
+                    tree(s, r, (x, 0, strip_z + rng.uniform(-3, 3)), yaw=rng.uniform(0, 360))
                 else:
                     lamp(s, r, (x, 0, edge + inward * 1.5), 180 if inward < 0 else 0)
             x += 18
@@ -237,10 +240,25 @@ def streets(s, city, plan):
               shadows=False)
 
 
+def tree(s, parent, position, yaw):
+    """A tree (the model tools/gen_models.py draws) that the follow camera keeps clear of: a box
+    round the trunk and a ball inside the crown, for the camera only (camera_only: vehicles
+    ride through street furniture, and the navigation mesh does not see it)."""
+    t = model(s, "Tree", parent, "tree", "city_plain", position, yaw=yaw)
+    comp(t, "BoxCollider", is_trigger=False, camera_only=True, center=[0, 1.2, 0],
+         size=[0.4, 2.4, 0.4])
+    comp(t, "SphereCollider", is_trigger=False, camera_only=True, center=[0, 3.6, 0],
+         radius=1.4)
+    return t
+
+
 def lamp(s, parent, at, yaw):
     """A street lamp whose arm reaches over the road (toward +z turned by yaw), with a small
-    warm lamp under its head."""
+    warm lamp under its head. The follow camera keeps clear of its post (camera_only, as for
+    trees)."""
     post = model(s, "Lamp", parent, "lamp_post", "city_plain", at, yaw=yaw)
+    comp(post, "BoxCollider", is_trigger=False, camera_only=True, center=[0, 3.2, 0],
+         size=[0.3, 6.4, 0.3])
     light = s.obj("Light", post, position=(0, 6.0, 1.2))
     comp(light, "Light", type=POINT, color=[1.0, 0.82, 0.55, 1], intensity=1.4, range=16.0,
          spot_angle=30.0, shadows=False)
@@ -269,8 +287,7 @@ def street_furniture(s, city, plan, rng):
                     continue
                 lamp(s, lamps, (p[0], KERB, p[2]), yaw)
                 if not tunnel_covers(tree_at) and k < 2:
-                    model(s, "Tree", trees, "tree", "city_plain",
-                          (tree_at[0], KERB, tree_at[2]), yaw=rng.uniform(0, 360))
+                    tree(s, trees, (tree_at[0], KERB, tree_at[2]), yaw=rng.uniform(0, 360))
 
 
 def tunnel_covers(p):
@@ -283,7 +300,18 @@ def block_base(s, parent, cx, cz):
     base = model(s, "Pavement", parent, "block_base", "city_paving", (cx, 0, cz), shadows=False)
     comp(base, "BoxCollider", is_trigger=False, center=[0, KERB / 2, 0],
          size=[BLOCK, KERB, BLOCK])
+    comp(base, "RollingSurface", drag=PAVEMENT_DRAG)
     return base
+
+
+def lawn(s, name, parent, centre, width, depth):
+    """Grass a vehicle can ride on, slowly: a drawn slab 1 cm thick with a collider of its own
+    that carries the lawn's rolling drag."""
+    g = mesh(s, name, parent, "box", "city_grass", centre, scale=(width, 0.01, depth),
+             shadows=False)
+    comp(g, "BoxCollider", is_trigger=False, center=[0, 0, 0], size=[1, 1, 1])
+    comp(g, "RollingSurface", drag=LAWN_DRAG)
+    return g
 
 
 def building(s, parent, rng, kind, centre, yaw, name):
@@ -377,19 +405,17 @@ def courtyard(s, parent, rng, cx, cz, half):
     mesh(s, "Courtyard", parent, "box", "city_grass", (cx, KERB + 0.005, cz),
          scale=(half * 2 + 8, 0.01, half * 2 + 8), shadows=False)
     for _ in range(4):
-        model(s, "Tree", parent, "tree", "city_plain",
-              (cx + rng.uniform(-half, half), KERB, cz + rng.uniform(-half, half)),
-              yaw=rng.uniform(0, 360))
+        tree(s, parent, (cx + rng.uniform(-half, half), KERB, cz + rng.uniform(-half, half)),
+             yaw=rng.uniform(0, 360))
 
 
 def park_block(s, parent, rng, cx, cz, number):
     inner = BLOCK / 2 - PAVEMENT
-    mesh(s, f"Park{number}", parent, "box", "city_grass", (cx, KERB + 0.005, cz),
-         scale=(inner * 2, 0.01, inner * 2), shadows=False)
+    lawn(s, f"Park{number}", parent, (cx, KERB + 0.005, cz), inner * 2, inner * 2)
     for k in range(18):
         x = cx + rng.uniform(-inner + 3, inner - 3)
         z = cz + rng.uniform(-inner + 3, inner - 3)
-        model(s, "Tree", parent, "tree", "city_plain", (x, KERB, z), yaw=rng.uniform(0, 360))
+        tree(s, parent, (x, KERB, z), yaw=rng.uniform(0, 360))
 
 
 def container_yard(s, parent, rng, cx, cz):
@@ -478,7 +504,7 @@ def tunnel(s, city, rng):
     for k in range(16):
         x = TUNNEL_X + rng.uniform(-width / 2 + 3, width / 2 - 3)
         z = zc + rng.uniform(-length / 2 + 4, length / 2 - 4)
-        model(s, "Tree", t, "tree", "city_plain", (x, top + 0.1, z), yaw=rng.uniform(0, 360))
+        tree(s, t, (x, top + 0.1, z), yaw=rng.uniform(0, 360))
 
 
 # --- the whole city --------------------------------------------------------------------------

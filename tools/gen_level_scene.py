@@ -26,13 +26,14 @@ tools/bake-navmeshes.sh after.
 import os
 
 import city
+import guide_hud
 import hand_edits
 import level_layouts
 import vehicle_looks
 import level_traffic
 from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
-                       canvas, comp, cref, image, mesh, promo_titles, rect, ref, source,
-                       stretch, text, write_png, write_rider_textures, write_scene)
+                       canvas, comp, cref, image, level_time_limits, mesh, promo_titles, rect,
+                       ref, source, stretch, text, write_png, write_rider_textures, write_scene)
 
 SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
 
@@ -40,11 +41,6 @@ SPAWN = (0.0, 0.55, 0.0)  # where the player's vehicle starts, facing +z
 # barriers stand along it.
 GROUND_CENTRE = ((city.BOUNDS[0] + city.BOUNDS[1]) / 2, (city.BOUNDS[2] + city.BOUNDS[3]) / 2)
 GROUND_HALF = (city.BOUNDS[1] - city.BOUNDS[0]) / 2
-
-# Time limit of each level in seconds, as G_manager's time table gives it (level 1 first). A
-# level's energy bar lasts as long as its clock, so the bar never ends a level before the clock
-# could.
-LEVEL_TIME = [90, 90, 60, 120, 120, 120, 120, 100, 90, 90]
 
 # The game's shared sounds (tools/make_sounds.py).
 MUSIC = "sounds/music_level.ogg"
@@ -65,6 +61,7 @@ MARK = [0.85, 0.85, 0.9, 1]
 BAR_BACK_DARK = [0.2, 0.2, 0.25, 1]
 GAUGE = [0.3, 0.85, 0.45, 1]
 BAR_FILL = [0.95, 0.8, 0.15, 1]
+REASON = [1.0, 0.78, 0.35, 1]
 
 
 # --- the edge of the world --------------------------------------------------------------------
@@ -102,6 +99,8 @@ def world_edges(s, centre, half):
 
 # --- the player's vehicles, cameras and controls --------------------------------------------
 
+WALK_TURN_RATE = 45.0  # degrees per second on the spot at full steering
+
 VEHICLES = [  # (length, top speed km/h): the dearer, the faster
     (2.0, 90.0),
     (2.1, 105.0),
@@ -137,8 +136,10 @@ def vehicle(s, parent, index, length, top_speed):
         wheels[wname] = w
     model, _ = vehicle_looks.vehicle_look(s, v, index)
     pillion_passenger(s, v, model, index)
+    # A rider nosed into a wall walks the vehicle round on the spot (walk_turn_rate).
     comp(v, "CarController", front_wheels=[cref(wheels["FrontWheel"], "WheelCollider")],
-         rear_wheels=[cref(wheels["RearWheel"], "WheelCollider")], top_speed=top_speed)
+         rear_wheels=[cref(wheels["RearWheel"], "WheelCollider")], top_speed=top_speed,
+         walk_turn_rate=WALK_TURN_RATE)
     comp(v, "BikeControl", front_wheel=cref(wheels["FrontWheel"], "WheelCollider"),
          rear_wheel=cref(wheels["RearWheel"], "WheelCollider"), lean_model=ref(model),
          engine_sound=cref(v, "AudioSource"), top_speed=top_speed)
@@ -259,6 +260,67 @@ def dashboard(s, parent):
     return {"needle": needle, "bar": bar, "speed": speed, "gear": gear}
 
 
+# --- the parking gauge ----------------------------------------------------------------------
+
+GAUGE_SPRITES = {"ring": "textures/hud/gauge_ring.png", "frame": "textures/hud/gauge_frame.png"}
+# Radii of the ring's band, as parts of the sprite's half width.
+RING_OUTER, RING_INNER = 0.9, 0.64
+
+
+def write_gauge_sprites(assets, size=128, samples=3):
+    """The gauge's ring (white, tinted by the Image) and its frame: a dark disc with a dark
+    track under the ring and light rims at both of its edges (supersampled for smooth edges)."""
+    def draw(path, shade):
+        def pixel(px, py):
+            c = a = 0.0
+            for i in range(samples):
+                for j in range(samples):
+                    x = (px + (i + 0.5) / samples) / size * 2 - 1
+                    y = (py + (j + 0.5) / samples) / size * 2 - 1
+                    grey, alpha = shade((x * x + y * y) ** 0.5)
+                    c += grey * alpha
+                    a += alpha
+            n = samples * samples
+            return (int(c / a * 255) if a else 0,) * 3 + (int(a / n * 255),)
+        write_png(os.path.join(assets, path), size, size, pixel, alpha=True)
+
+    def ring(r):
+        return (1.0, 1.0) if RING_INNER <= r <= RING_OUTER else (0.0, 0.0)
+
+    def frame(r):
+        if r > 1.0:
+            return (0.0, 0.0)
+        if r > RING_OUTER + 0.02 or RING_INNER - 0.06 <= r < RING_INNER - 0.02:
+            return (0.92, 1.0)  # the rims
+        if RING_INNER - 0.02 <= r <= RING_OUTER + 0.02:
+            return (0.08, 0.75)  # the track the fill runs along
+        return (0.06, 0.85)  # the middle
+    draw(GAUGE_SPRITES["ring"], ring)
+    draw(GAUGE_SPRITES["frame"], frame)
+
+
+def park_gauge(s, hud):
+    """The parking gauge: a ring that fills (the parking zones' park_image, shown while they
+    fill it) over a framed track, with its label on a plate below, standing on the screen
+    above the parking area (ParkGaugeFrame). The frame comes first so the ring is drawn over
+    it."""
+    frame = s.obj("ParkGaugeFrame", hud)
+    rect(frame, 0, 60, 156, 156)
+    image(frame, [1, 1, 1, 1], raycast=False, sprite=GAUGE_SPRITES["frame"], enabled=False)
+    gauge = s.obj("ParkGauge", hud, active=False)
+    rect(gauge, 0, 60, 156, 156)
+    image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0,
+          sprite=GAUGE_SPRITES["ring"])
+    plate = s.obj("Label", gauge)
+    rect(plate, 0, -102, 170, 38)
+    image(plate, HUD_BACK, raycast=False)
+    label = s.obj("Text", plate)
+    stretch(label)
+    text(label, "PARKING", 24)
+    comp(frame, "ParkGaugeFrame", gauge=ref(gauge), fallback=[0, 60])
+    return gauge
+
+
 # --- the scene --------------------------------------------------------------------------------
 
 def build(assets):
@@ -307,14 +369,10 @@ def build(assets):
              GearText=cref(dash["gear"], "Text"))
     ui.button("PauseButton", gameplay, "II", -65, -65, "Pause", w=90, h=90, colour=BUTTON_DARK,
               anchor=(1, 1), size=40)
+    # The route guide: pointer, distance and objective at the top, the corner map at the right.
+    guide_hud.build(s, manager, gameplay)
 
-    gauge = s.obj("ParkGauge", hud, active=False)
-    rect(gauge, 0, 170, 150, 150)
-    image(gauge, GAUGE, raycast=False, fill_method=RADIAL_FILL, fill_amount=0.0)
-    # The label sits under the ring, clear of the fill.
-    gauge_label = s.obj("Text", gauge)
-    rect(gauge_label, 0, -100, 240, 36)
-    text(gauge_label, "PARKING", 24)
+    gauge = park_gauge(s, hud)
 
     # The full-screen fade of the passenger ride: drawn only while its Image is enabled, and
     # never takes a touch.
@@ -334,6 +392,9 @@ def build(assets):
 
     failed = ui.panel("FailedPanel", hud, False)
     ui.label("Title", failed, "LEVEL FAILED", 0, 200, w=700, size=60)
+    # Why: FailureReason fills the line when the panel shows.
+    reason = ui.label("Reason", failed, "", 0, 135, w=900, size=34, colour=REASON)
+    comp(reason, "FailureReason")
     ui.button("Retry", failed, "RETRY", 0, 40, "GamePlay_Restart")
     ui.button("MainMenu", failed, "MAIN MENU", 0, -60, "Mainmenu")
 
@@ -364,8 +425,10 @@ def build(assets):
     panels = {"failed": failed, "gameplay": gameplay, "vkit_canvas": vkit_canvas}
 
     level_manager = s.obj("LevelManager")
+    # A level's energy bar lasts as long as its clock (the game's time table), so the bar never
+    # ends a level before the clock could.
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,
-                                   bikes + [cams["follow"], cams["car"]], LEVEL_TIME)
+                                   bikes + [cams["follow"], cams["car"]], level_time_limits())
     add_traffic(s, levels, bikes)
     add_daylight(s, levels, sun)
     comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
@@ -453,6 +516,8 @@ def main():
     write_scene(assets, "level.json", doc)
     write_rider_textures(assets)
     write_control_sprites(assets)
+    write_gauge_sprites(assets)
+    guide_hud.write_sprites(assets)
 
 
 if __name__ == "__main__":

@@ -42,6 +42,8 @@ LOCK = [0.05, 0.05, 0.07, 0.85]
 LEVEL_LOCK = [0.16, 0.17, 0.21, 1]  # opaque: the locked level's own number is drawn on it
 LOCKED_NUMBER = [0.5, 0.52, 0.58, 1]
 BAR_FILL = [0.3, 0.85, 0.45, 1]
+OWNED_COLOUR = [0.45, 0.95, 0.55, 1]
+DONE_COLOUR = [0.2, 0.62, 0.3, 1]
 ON_COLOUR = [0.3, 0.85, 0.45, 1]
 OFF_COLOUR = [0.85, 0.3, 0.3, 1]
 
@@ -102,6 +104,29 @@ def price_backdrop(s, panel):
     back = s.obj("PriceBack", panel)
     rect(back, -5, -220, 330, 50)
     image(back, [0.08, 0.09, 0.13, 0.75], raycast=False)
+
+
+def ownership_badges(s, ui, panel, manager, characters):
+    """"OWNED" (or "FREE") in the place of the price while the item on show is owned (or free and
+    not yet taken); GarageOwnership reads the saved keys and hides the price row meanwhile."""
+    owned = ui.label("Owned", panel, "OWNED", -5, -220, w=320, size=30, colour=OWNED_COLOUR)
+    owned["active"] = False
+    free = ui.label("Free", panel, "FREE", -5, -220, w=320, size=30, colour=OWNED_COLOUR)
+    free["active"] = False
+    row = [o for o in panel["children"] if o["name"] in ("PriceLabel", "Price")]
+    comp(panel, "GarageOwnership", garage=cref(manager, "Menumanager"), characters=characters,
+         price_row=[ref(o) for o in row], owned_badge=ref(owned), free_badge=ref(free))
+
+
+def done_mark(s, button, size):
+    """A green "DONE" strip across the foot of a completed level's button (LevelDoneMarks)."""
+    mark = s.obj("Done", button, active=False)
+    rect(mark, 0, -size / 2 + 16, size - 8, 28)
+    image(mark, DONE_COLOUR, raycast=False)
+    caption = s.obj("Text", mark)
+    stretch(caption)
+    text(caption, "DONE", 18)
+    return mark
 
 
 def showroom_lights(s, stage):
@@ -267,6 +292,7 @@ def build(assets):
         stretch(bar)
         image(bar, BAR_FILL, raycast=False, fill_method=HORIZONTAL_FILL, fill_amount=0.5)
         bars[name] = bar
+    ownership_badges(s, ui, vehicles, manager, characters=False)
     lock = locked_picture(s, "Lock", vehicles, 0, -110, 120, raycast=False)
     vehicle_message = message_box(s, vehicles, VEHICLE_MESSAGE)
 
@@ -285,6 +311,7 @@ def build(assets):
                                size=30)
     ui.label("CashLabel", characters, "CASH", 450, 310, w=140, size=26)
     character_cash = ui.label("Cash", characters, "0", 570, 310, w=160, size=30)
+    ownership_badges(s, ui, characters, manager, characters=True)
     character_lock = locked_picture(s, "Lock", characters, 0, -110, 120, raycast=False)
     character_message = message_box(s, characters, CHARACTER_MESSAGE)
 
@@ -296,9 +323,12 @@ def build(assets):
     grid = s.obj("Levels", levels)
     rect(grid, 0, 10, 1000, 360)
     spots = [(-400 + (i % 5) * 200, 90 - (i // 5) * 180) for i in range(10)]
+    marks = []
     for i, (x, y) in enumerate(spots):
-        ui.button(f"Level{i + 1}", grid, str(i + 1), x, y, "levelselection", i, w=150, h=150,
-                  size=54)
+        b = ui.button(f"Level{i + 1}", grid, str(i + 1), x, y, "levelselection", i, w=150,
+                      h=150, size=54)
+        marks.append(done_mark(s, b, 150))
+    comp(grid, "LevelDoneMarks", marks=[ref(o) for o in marks])
     lock_pictures = []
     for i in range(1, 10):
         x, y = spots[i]

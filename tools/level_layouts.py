@@ -9,7 +9,8 @@ tools/level_routes.py gives it:
 - level 6 ends inside a container in the harbour's container yard, whose doors open as the
   player drives up; level 8 runs through the tunnel (its two portals change the camera view)
   against an energy bar that lasts as long as its clock;
-- every layout has the river and harbour water, a roadworks game-over zone past its first turn,
+- every layout has the river and harbour water, a roadworks game-over zone in a street off its
+  route (at its first turn that has one),
   its start point, spinning coins and bobbing turn arrows along its route and a traffic road
   (add_route).
 """
@@ -18,7 +19,7 @@ import math
 
 import city
 from level_routes import LANE, ROUTES, add_route, objective_pose
-from scene_kit import canvas, comp, cref, filled_slider, mesh, ref, source, stretch, text
+from scene_kit import comp, cref, filled_slider, mesh, ref, source, stretch, text
 from vehicle_looks import passenger_look
 
 FINISH = "sounds/level_complete.wav"
@@ -31,6 +32,7 @@ VEHICLE_REST_HEIGHT = 0.35
 def materials():
     return {
         "park_area": {"color": [1, 1, 1, 1], "transparent": False},
+        "park_outline": {"color": [1.0, 0.82, 0.1, 1], "emission": [0.6, 0.45, 0.05, 1]},
         "marker_pick": {"color": [0.2, 0.6, 1.0, 1], "emission": [0.1, 0.3, 0.5, 1]},
         "marker_drop": {"color": [1.0, 0.8, 0.2, 1], "emission": [0.5, 0.4, 0.1, 1]},
         "finish": {"color": [0.2, 0.9, 0.3, 0.45], "transparent": True},
@@ -105,6 +107,7 @@ def passenger_level(s, layout, n, gauge, fade, cams):
     area = s.obj("ParkArea", layout, position=(pickup[0], 0.02, pickup[1]),
                  rotation=(0, pickup_heading, 0), scale=area_scale)
     comp(area, "MeshRenderer", mesh="box", cast_shadows=False, material="park_area")
+    outline(s, area, area_scale)
     # Each half is 3.6 x 2 x 3.85 m, one from each end of the 6 m area; they overlap by 1.8 m
     # in the middle, so a vehicle parked at the middle, or at the middle of either half, is
     # inside both, and one parked at an end is inside one only. Sizes and offsets are divided
@@ -170,6 +173,20 @@ def passenger_level(s, layout, n, gauge, fade, cams):
     return area
 
 
+def outline(s, area, area_scale, line=0.18):
+    """A bright line round the parking area's edge, just over its top, so the zone reads as a
+    marked bay. Children of the area (which the passenger ride moves), so sizes are divided by
+    its scale."""
+    sx, sy, sz = area_scale
+    lift = 0.5 + 0.006 / sy  # a few millimetres over the top face
+    for name, pos, scale in (
+            ("EdgeLeft", (-0.5 + line / 2 / sx, lift, 0), (line / sx, 0.01 / sy, 1)),
+            ("EdgeRight", (0.5 - line / 2 / sx, lift, 0), (line / sx, 0.01 / sy, 1)),
+            ("EdgeFront", (0, lift, 0.5 - line / 2 / sz), (1, 0.01 / sy, line / sz)),
+            ("EdgeBack", (0, lift, -0.5 + line / 2 / sz), (1, 0.01 / sy, line / sz))):
+        mesh(s, name, area, "box", "park_outline", pos, scale=scale, shadows=False)
+
+
 def container(s, layout, n):
     """Level 6's container at the end of the yard's lane, its doors toward the rider: they
     and the lift open (their animators are switched on) as the player drives up, and the
@@ -212,16 +229,21 @@ def tunnel_triggers(s, layout):
 
 
 def energy_bar(s, layout, panels, seconds):
-    """A bar in the top-left corner that drains in `seconds` and fails the level when empty."""
-    energy_canvas = canvas(s, "EnergyCanvas", sort_order=1, parent=layout)
-    bar = filled_slider(s, "EnergyBar", energy_canvas, 190, -40, 300, 28, BAR_FILL, 1.0,
+    """A bar in the top-left corner that drains in `seconds` and fails the level when empty.
+    The bar itself is in the HUD's in-play part ("GamePlay"), so it goes with the rest of the
+    HUD under the pause and result panels; the layout's "EnergyCanvas" carries its Energy_Bar
+    and shows the bar while the layout is active (ShownWithLayout)."""
+    holder = s.obj("EnergyCanvas", layout)
+    bar = filled_slider(s, "EnergyBar", panels["gameplay"], 190, -40, 300, 28, BAR_FILL, 1.0,
                         anchor=(0, 1))
+    bar["active"] = False
     label = s.obj("Label", bar)
     stretch(label)
     text(label, "ENERGY", 20)
-    comp(energy_canvas, "Energy_Bar", energybar=cref(bar, "Slider"),
+    comp(holder, "Energy_Bar", energybar=cref(bar, "Slider"),
          levelfailed=ref(panels["failed"]), gameplay=ref(panels["gameplay"]),
          vkit_canvas=ref(panels["vkit_canvas"]), full_bar_seconds=float(seconds))
+    comp(holder, "ShownWithLayout", shown=[ref(bar)])
 
 
 def layouts(s, parent, gauge, fade, cams, panels, carried, level_time):

@@ -14,18 +14,20 @@ What add_route() puts under a layout:
 - "RouteCoins/Coin_k": coins spinning (Rotate_coin) over the lane every COIN_STEP metres;
   "RouteArrows/Arrow_k": an arrow bobbing (Arrow_Updown) on the pavement at the corner of
   every turn, pointing the new way;
-- "Hazards": the river and harbour water triggers, and a roadworks game-over zone at the
-  route's first turn, in the street that leads away from the goal (wrong_way).
+- "Hazards": the river and harbour water triggers, and a roadworks game-over zone in a street
+  that leads away from the goal at the route's first turn that has one, never in the street the
+  route itself takes (wrong_way).
 
 check_times() prints, for every level, the route length and the time a fair rider needs at
-30 and 40 km/h (plus the passenger ride's fixed waits), against the level's time limit, and
-fails when a level could not be finished at 30 km/h with a fifth of its time to spare.
+30 and 40 km/h (plus the passenger ride's fixed waits), against the level's time limit in the
+game's time table (`pillion types`: G_manager.time_limits), and fails when a level could not
+be finished at 30 km/h with a fifth of its time to spare.
 """
 
 import math
 
 import city
-from scene_kit import comp, mesh, source
+from scene_kit import comp, level_time_limits, mesh, source
 
 LANE = 3.0
 POINT_STEP = 10.0
@@ -38,8 +40,6 @@ ARROW_HEIGHT = 2.2  # the arrow component bobs it between here and 1.2 m
 ARROW_SETBACK = 2.0  # from the kerb, onto the pavement
 COIN_SIDE = 1.2  # right of the lane's middle, so the rider never hides the next coin
 
-# The level time table of the level controller (seconds), by level.
-TIME_LIMITS = {1: 90, 2: 90, 3: 60, 4: 120, 5: 120, 6: 120, 7: 120, 8: 100, 9: 90, 10: 90}
 # The fixed waits of a passenger ride (s): the gauge at each zone (~1 s each), the passenger's
 # walk of about 2.4 m at 0.4 m/s, the fade and its 2 s, the drop-off's 2 s of black and 3 s
 # of walking away.
@@ -199,7 +199,15 @@ def add_route(s, layout, n, carried, materials):
         comp(arrow, "Arrow_Updown")
 
     hazards(s, layout, route)
-    materials.update({"roadworks": {"color": [0.9, 0.15, 0.1, 0.45], "transparent": True}})
+    materials.update({
+        "roadworks": {"color": [0.9, 0.15, 0.1, 0.45], "transparent": True},
+        # Bright enough to read at dusk too.
+        "barrier_red": {"color": [0.9, 0.1, 0.08, 1], "emission": [0.35, 0.03, 0.02, 1]},
+        "barrier_white": {"color": [1, 1, 1, 1], "emission": [0.35, 0.35, 0.35, 1]},
+        "barrier_leg": {"color": [0.15, 0.15, 0.17, 1]},
+        "barrier_lamp": {"color": [1.0, 0.6, 0.1, 1], "emission": [1.0, 0.55, 0.1, 1]},
+        "sign_red": {"color": [0.85, 0.08, 0.06, 1], "emission": [0.3, 0.02, 0.02, 1]},
+    })
 
 
 def first_turn(route):
@@ -210,28 +218,48 @@ def first_turn(route):
 
 
 def wrong_way(route):
-    """Where a level's roadworks go: just into the street that leads away from the goal at the
-    route's first turn (the opposite turn, or straight on when that leads away), so a rider who
-    takes the wrong way there meets them, and no shortest way to the goal runs through them.
-    Returns the zone's centre and its heading (along that street)."""
+    """Where a level's roadworks go: just into a street that leads away from the goal at the
+    route's first turn that has one (the opposite turn, or straight on when that leads away),
+    never the street the route goes on with (nor one back toward the start, where a way as
+    short as the route's may come up), so a rider who takes the wrong way there meets them, and
+    no shortest way to the goal runs through them. Returns the zone's centre and its heading
+    (along that street), or None when no turn of the route has another street."""
     plan = city.street_plan()
+    goal = route[-1]
     k = first_turn(route)
-    corner, goal = route[k], route[-1]
-    came = (route[k - 1][0] - corner[0], route[k - 1][1] - corner[1])
-    best = None
-    for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-        if d[0] * came[0] + d[1] * came[1] > 0:
-            continue  # back the way the route came
-        mid = (corner[0] + d[0] * city.SPACING / 2, corner[1] + d[1] * city.SPACING / 2)
-        if not plan.has_segment(*mid):
-            continue
-        away = d[0] * (goal[0] - corner[0]) + d[1] * (goal[1] - corner[1])
-        if best is None or away < best[0]:
-            best = (away, d)
-    d = best[1]
-    ahead = city.ROAD / 2 + 7.0
-    at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
-    return at, heading_of(corner, at)
+    while k is not None and k < len(route) - 1:
+        corner = route[k]
+        came = (route[k - 1][0] - corner[0], route[k - 1][1] - corner[1])
+        goes = (route[k + 1][0] - corner[0], route[k + 1][1] - corner[1])
+        start = (route[0][0] - corner[0], route[0][1] - corner[1])
+        best = None
+        for d in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            if d[0] * came[0] + d[1] * came[1] > 0:
+                continue  # back the way the route came
+            if d[0] * goes[0] + d[1] * goes[1] > 0:
+                continue  # the way the route goes on
+            if d[0] * start[0] + d[1] * start[1] > 0:
+                continue  # back toward the start: a shortest way may come up that street
+            mid = (corner[0] + d[0] * city.SPACING / 2, corner[1] + d[1] * city.SPACING / 2)
+            if not plan.has_segment(*mid):
+                continue
+            away = d[0] * (goal[0] - corner[0]) + d[1] * (goal[1] - corner[1])
+            if best is None or away < best[0]:
+                best = (away, d)
+        if best is not None:
+            d = best[1]
+            ahead = city.ROAD / 2 + 7.0
+            at = (corner[0] + d[0] * ahead, corner[1] + d[1] * ahead)
+            return at, heading_of(corner, at)
+        k = next_turn(route, k)
+    return None
+
+
+def next_turn(route, k):
+    for j in range(k + 1, len(route) - 1):
+        if abs(heading_of(route[j - 1], route[j]) - heading_of(route[j], route[j + 1])) > 1:
+            return j
+    return None
 
 
 def hazards(s, layout, route):
@@ -247,27 +275,57 @@ def hazards(s, layout, route):
         comp(w, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=list(size))
         comp(w, "Water_collision")
         source(w, "sounds/splash.wav")
-    at, yaw = wrong_way(route)
+    roadworks = wrong_way(route)
+    if roadworks is None:
+        return
+    at, yaw = roadworks
     over = s.obj("GameOverZone", h, position=(at[0], 0.5, at[1]), rotation=(0, yaw, 0))
     comp(over, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=[city.ROAD - 1, 2.0, 6.0])
     comp(over, "GameOver")
     source(over, "sounds/level_failed.wav")
     mesh(s, "Marker", over, "box", "roadworks", (0, -0.47, 0), scale=(city.ROAD - 1, 0.04, 6.0),
          shadows=False)
-    for i in range(5):
-        mesh(s, f"Cone{i + 1}", over, "models/traffic_cone.gltf", "city_plain",
-             (-4.5 + i * 2.25, -0.5, -3.2))
+    roadworks_barriers(s, over, city.ROAD - 1, 6.0)
+
+
+def roadworks_barriers(s, zone, width, depth):
+    """What closes the street where the roadworks are: a red and white striped barrier across
+    each end of the zone and a no-entry sign facing the rider who comes up to it, all inside
+    the zone (drawn only, no colliders: riding into them is touching the zone). The zone's
+    origin is 0.5 m above the road."""
+    y0 = -0.5
+    for end, z in (("Near", -depth / 2 + 0.3), ("Far", depth / 2 - 0.3)):
+        b = s.obj(f"Barrier{end}", zone, position=(0, y0, z))
+        stripes = int(width)
+        for i in range(stripes):
+            x = -width / 2 + (i + 0.5) * width / stripes
+            colour = "barrier_red" if i % 2 == 0 else "barrier_white"
+            mesh(s, f"Stripe{i + 1}", b, "box", colour, (x, 1.0, 0),
+                 scale=(width / stripes, 0.32, 0.08))
+        for side in (-1, 1):
+            mesh(s, "Leg", b, "box", "barrier_leg", (side * (width / 2 - 0.4), 0.55, 0),
+                 scale=(0.1, 1.1, 0.5))
+            mesh(s, "Lamp", b, "box", "barrier_lamp", (side * (width / 2 - 0.4), 1.25, 0),
+                 scale=(0.18, 0.18, 0.18), shadows=False)
+    sign = s.obj("NoEntrySign", zone, position=(0, y0, -depth / 2 + 0.1))
+    mesh(s, "Post", sign, "box", "barrier_leg", (0, 1.1, 0.05), scale=(0.1, 2.2, 0.1))
+    mesh(s, "Disc", sign, "cylinder", "sign_red", (0, 2.0, 0), rotation=(90, 0, 0),
+         scale=(1.0, 0.04, 1.0))
+    mesh(s, "Bar", sign, "box", "barrier_white", (0, 2.0, -0.06), scale=(0.62, 0.16, 0.02),
+         shadows=False)
 
 
 # --- the time check --------------------------------------------------------------------------
 
 def check_times():
+    """Every level against its limit in the game's time table (read from the built game)."""
+    limits = level_time_limits()
     print("level  kind    route m  limit s  at 30 km/h  at 40 km/h  spare at 30")
     ok = True
     for n, plan in ROUTES.items():
         metres = route_length(n)
         waits = RIDE_WAITS if plan["kind"] == "ride" else 0.0
-        limit = TIME_LIMITS[n]
+        limit = limits[n - 1]
         t30 = metres / (30 / 3.6) + waits
         t40 = metres / (40 / 3.6) + waits
         spare = 1 - t30 / limit

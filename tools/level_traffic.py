@@ -40,6 +40,13 @@ MATERIALS = {
     "sweeper": {"color": [0.95, 0.45, 0.1, 1]},
 }
 
+# Height of the traffic's obstacle rays over the drivers' origins. A navigation agent stands
+# 0.2 m above the road (its mesh's surface), so the rays pass 0.6 m above the road, the middle
+# of what every vehicle the player drives stands in there: its body and sensor boxes reach
+# from 0.15 to 1.05 m above the road at rest (player_sensors), and 0.15 m more on a pavement.
+# Higher, a stopped bike slipped under a car's ray and was shoved along.
+RAY_HEIGHT = 0.4
+
 # (name, length, width, height, model (tools/gen_models.py), agent radius)
 TEMPLATES = [
     ("Sedan", 4.2, 1.8, 1.4, "car_sedan", 0.8),
@@ -82,8 +89,8 @@ def car_templates(s):
              height=height, base_offset=0.0, update_rotation=True)
         # No NavigationScript: the spawner gives each copy its driver, so only the cars on the
         # road are drivers (a template that carried one would count as a car that never drives).
-        # The ray looks ahead from just in front of the bumper, at the height of a bike's rider.
-        s.obj("RayCast_Point", t, position=(0, 0.9, length / 2 + 0.3))
+        # The ray looks ahead from just in front of the bumper.
+        s.obj("RayCast_Point", t, position=(0, RAY_HEIGHT, length / 2 + 0.3))
         mesh(s, "Body", t, f"models/{model}.gltf", "city_plain", (0, 0, 0))
         templates.append(t)
     return templates
@@ -172,7 +179,7 @@ def pavement_sweeper(s, layout, x, zs):
     solid_to_the_player(sweeper, length, width, height)
     comp(sweeper, "NavMeshAgent", speed=4.0, angular_speed=120.0, acceleration=6.0, radius=0.6,
          height=height, base_offset=0.0, update_rotation=True)
-    ray = s.obj("RayCast_Point", sweeper, position=(-width / 2 - 0.2, 0.9, 0))
+    ray = s.obj("RayCast_Point", sweeper, position=(-width / 2 - 0.2, RAY_HEIGHT, 0))
     vehicle_body(s, sweeper, length, width, height, "sweeper")
     route = s.obj("SweeperRoute", layout)
     points = [s.obj(f"Point{i + 1}", route, position=(x, 0, z)) for i, z in enumerate(zs)]

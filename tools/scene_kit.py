@@ -206,7 +206,12 @@ def mesh(scene, name, parent, shape, material, position=(0, 0, 0), rotation=(0, 
 
 # --- output -------------------------------------------------------------------------------
 
-_pillion = None  # the built game, which lists the registered types
+# The built game, which lists the registered types: --pillion, else $PILLION, else the release
+# build of this tree.
+_pillion = os.path.abspath(os.environ.get(
+    "PILLION", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "release",
+                            "app", "pillion")))
+_types = None  # what it listed, read once
 
 
 def assets_dir(description):
@@ -216,21 +221,36 @@ def assets_dir(description):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--assets", default=os.path.join(here, "..", "assets"))
-    parser.add_argument("--pillion", default=os.environ.get(
-        "PILLION", os.path.join(here, "..", "build", "release", "app", "pillion")))
+    parser.add_argument("--pillion", default=_pillion)
     args = parser.parse_args()
     _pillion = os.path.abspath(args.pillion)
     return os.path.abspath(args.assets)
 
 
 def registered_types():
-    """What `pillion types` prints: every type's fields with their kinds and enum names."""
+    """What `pillion types` prints: every type's fields with their kinds and enum names, and
+    the game's constants."""
+    global _types
+    if _types is None:
+        try:
+            out = subprocess.run([_pillion, "types"], check=True, capture_output=True, text=True)
+        except (OSError, subprocess.CalledProcessError) as e:
+            sys.exit(f"cannot list the registered types with {_pillion} ({e}); "
+                     "build the game first (make build) or name it with --pillion")
+        _types = json.loads(out.stdout)
+    return _types
+
+
+def level_time_limits():
+    """The level time table the level controller plays by (seconds, level 1 first), as the game
+    lists it: G_manager's constant time_limits. The one copy of it is in the game."""
     try:
-        out = subprocess.run([_pillion, "types"], check=True, capture_output=True, text=True)
-    except (OSError, subprocess.CalledProcessError) as e:
-        sys.exit(f"cannot list the registered types with {_pillion} ({e}); "
-                 "build the game first (make build) or name it with --pillion")
-    return json.loads(out.stdout)
+        limits = registered_types()["G_manager"]["statics"]["time_limits"]["value"]
+    except (KeyError, TypeError):
+        sys.exit(f"{_pillion} lists no G_manager.time_limits; rebuild the game (make build)")
+    if len(limits) != 10 or not all(isinstance(t, (int, float)) and t > 0 for t in limits):
+        sys.exit(f"G_manager.time_limits from {_pillion} is not ten positive times: {limits}")
+    return [float(t) for t in limits]
 
 
 def check_enum_names(doc, types):
@@ -252,11 +272,33 @@ def check_enum_names(doc, types):
     walk(doc["objects"], "")
 
 
+def float32_text(x):
+    """x as the game holds it (a 32-bit float), as the shortest number that reads back to the
+    same float: the number the editor writes when it saves the value, so a scene saved by the
+    editor and one written here agree, and a re-run with nothing changed changes nothing."""
+    as_float32 = struct.unpack("f", struct.pack("f", x))[0]
+    for digits in range(1, 10):
+        shorter = float("%.*g" % (digits, as_float32))
+        if struct.unpack("f", struct.pack("f", shorter))[0] == as_float32:
+            return shorter
+    return as_float32
+
+
+def with_float32_numbers(value):
+    if isinstance(value, float):
+        return float32_text(value)
+    if isinstance(value, list):
+        return [with_float32_numbers(v) for v in value]
+    if isinstance(value, dict):
+        return {k: with_float32_numbers(v) for k, v in value.items()}
+    return value
+
+
 def write_scene(assets, file_name, doc):
     check_enum_names(doc, registered_types())
     path = os.path.join(assets, "scenes", file_name)
     with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
+        json.dump(with_float32_numbers(doc), f, indent=1)
         f.write("\n")
     return path
 

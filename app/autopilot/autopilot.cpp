@@ -71,6 +71,10 @@ std::optional<Objective> Pilot::objective() const {
 }
 
 Outcome Pilot::outcome() const {
+  return level_outcome();
+}
+
+Outcome level_outcome() {
   game::G_manager* gm = game::G_manager::Instance();
   if (!gm) return Outcome::Playing;
   if (shown(gm->levelfailed_panel)) return Outcome::Failed;

@@ -5,6 +5,7 @@
 // handbrake. It never moves the vehicle by hand, so a completed level proves a player can do it.
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,16 +28,30 @@ struct Objective {
 
 enum class Outcome { Playing, Completed, Failed };
 
-class Pilot {
+// What plays a level for `pillion autopilot`: before each frame it looks and sets the inputs.
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  // Reads the level and sets the inputs of the coming frame.
+  virtual void before_frame() = 0;
+  virtual Outcome outcome() const = 0;
+  // Seconds of play since the level's start (scaled time, as the level's clock runs).
+  virtual double play_time() const = 0;
+  virtual std::string progress_line() const = 0;
+};
+
+// The result panels say how the level ended, as they tell the player.
+Outcome level_outcome();
+
+// The planning autopilot: it knows the level's objectives and plans its own route.
+class Pilot : public Driver {
  public:
   Pilot(engine::Runtime& runtime, Settings settings);
-  // Reads the level and sets the inputs of the coming frame.
-  void before_frame();
-  Outcome outcome() const;
+  void before_frame() override;
+  Outcome outcome() const override;
   std::optional<Objective> objective() const;
-  // Seconds of play since the level's start (scaled time, as the level's clock runs).
-  double play_time() const;
-  std::string progress_line() const;
+  double play_time() const override;
+  std::string progress_line() const override;
 
  private:
   engine::GameObject* vehicle() const;
@@ -60,12 +75,17 @@ class Pilot {
 struct Run {
   int level = 1;
   bool headless = true;
+  // Drive by the HUD's route guide alone (GuideFollower) instead of planning.
+  bool follow_guide = false;
   std::optional<std::string> data_dir;  // none: a fresh temporary folder
   Settings settings;
   // Where the run's recording goes. Without it a run records anyway and keeps the file only
   // when the level is not completed (named in the output), so the failure can be replayed.
   std::optional<std::filesystem::path> record;
 };
+
+// The driver a run asks for.
+std::unique_ptr<Driver> make_driver(engine::Runtime& runtime, const Run& run);
 
 // The `pillion autopilot` command: prints progress and the result; 0 completed, 1 failed,
 // 2 when the game cannot start.

@@ -253,10 +253,8 @@ std::string digest(const std::string& text) {
 // --- Writer ---
 
 Writer::Writer(const fs::path& file, const Header& header)
-    : file_(file), frame_time_(header.frame_time) {
-  out_.open(file, std::ios::binary | std::ios::trunc);
-  if (!out_) throw RecordingError(file.string() + ": cannot write the recording: " +
-                                  std::strerror(errno));
+    : file_(file), out_(file), frame_time_(header.frame_time) {
+  if (out_.failed()) throw RecordingError("cannot write the recording " + out_.error());
   Json h = {{"format", kFormatName},
             {"version", kFormatVersion},
             {"kind", header.kind},
@@ -270,11 +268,13 @@ Writer::Writer(const fs::path& file, const Header& header)
   write_line(h.dump());
 }
 
-void Writer::write_line(const std::string& line) {
-  out_ << line << '\n';
+void Writer::write_line(std::string line) {
+  line += '\n';
+  out_.append(line);
 }
 
 void Writer::frame(const Frame& f) {
+  if (out_.failed()) return;  // the recording is lost; the run goes on
   // Only what changed since the frame before; what lasts one frame only when it is there.
   Json j = Json::object();
   if (f.dt != frame_time_) j["dt"] = f.dt;
@@ -323,9 +323,8 @@ void Writer::finish(const Ending& ending) {
               {"dump_digest", ending.dump_digest},
               {"dump", dump}}}};
   write_line(e.dump());
-  out_.flush();
-  out_.close();
-  if (!out_) throw RecordingError(file_.string() + ": the recording could not be written whole");
+  if (engine::WriteResult r = out_.commit(); !r)
+    throw RecordingError("the recording could not be written whole: " + r.error);
 }
 
 // --- Reader ---

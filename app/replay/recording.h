@@ -23,6 +23,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/math.h"
+#include "engine/core/whole_file.h"
 #include "kits/ads_sdk/settings.h"
 
 namespace app::replay {
@@ -110,21 +111,27 @@ struct Ending {
 // FNV-1a, 64 bits, as 16 hex digits: the digest of a dump line and of a whole dump.
 std::string digest(const std::string& text);
 
-// Writes a recording as the run goes, so the file is complete up to the last frame written.
+// Writes a recording as the run goes, beside its file; the end line puts it in place whole. A
+// run that stops before its end (killed, or its disk full) leaves the file as it was before.
 class Writer {
  public:
-  // Throws RecordingError when the file cannot be created.
+  // Throws RecordingError when no file can be made beside `file`.
   Writer(const std::filesystem::path& file, const Header& header);
   void frame(const Frame& frame);
-  // Writes the end line and closes the file; throws RecordingError when the disk refused it.
+  // Writes the end line and puts the file in place; throws RecordingError, with the reason,
+  // when it could not be written whole.
   void finish(const Ending& ending);
   const std::filesystem::path& file() const { return file_; }
   uint64_t frames_written() const { return frames_; }
+  // A write has failed: the recording will not be written (error() says why); further frames
+  // cost only their formatting.
+  bool failed() const { return out_.failed(); }
+  const std::string& error() const { return out_.error(); }
 
  private:
-  void write_line(const std::string& line);
+  void write_line(std::string line);
   std::filesystem::path file_;
-  std::ofstream out_;
+  engine::WholeFileWriter out_;
   double frame_time_;
   Frame last_;
   bool first_ = true;

@@ -5,15 +5,15 @@
 #include <optional>
 #include <ostream>
 
-#include "app/register_all.h"
 #include "app/replay/session.h"
 #include "app/scenario/json_line.h"
 #include "app/temp_dir.h"
+#include "game/all_types/register_all.h"
 
 namespace app::replay {
 
 int run_replay(const ReplayRun& run, std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   // The whole file is read first: a damaged or cut recording is refused before it plays.
   std::pair<Header, Ending> checked;
   try {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/scenario/dump_line.h"
+#include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/ui/ui_system.h"
 #include "kits/ads_sdk/simulation.h"
@@ -71,20 +72,26 @@ Ending ending_of(const FinalState& state) {
   return e;
 }
 
-Recorder::Recorder(EngineHost& host, const std::filesystem::path& file, std::string kind,
-                   std::string description)
-    : host_(host), writer_(file, [&] {
-        Header h;
-        h.kind = std::move(kind);
-        h.description = std::move(description);
-        h.headless = host.options().headless;
-        h.seed = host.options().seed;
-        h.frame_time = host.options().frame_time;
-        h.ads = host.options().ads;
-        h.store = host.prefs().entries();
-        std::sort(h.store.begin(), h.store.end());
-        return h;
-      }()) {
+Recorder::Recorder(EngineHost& host, const std::optional<std::filesystem::path>& file,
+                   std::string kind, std::string description, Need need)
+    : host_(host), file_(file), need_(need) {
+  if (file_) {
+    Header h;
+    h.kind = std::move(kind);
+    h.description = std::move(description);
+    h.headless = host.options().headless;
+    h.seed = host.options().seed;
+    h.frame_time = host.options().frame_time;
+    h.ads = host.options().ads;
+    h.store = host.prefs().entries();
+    std::sort(h.store.begin(), h.store.end());
+    try {
+      writer_.emplace(*file_, h);
+    } catch (const RecordingError& e) {
+      if (need_ == Need::Asked) throw;
+      report_failure(e.what());
+    }
+  }
   host_.runtime().set_async_load_observer([this](uint64_t frame) { async_loads_.push_back(frame); });
   if (auto* physics = host_.runtime().system<engine::PhysicsWorld>())
     syncs_after_last_frame_ = physics->early_syncs();
@@ -92,6 +99,18 @@ Recorder::Recorder(EngineHost& host, const std::filesystem::path& file, std::str
 
 Recorder::~Recorder() {
   host_.runtime().set_async_load_observer(nullptr);
+}
+
+void Recorder::report_failure(const std::string& reason) {
+  if (reported_) return;
+  reported_ = true;
+  failure_ = reason;
+  if (need_ == Need::Asked)
+    engine::log::infof("{}; the run goes on and will end with an error", reason);
+  else
+    engine::log::infof("The run's automatic recording is left out ({}); the run goes on without it",
+                       reason);
+  writer_.reset();  // removes what was written of it
 }
 
 void Recorder::event(const Event& e) {
@@ -111,17 +130,31 @@ void Recorder::frame(double dt) {
   }
   auto* physics = rt.system<engine::PhysicsWorld>();
   f.physics_sync = physics && physics->early_syncs() != syncs_after_last_frame_;
-  writer_.frame(f);
+  if (writer_) {
+    writer_->frame(f);
+    if (writer_->failed())
+      report_failure("the recording could not be written whole: " + writer_->error());
+  }
   rt.frame(dt);
   if (physics) syncs_after_last_frame_ = physics->early_syncs();
 }
 
 void Recorder::finish() {
-  FinalState state = final_state(host_);
-  Ending e = ending_of(state);
-  e.events.swap(pending_);
-  e.async_loads = async_loads_;
-  writer_.finish(e);
+  if (writer_) {
+    FinalState state = final_state(host_);
+    Ending e = ending_of(state);
+    e.events.swap(pending_);
+    e.async_loads = async_loads_;
+    try {
+      writer_->finish(e);
+      written_ = true;
+    } catch (const RecordingError& err) {
+      report_failure(err.what());
+    }
+    writer_.reset();
+  }
+  if (!written_ && file_ && need_ == Need::Asked)
+    throw RecordingError(failure_);
 }
 
 HostOptions host_options_for(const Header& header) {

@@ -29,21 +29,36 @@ Ending ending_of(const FinalState& state);
 
 class Recorder {
  public:
-  // Starts the file: the header takes the store's keys as they are now. Throws RecordingError.
-  Recorder(EngineHost& host, const std::filesystem::path& file, std::string kind,
-           std::string description);
+  // An asked-for recording (--record) must be written whole or the run ends in an error; an
+  // automatic one (kept only when a run fails) is a convenience that never stops a run.
+  enum class Need { Asked, Automatic };
+  // Starts the file: the header takes the store's keys as they are now. An asked-for file that
+  // cannot be started throws RecordingError; an automatic one is logged and left out. With no
+  // file (no temporary folder for an automatic one) the frames just run.
+  Recorder(EngineHost& host, const std::optional<std::filesystem::path>& file, std::string kind,
+           std::string description, Need need = Need::Asked);
   ~Recorder();
   void event(const Event& e);
   // Writes the coming frame (its length, the events since the last one, the input) and runs it.
+  // The first failed write is logged once; the run goes on without the recording.
   void frame(double dt);
   void frame() { frame(host_.runtime().measure_frame_time()); }
-  // Writes the end line. Throws RecordingError when the file could not be written.
+  // Writes the end line and puts the file in place. Throws RecordingError, with the reason,
+  // when an asked-for recording could not be written whole; an automatic one is logged.
   void finish();
-  const std::filesystem::path& file() const { return writer_.file(); }
+  // The file is in place, whole (after finish).
+  bool written() const { return written_; }
+  const std::optional<std::filesystem::path>& file() const { return file_; }
 
  private:
+  void report_failure(const std::string& reason);
   EngineHost& host_;
-  Writer writer_;
+  std::optional<std::filesystem::path> file_;
+  Need need_;
+  std::optional<Writer> writer_;
+  bool reported_ = false;
+  std::string failure_;  // why the recording was left out
+  bool written_ = false;
   std::vector<Event> pending_;
   std::vector<uint64_t> async_loads_;
   uint64_t syncs_after_last_frame_ = 0;

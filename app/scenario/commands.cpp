@@ -251,6 +251,8 @@ void run_click(Runner& r, const Command& c) {
                                : "no object"));
     return;
   }
+  // An ad on the screen takes the touch.
+  if (r.ad_has_screen()) return;
   // A finger on the centre of the button as laid out now, so whatever is drawn over it (a
   // panel, a lock picture) takes the touch, as on a phone. The UI system delivers the tap in
   // the next frame's input phase.
@@ -304,7 +306,7 @@ void parse_button(Command& c, const Args& a, const ParseContext&) {
 }
 
 void run_button(Runner& r, const Command& c) {
-  r.runtime().input().set_button(c.text, c.flag);
+  r.set_button(c.text, c.flag);
 }
 
 // --- changing the scene directly ---
@@ -439,9 +441,17 @@ Check check_pref(Runner& r, const Command& c) {
   engine::Prefs& prefs = r.game().prefs();
   Check k;
   k.expected = "pref " + c.text + " = " + std::to_string(c.number);
-  k.ok = prefs.has_key(c.text) && prefs.get_int(c.text) == c.number;
-  k.got = prefs.has_key(c.text) ? c.text + " = " + std::to_string(prefs.get_int(c.text))
-                                : "no " + c.text;
+  // The value must be in the file, not only in memory: one more try for a change the last
+  // frame could not commit (the file busy for a moment), then what is there is final.
+  if (!prefs.written(c.text)) prefs.flush();
+  k.ok = prefs.has_key(c.text) && prefs.get_int(c.text) == c.number && prefs.written(c.text);
+  if (!prefs.has_key(c.text))
+    k.got = "no " + c.text;
+  else if (!prefs.written(c.text))
+    k.got = c.text + " " + std::to_string(prefs.get_int(c.text)) +
+            " in memory, not saved: " + prefs.last_error();
+  else
+    k.got = c.text + " = " + std::to_string(prefs.get_int(c.text));
   return k;
 }
 

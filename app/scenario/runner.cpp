@@ -96,15 +96,27 @@ void Runner::run_frames(long long n) {
   for (long long i = 0; i < n && !stopped_; ++i) frame();
 }
 
+bool Runner::ad_has_screen() {
+  return game_.ads().screen().showing().has_value();
+}
+
 void Runner::tap(engine::Key key) {
+  if (ad_has_screen()) return;
   game_.runtime().input().set_key(key, true);
   tapped_.push_back(key);
 }
 
 void Runner::set_key(engine::Key key, bool down) {
+  // Only a release reaches the game while an ad has the screen.
+  if (down && ad_has_screen()) return;
   // The last word on a key holds: `key X down` after `tap X` keeps it down.
   std::erase(tapped_, key);
   game_.runtime().input().set_key(key, down);
+}
+
+void Runner::set_button(const std::string& name, bool down) {
+  if (down && ad_has_screen()) return;
+  game_.runtime().input().set_button(name, down);
 }
 
 void Runner::press_next_frame(engine::Button& button) {

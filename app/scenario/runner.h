@@ -10,6 +10,9 @@
 //   non-interactable button. A path with no Button is a failure.
 // - `tap` holds the key down for the next game frame that runs (frames while the app is paused
 //   do not count) and releases it after.
+// - While a full-screen ad has the screen, `click`, `tap`, `key K down` and `button B down` go
+//   to the ad (the game never sees them; a bad `click` path still fails); `key K up` and
+//   `button B up` reach the game, so what it held before the ad is let go.
 // - `TYPE` finds disabled components too (on active objects), so `expect-enabled TYPE false`
 //   can hold; `expect-count` counts every live component, inactive objects included.
 // - Reference values compare by object path (`expect-field G_manager.Player /Vehicles/Bike1`)
@@ -64,10 +67,14 @@ class Runner {
   long long frames_for(double seconds) const;
   std::optional<Target> resolve(const Reference& ref, std::string& error) const;
   int count(const std::string& type) const { return resolver_.count(type); }
+  // Whether a full-screen ad has the screen: a key, button or touch pressed meanwhile goes to
+  // the ad, so tap, set_key and set_button then pass only releases on to the game.
+  bool ad_has_screen();
   // Holds the key down for the next game frame and releases it after it.
   void tap(engine::Key key);
   // Sets the key as the script says, which overrides a tap still waiting.
   void set_key(engine::Key key, bool down);
+  void set_button(const std::string& name, bool down);
   // Presses the button in the next frame's input phase.
   void press_next_frame(engine::Button& button);
 

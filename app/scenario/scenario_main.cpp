@@ -10,11 +10,12 @@
 #include <sstream>
 
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/session.h"
 #include "app/scenario/runner.h"
 #include "app/scenario/script.h"
 #include "app/temp_dir.h"
+#include "app/unsaved_progress.h"
+#include "game/all_types/register_all.h"
 
 namespace app::scenario {
 namespace {
@@ -107,7 +108,7 @@ void report_errors(const std::vector<std::string>& errors, std::ostream& err) {
 
 int run_scenario_text(const std::string& text, const std::string& label, const ScenarioRun& run,
                       std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   fs::path assets = run.assets_dir.empty() ? default_assets_dir() : run.assets_dir;
   int scene_count = 0;
   try {
@@ -165,6 +166,10 @@ int run_scenario_text(const std::string& text, const std::string& label, const S
     Runner runner(game, parsed.script, out, err);
     int status = runner.run();
     if (recorder) recorder->finish();
+    if (auto unsaved = unsaved_progress(host->prefs())) {
+      err << label << ": " << *unsaved << std::endl;
+      return status ? status : 1;
+    }
     return status;
   } catch (const std::exception& e) {
     err << label << ": the game could not run: " << e.what() << std::endl;

@@ -8,20 +8,31 @@
 #include <vector>
 
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "app/replay/kept_recording.h"
 #include "app/replay/session.h"
 #include "app/soak/process_stats.h"
 #include "app/soak/soak_player.h"
 #include "app/temp_dir.h"
+#include "app/unsaved_progress.h"
+#include "engine/core/prefs.h"
+#include "engine/scene/assets.h"
 #include "game/ads/vidnet_ads.h"
+#include "game/all_types/register_all.h"
 #include "game/progress/progress_keys.h"
 
 namespace app::soak {
 namespace {
 
-constexpr double kMemoryTolerance = 0.05;  // resident memory may move 5 % from the baseline
-constexpr int kReportEvery = 100;          // plays between progress lines
+// The verdict on memory comes from the heap the game has in use (malloc's count, which the
+// machine's load does not move). A play may leave a little behind that is not growth (the
+// allocator's bookkeeping, the run's own records of its plays), so the heap may end this much
+// above the baseline; a leaked scene, model or texture is far more.
+constexpr size_t kHeapMarginBytes = 32 * 1024;
+constexpr size_t kHeapMarginPerPlay = 512;
+// Resident memory depends on the machine's load and what the kernel reclaims; it is reported,
+// and only a gross growth fails.
+constexpr double kResidentTolerance = 0.25;
+constexpr int kReportEvery = 100;  // plays between progress lines
 
 // AddressSanitizer keeps freed memory in quarantine, so the resident size says nothing there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,6 +51,8 @@ struct Sample {
   size_t routines = 0;
   size_t video_guard_routines = 0;  // the video network's never-ending guard-clearing chains
   size_t timed_calls = 0;
+  size_t textures = 0;  // held by the assets (each loaded once per run)
+  size_t sounds = 0;    // audio clips held by the assets
 };
 
 Sample take_sample(engine::Runtime& rt, int plays) {
@@ -58,16 +71,18 @@ Sample take_sample(engine::Runtime& rt, int plays) {
   for (game::VidnetAds* v : rt.all_components<game::VidnetAds>())
     s.video_guard_routines += rt.routine_count(*v);
   s.timed_calls = rt.invoke_count();
+  s.textures = engine::Assets::global().texture_count();
+  s.sounds = engine::Assets::global().clip_count();
   return s;
 }
 
 std::string describe(const Sample& s) {
-  return fmt::format("after {} plays: RSS {:.1f} MiB (heap in use {:.2f} MiB), {} objects, {} "
+  return fmt::format("after {} plays: heap in use {:.1f} KiB (RSS {:.1f} MiB), {} objects, {} "
                      "components, {} routines ({} of them video guard chains), {} timed calls, "
-                     "{} open files, {} threads",
-                     s.plays, s.process.rss_bytes / 1048576.0, s.process.heap_in_use / 1048576.0,
+                     "{} textures, {} sounds, {} open files, {} threads",
+                     s.plays, s.process.heap_in_use / 1024.0, s.process.rss_bytes / 1048576.0,
                      s.objects, s.components, s.routines, s.video_guard_routines, s.timed_calls,
-                     s.process.open_files, s.process.threads);
+                     s.textures, s.sounds, s.process.open_files, s.process.threads);
 }
 
 // What the store must hold after these plays, from a fresh install.
@@ -112,10 +127,29 @@ std::vector<std::string> check_store(engine::Runtime& rt, engine::Prefs& prefs,
   return problems;
 }
 
+// The soak starts from a fresh install and so clears the store: a folder whose store holds
+// progress (or cannot be read as a store) is refused, naming it, so a player's saves are never
+// lost to it.
+std::optional<std::string> progress_in(const std::filesystem::path& dir) {
+  const std::filesystem::path file = dir / "prefs.db";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && !ec) return std::nullopt;
+  try {
+    engine::Prefs store(file, engine::Prefs::Access::ReadOnly);
+    if (store.entries().empty()) return std::nullopt;
+    return fmt::format("{} holds saved progress ({} keys), which a soak would wipe; give it an "
+                       "empty or new --data-dir",
+                       file.string(), store.entries().size());
+  } catch (const std::exception& e) {
+    return fmt::format("{}, which a soak would replace; give it an empty or new --data-dir",
+                       e.what());
+  }
+}
+
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-  register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   // The default warm-up leaves at least one play after it to measure.
   const int default_warmup = std::min(std::max(12, options.plays / 10), options.plays - 1);
   const int warmup = options.warmup >= 0 ? options.warmup : std::max(0, default_warmup);
@@ -126,6 +160,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   std::optional<EngineHost> host;
   std::optional<replay::KeptRecording> kept;
   std::optional<replay::Recorder> recorder;
+  if (options.data_dir)
+    if (auto progress = progress_in(*options.data_dir)) {
+      err << "pillion soak: " << *progress << std::endl;
+      return 2;
+    }
   try {
     if (!options.data_dir) temp.emplace("pillion-soak");
     HostOptions host_options;
@@ -138,7 +177,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     host->prefs().flush();
     kept.emplace(options.record, "pillion-soak");
     recorder.emplace(*host, kept->file(), "soak",
-                     fmt::format("pillion soak --plays {} --seed {}", options.plays, options.seed));
+                     fmt::format("pillion soak --plays {} --seed {}", options.plays, options.seed),
+                     kept->asked() ? replay::Recorder::Need::Asked
+                                   : replay::Recorder::Need::Automatic);
     recorder->event(replay::Event::launch(0));
     host->launch(0);
   } catch (const std::exception& e) {
@@ -152,6 +193,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
   SoakPlayer player(*host, options.seed);
   std::vector<Sample> samples;
+  samples.reserve(static_cast<size_t>(options.plays) + 1);  // no growth of its own in the heap
   bool finished = false;
   player.on_level_selection([&] {
     const int plays = static_cast<int>(player.results().size());
@@ -198,48 +240,70 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     const Sample& end = samples.back();
     // Memory is compared as the median of a stretch of samples at the start and at the end
     // (a tenth of them, at least 3), so one sample caught at a busy moment decides nothing.
-    std::vector<size_t> rss;
-    for (auto it = base; it != samples.end(); ++it) rss.push_back(it->process.rss_bytes);
-    const size_t stretch = std::max<size_t>(1, std::min(std::max<size_t>(3, rss.size() / 10),
-                                                         rss.size() / 2));
-    auto median = [](std::vector<size_t> v) {
-      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-      return v[v.size() / 2];
+    const size_t count = static_cast<size_t>(samples.end() - base);
+    const size_t stretch =
+        std::max<size_t>(1, std::min(std::max<size_t>(3, count / 10), count / 2));
+    auto medians = [&](size_t ProcessStats::*field) {
+      std::vector<size_t> v;
+      for (auto it = base; it != samples.end(); ++it) v.push_back(it->process.*field);
+      auto median = [](std::vector<size_t> part) {
+        std::nth_element(part.begin(), part.begin() + part.size() / 2, part.end());
+        return part[part.size() / 2];
+      };
+      return std::pair{median({v.begin(), v.begin() + stretch}), median({v.end() - stretch, v.end()})};
     };
-    const size_t first = median({rss.begin(), rss.begin() + stretch});
-    const size_t last = median({rss.end() - stretch, rss.end()});
-    const size_t peak = *std::max_element(rss.begin(), rss.end());
-    if (!kMemoryMeasurable)
-      out << "soak: resident memory is not checked under AddressSanitizer" << std::endl;
-    else if (last > first * (1 + kMemoryTolerance))
-      problems.push_back(fmt::format(
-          "resident memory grew from {:.1f} MiB (median of {} samples from play {}) to {:.1f} "
-          "MiB (median of the last {}), more than {:.0f} %",
-          first / 1048576.0, stretch, base->plays, last / 1048576.0, stretch,
-          kMemoryTolerance * 100));
-    auto same = [&](const char* what, size_t was, size_t now) {
-      if (now != was)
-        problems.push_back(fmt::format("{}: {} after {} plays, {} after {} plays", what, was,
-                                       base->plays, now, end.plays));
+    const auto [heap_first, heap_last] = medians(&ProcessStats::heap_in_use);
+    const auto [rss_first, rss_last] = medians(&ProcessStats::rss_bytes);
+    const int plays_compared = end.plays - base->plays;
+    const size_t heap_margin = kHeapMarginBytes + kHeapMarginPerPlay * plays_compared;
+    out << fmt::format("soak: heap in use {:+.1f} KiB over {} plays (allowed {:.1f} KiB), "
+                       "resident memory {:+.1f} MiB ({:+.1f} %)",
+                       (static_cast<double>(heap_last) - heap_first) / 1024.0, plays_compared,
+                       heap_margin / 1024.0,
+                       (static_cast<double>(rss_last) - rss_first) / 1048576.0,
+                       rss_first ? (static_cast<double>(rss_last) / rss_first - 1) * 100 : 0.0)
+        << std::endl;
+    if (!kMemoryMeasurable) {
+      out << "soak: memory is not checked under AddressSanitizer" << std::endl;
+    } else {
+      if (heap_last > heap_first + heap_margin)
+        problems.push_back(fmt::format(
+            "heap in use grew from {:.1f} KiB (median of {} samples from play {}) to {:.1f} KiB "
+            "(median of the last {}), more than {:.1f} KiB",
+            heap_first / 1024.0, stretch, base->plays, heap_last / 1024.0, stretch,
+            heap_margin / 1024.0));
+      if (rss_last > rss_first * (1 + kResidentTolerance))
+        problems.push_back(fmt::format(
+            "resident memory grew from {:.1f} MiB to {:.1f} MiB, more than {:.0f} %",
+            rss_first / 1048576.0, rss_last / 1048576.0, kResidentTolerance * 100));
+    }
+    // What the game owns comes back to the same count after each play: every sample after the
+    // baseline is compared with it, and the first difference of each kind is reported.
+    auto same = [&](const char* what, auto count) {
+      for (auto it = base; it != samples.end(); ++it)
+        if (count(*it) != count(*base)) {
+          problems.push_back(fmt::format("{}: {} after {} plays, {} after {} plays", what,
+                                         count(*base), base->plays, count(*it), it->plays));
+          return;
+        }
     };
-    same("live objects", base->objects, end.objects);
-    same("live components", base->components, end.components);
+    same("live objects", [](const Sample& x) { return x.objects; });
+    same("live components", [](const Sample& x) { return x.components; });
     // Each video show adds a never-ending chain with its own 2 s phase, as the video network's
     // rules say (chains in one phase run as one routine, so they are at most one per frame of
     // a 2 s cycle); every other routine ends.
     same("routines other than the video guard chains",
-         base->routines - base->video_guard_routines, end.routines - end.video_guard_routines);
-    same("timed calls", base->timed_calls, end.timed_calls);
-    same("open files", base->process.open_files, end.process.open_files);
-    same("threads", base->process.threads, end.process.threads);
+         [](const Sample& x) { return x.routines - x.video_guard_routines; });
+    same("timed calls", [](const Sample& x) { return x.timed_calls; });
+    same("textures", [](const Sample& x) { return x.textures; });
+    same("sounds", [](const Sample& x) { return x.sounds; });
+    same("open files", [](const Sample& x) { return x.process.open_files; });
+    same("threads", [](const Sample& x) { return x.process.threads; });
     out << "soak: baseline " << describe(*base) << std::endl;
     out << "soak: end      " << describe(end) << std::endl;
-    out << fmt::format("soak: resident memory {:.1f} MiB at the start, {:.1f} MiB at the end "
-                       "(medians of {} samples), {:+.2f} %, peak {:.1f} MiB; "
-                       "{} more video guard chains (one per 2 s phase of the video shows, never "
-                       "ending, as the video network's rules say)",
-                       first / 1048576.0, last / 1048576.0, stretch,
-                       (static_cast<double>(last) / first - 1) * 100, peak / 1048576.0, end.video_guard_routines - base->video_guard_routines)
+    out << fmt::format("soak: {} more video guard chains (one per 2 s phase of the video "
+                       "shows, never ending, as the video network's rules say)",
+                       end.video_guard_routines - base->video_guard_routines)
         << std::endl;
   } else if (finished) {
     problems.push_back(fmt::format("no sample after the warm-up of {} plays", warmup));
@@ -269,10 +333,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
   try {
     recorder->finish();
   } catch (const std::exception& e) {
-    err << "pillion soak: " << e.what() << std::endl;
+    problems.push_back(e.what());
   }
+  if (auto unsaved = unsaved_progress(host->prefs())) problems.push_back(*unsaved);
   for (const std::string& p : problems) err << "soak: FAILED: " << p << std::endl;
-  if (auto kept_at = kept->keep(!problems.empty()))
+  if (auto kept_at = kept->keep(!problems.empty(), recorder->written()))
     out << "soak: the run's recording: " << kept_at->string() << std::endl;
   if (!problems.empty()) return 1;
   out << "soak: passed" << std::endl;

@@ -12,13 +12,19 @@
 // level fails. The simulated ads run on the frame clock, so every interstitial takes the screen
 // as on a phone.
 //
-// At each return to the level selection it samples the resident memory (after handing freed
-// memory back to the system), the live objects and components, the routines and timed calls,
-// the open files (/proc/self/fd) and the threads (/proc/self/task). The baseline is the first
-// sample after the warm-up at which every level the run plays has been played once; memory at
-// the end must stay within 5 % of it (medians of a stretch of samples), and the objects,
-// components, timed calls, files and threads must be back to its counts; the store must hold
-// what the plays imply (cash, completed levels, the open levels).
+// At each return to the level selection it samples the heap in use (malloc's count) and the
+// resident memory (after handing freed memory back to the system), the live objects and
+// components, the routines and timed calls, the textures and sounds the assets hold, the open
+// files (/proc/self/fd) and the threads (/proc/self/task). The baseline is the first sample
+// after the warm-up at which every level the run plays has been played once. The verdict comes
+// from what the game owns: objects, components, routines, timed calls, textures, sounds, files
+// and threads must be back to the baseline's counts at every later sample, and the heap in use
+// at the end within a few KiB of it (medians of a stretch of samples); the resident memory,
+// which the machine's load moves, is reported and fails only a gross growth (25 %). The store
+// must hold what the plays imply (cash, completed levels, the open levels).
+//
+// Given a data folder, the soak refuses one whose store holds progress, naming it: it starts
+// from a fresh install and would wipe the player's saves.
 // The run is recorded; a failing soak keeps its recording so it can be replayed.
 #include <cstdint>
 #include <filesystem>

@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "app/engine_host.h"
-#include "app/register_all.h"
 #include "bench/common/timing_reporter.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
@@ -39,6 +38,7 @@
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/physics_world.h"
+#include "game/all_types/register_all.h"
 #include "game/traffic/car_instantiate.h"
 #include "game/traffic/navigation_script.h"
 

@@ -28,6 +28,9 @@ class Transform {
   Vec3 local_scale() const { return local_scale_; }
   void set_local_position(Vec3 p);
   void set_local_rotation(Quat q);
+  // Puts back a rotation this transform held before, bit for bit (set_local_rotation would
+  // normalize it once more, changing its last bits): the editor's undo.
+  void restore_local_rotation(Quat q);
   void set_local_scale(Vec3 s);
 
   Vec3 position() const;
@@ -147,6 +150,8 @@ class GameObject : public Object {
   template <class T, class... Args>
   T* add_component(Args&&... args);
   Component* add_component(std::unique_ptr<Component> c);
+  // Moves a component to another place in components() (the editor's undo of a removal).
+  void set_component_index(Component& c, int index);
 
   template <class T>
   T* get_component() const {

@@ -105,6 +105,11 @@ void Input::set_mouse_button(int b, bool held) {
   mouse_raw_[i] = held;
 }
 
+void Input::release_keys_and_mouse() {
+  raw_.fill(false);
+  mouse_raw_.fill(false);
+}
+
 void Input::set_controller_axis(std::string_view name, float value) {
   controller_axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f);
 }

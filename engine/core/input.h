@@ -83,6 +83,9 @@ class Input {
   void add_scroll(float amount) { scroll_ += amount; }
   void set_mouse_position(float x, float y) { mouse_pos_ = {x, y, 0}; }
   void set_mouse_button(int b, bool held);
+  // Lets go of every key and mouse button held: the window lost the player's attention, and
+  // their releases will go elsewhere. A press not yet seen by a frame still shows once.
+  void release_keys_and_mouse();
   void set_touches(std::vector<Touch> touches) { touches_ = std::move(touches); }
   // A game controller's position of an axis (-1...1, dead zone already taken out) and its
   // buttons, as it is now.

@@ -28,6 +28,13 @@ Quat slerp(Quat a, Quat b, float t) {
                         a.w * wa + b.w * wb});
 }
 
+Quat nlerp(Quat a, Quat b, float t) {
+  t = clamp01(t);
+  if (dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+  return normalize(Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                        a.w + (b.w - a.w) * t});
+}
+
 float angle_between(Quat a, Quat b) {
   float d = std::min(std::fabs(dot(normalize(a), normalize(b))), 1.0f);
   return 2.0f * std::acos(d) * kRad2Deg;

@@ -117,8 +117,13 @@ struct Quat {
 
 float dot(Quat a, Quat b);
 Quat normalize(Quat q);
-// Normalised blend of two rotations (shortest way round), t clamped to 0...1.
+// Spherical blend of two rotations (shortest way round, at an even turn rate), t clamped to
+// 0...1: the camera rigs and the drawn pose between physics steps.
 Quat slerp(Quat a, Quat b, float t);
+// Normalised linear blend of two rotations (shortest way round), t clamped to 0...1:
+// normalize(a * (1 - t) + b * t), with b negated when it points the other way. For the same t it
+// turns less than slerp below t = 0.5 and more above; the path follower and the rail use it.
+Quat nlerp(Quat a, Quat b, float t);
 // Rotates from toward to by at most max_degrees.
 Quat rotate_towards(Quat from, Quat to, float max_degrees);
 float angle_between(Quat a, Quat b);  // degrees

@@ -48,9 +48,13 @@ class Ref {
   }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
+  // Reads as the plain pointer (null once the target is gone), so a reference passes where a
+  // pointer is taken; a pointer kept from it is only as good as the frame it was read in.
+  operator T*() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
-  bool operator==(const T* p) const { return get() == p; }
+  bool operator==(T* p) const { return get() == p; }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
   Ref& operator=(T* target) {
     reset(target);
     return *this;

@@ -12,6 +12,7 @@ namespace engine {
 
 void Transform::changed() {
   ++version_;
+  owner_.runtime().note_transform_change();
   Transform* r = this;
   while (r->parent_) r = r->parent_;
   ++r->tree_version_;
@@ -28,6 +29,10 @@ void Transform::set_local_position(Vec3 p) {
 }
 void Transform::set_local_rotation(Quat q) {
   local_rotation_ = normalize(q);
+  changed();
+}
+void Transform::restore_local_rotation(Quat q) {
+  local_rotation_ = q;
   changed();
 }
 void Transform::set_local_scale(Vec3 s) {
@@ -109,7 +114,10 @@ int Transform::sibling_index() const {
 }
 
 void Transform::set_sibling_index(int index) {
-  if (!parent_) return;
+  if (!parent_) {
+    owner_.runtime().set_root_index(owner_, index);
+    return;
+  }
   auto& sib = parent_->children_;
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
@@ -193,6 +201,16 @@ Component* GameObject::add_component(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   runtime_.on_component_added(*raw);
   return raw;
+}
+
+void GameObject::set_component_index(Component& c, int index) {
+  auto it = std::find_if(components_.begin(), components_.end(),
+                         [&](const auto& p) { return p.get() == &c; });
+  if (it == components_.end()) return;
+  std::unique_ptr<Component> held = std::move(*it);
+  components_.erase(it);
+  index = std::clamp(index, 0, static_cast<int>(components_.size()));
+  components_.insert(components_.begin() + index, std::move(held));
 }
 
 bool GameObject::is_dead(const Component& c) { return c.destroyed_; }

@@ -507,6 +507,14 @@ int32_t Prefs::get_int(std::string_view key) const {
   return it == values_.end() ? 0 : it->second;
 }
 
+bool Prefs::written(std::string_view key) const {
+  return db_ && !clear_pending_ && pending_.find(key) == pending_.end();
+}
+
+bool Prefs::failing() const {
+  return pending() && (!db_ || db_->failing);
+}
+
 bool Prefs::has_key(std::string_view key) const {
   return values_.find(key) != values_.end();
 }

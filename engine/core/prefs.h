@@ -54,6 +54,19 @@ class Prefs {
   void commit_frame();
   // Changes not yet committed.
   bool pending() const { return clear_pending_ || !pending_.empty(); }
+  // The value of `key` in memory is the one in the file: no change of it waits to be written.
+  // Never true for a store from unsaved() once the key has been set.
+  bool written(std::string_view key) const;
+  // Changes that could not be written (the frame commits keep retrying; last_error() says
+  // why): the player must be told, and a run that ends with them ends in an error.
+  // A frame that only found the file busy (a checkpoint running) is not a failure.
+  bool failing() const;
+  // True the first time it is asked while failing(), never again for this store: the game
+  // tells the player once a session.
+  bool first_failure_notice() {
+    if (told_player_ || !failing()) return false;
+    return told_player_ = true;
+  }
 
   // Not used by the game: for the command line's prefs tool, tests and scenario scripts.
   void clear();
@@ -77,6 +90,7 @@ class Prefs {
   std::map<std::string, int32_t, std::less<>> values_;
   std::map<std::string, int32_t, std::less<>> pending_;
   bool clear_pending_ = false;
+  bool told_player_ = false;
   std::unique_ptr<Db> db_;
 };
 

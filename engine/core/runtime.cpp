@@ -83,6 +83,14 @@ GameObject* Runtime::create_object(std::string name, Transform* parent) {
 void Runtime::attach_root(GameObject& obj) {
   if (std::find(roots_.begin(), roots_.end(), &obj) == roots_.end()) roots_.push_back(&obj);
 }
+void Runtime::set_root_index(GameObject& obj, int index) {
+  auto it = std::find(roots_.begin(), roots_.end(), &obj);
+  if (it == roots_.end()) return;
+  roots_.erase(it);
+  index = std::clamp(index, 0, static_cast<int>(roots_.size()));
+  roots_.insert(roots_.begin() + index, &obj);
+  mark_order_dirty();
+}
 void Runtime::detach_root(GameObject& obj) {
   roots_.erase(std::remove(roots_.begin(), roots_.end(), &obj), roots_.end());
 }
@@ -206,6 +214,7 @@ void Runtime::destroy_component_now(Component& c) {
 }
 
 void Runtime::purge_graveyard() {
+  ++memory_releases_;
   graveyard_.clear();
   component_graveyard_.clear();
 }

@@ -159,6 +159,8 @@ class Runtime {
   GameObject* find(std::string_view name) const;
   GameObject* find_by_path(std::string_view path) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
+  // Moves a root to another place among the roots (Transform::set_sibling_index of a root).
+  void set_root_index(GameObject& obj, int index);
   // Every live object in hierarchy order.
   void for_each_object(const std::function<void(GameObject&)>& fn, bool include_inactive) const;
   template <class T>
@@ -238,6 +240,14 @@ class Runtime {
   size_t object_count() const { return objects_.size(); }
   // Ids only grow: an object whose id is at least this one was made after this call.
   uint64_t next_object_id() const { return next_object_id_; }
+  // Bumped on every change of any transform (Transform::changed): while it stands, no object
+  // has moved, so physics can pass over a second ray's sync in the same frame.
+  uint64_t transform_changes() const { return transform_changes_; }
+  void note_transform_change() { ++transform_changes_; }
+  // Bumped each time destroyed objects' memory is given back (the end of a frame): a pointer
+  // read from a Ref since the last bump can still be read, and its alive() tells whether the
+  // object was destroyed since (a loop can then look targets up without a weak reference).
+  uint64_t memory_releases() const { return memory_releases_; }
 
   // --- timed calls and routines (used through Component) ---
   void schedule_invoke(Component& c, std::string_view method, double delay, double rate);
@@ -459,6 +469,8 @@ class Runtime {
   bool editing_ = false;
   bool quit_requested_ = false;
   uint64_t next_object_id_ = 1;
+  uint64_t transform_changes_ = 0;
+  uint64_t memory_releases_ = 0;
   std::chrono::steady_clock::time_point last_frame_clock_;
   bool clock_started_ = false;
 };

@@ -5,23 +5,49 @@
 #include <iostream>
 
 #include "engine/core/log.h"
+#include "engine/core/whole_file.h"
 #include "engine/editor/edit_context.h"
 #include "engine/editor/editor_ui.h"
 #include "engine/editor/gizmo_collector.h"
 #include "engine/render/components.h"
+#include "engine/render/model_data.h"
 #include "engine/render/window.h"
 #include "engine/scene/json_limits.h"
 
 namespace engine {
-namespace {
-// Size of a mesh before scaling: the primitives' own; models count as a unit box.
-Vec3 mesh_extent(const std::string& mesh) {
-  if (mesh == "plane") return {10, 0, 10};
-  if (mesh == "quad") return {1, 1, 0};
-  if (mesh == "cylinder" || mesh == "capsule") return {1, 2, 1};
-  return {1, 1, 1};
+
+// The box a renderer's mesh fills before its object's scale: the primitives' own, a model's
+// from its file (read once); a model that cannot be read counts as a unit box.
+void mesh_box(const MeshRenderer& mr, Vec3& lo, Vec3& hi) {
+  const std::string& mesh = mr.mesh;
+  lo = {-0.5f, -0.5f, -0.5f};
+  hi = {0.5f, 0.5f, 0.5f};
+  if (mesh == "plane") {
+    lo = {-5, 0, -5};
+    hi = {5, 0, 5};
+  } else if (mesh == "quad") {
+    lo = {-0.5f, -0.5f, 0};
+    hi = {0.5f, 0.5f, 0};
+  } else if (mesh == "cylinder" || mesh == "capsule") {
+    lo.y = -1;
+    hi.y = 1;
+  } else if (mesh.find('/') != std::string::npos || mesh.find('.') != std::string::npos) {
+    static std::map<std::string, std::pair<Vec3, Vec3>> models;
+    auto it = models.find(mesh);
+    if (it == models.end()) {
+      std::pair<Vec3, Vec3> box{lo, hi};
+      try {
+        ModelData m = load_gltf(Assets::global().resolve(mesh));
+        if (!m.parts.empty()) box = {m.bounds_min, m.bounds_max};
+      } catch (const std::exception&) {
+        // drawn as nothing or a placeholder by the renderer: picked as a unit box
+      }
+      it = models.emplace(mesh, box).first;
+    }
+    lo = it->second.first;
+    hi = it->second.second;
+  }
 }
-}  // namespace
 
 Editor::Editor(Runtime& runtime, SceneSystem& scenes, std::filesystem::path scene_file,
                Window* window)
@@ -50,30 +76,40 @@ void Editor::open() {
   }
   runtime_.set_editing(true);
   materials_.clear();
+  history_.clear();
+  ids_.clear();
+  untracked_changes_ = false;
+  original_ = nullptr;
   if (!std::filesystem::exists(file_)) {
     set_status("New scene: " + file_.string() + " is written on the first save");
     return;
   }
-  scenes_.load_file(file_, true);
-  Json doc = read_json_file_checked(file_, "scene file");
-  if (doc.is_object() && doc.contains("materials") && doc["materials"].is_object())
-    for (auto it = doc["materials"].begin(); it != doc["materials"].end(); ++it)
+  FileIdList ids;
+  std::vector<GameObject*> roots = scenes_.load_file(file_, true, &ids);
+  for (auto& [obj, id] : ids) ids_.assign(*obj, id);
+  for (GameObject* r : roots) ids_.fill(*r);
+  try {
+    original_ = read_ordered_json_file_checked(file_, "scene file");
+  } catch (const std::runtime_error& e) {
+    throw SceneError(e.what());
+  }
+  if (original_.is_object() && original_.contains("materials") && original_["materials"].is_object())
+    for (auto it = original_["materials"].begin(); it != original_["materials"].end(); ++it)
       if (auto m = scenes_.material(it.key())) materials_[it.key()] = m;
-  start_edit_mode_components();
-  dirty_ = false;
+  start_edit_mode_components(roots);
   status_ = "Opened " + file_.string();
 }
 
-void Editor::start_edit_mode_components() {
-  for (GameObject* obj : all_objects(runtime_)) {
-    if (!obj->active_in_hierarchy()) continue;
-    for (const auto& c : obj->components()) {
+void Editor::start_edit_mode_components(const std::vector<GameObject*>& roots) {
+  for (GameObject* root : roots) {
+    if (!root->active_in_hierarchy()) continue;
+    for (Component* c : root->get_components_in_children<Component>(false)) {
       const TypeInfo* info = registry().type_of(*c);
       if (!info || !info->runs_in_editor || c->destroyed() || !c->enabled()) continue;
       try {
         c->start();
       } catch (const std::exception& e) {
-        set_status(obj->path() + ": " + info->name + ".start failed: " + e.what());
+        set_status(c->game_object().path() + ": " + info->name + ".start failed: " + e.what());
       }
     }
   }
@@ -105,23 +141,20 @@ void Editor::run_edit_hooks() {
       set_status(c->game_object().path() + ": on_draw_gizmos failed: " + e.what());
     }
   }
-  // The editor's own: the selection's axes and box, the view of cameras, the reach of lamps.
+  // The editor's own: the selection's box, the view of cameras, the reach of lamps (the
+  // handles are drawn over everything by the window's panels).
   if (GameObject* sel = selected()) {
     Transform& t = sel->transform();
     Vec3 p = t.position();
-    gizmos.color = Color(1, 0.2f, 0.2f);
-    gizmos.draw_line(p, p + t.right());
-    gizmos.color = Color(0.2f, 1, 0.2f);
-    gizmos.draw_line(p, p + t.up());
-    gizmos.color = Color(0.3f, 0.5f, 1);
-    gizmos.draw_line(p, p + t.forward());
     if (auto* mr = sel->get_component<MeshRenderer>()) {
       gizmos.color = Color(1, 0.8f, 0.2f);
-      Vec3 s = scale(t.lossy_scale(), mesh_extent(mr->mesh));
+      Vec3 lo, hi;
+      mesh_box(*mr, lo, hi);
       Quat q = t.rotation();
-      Vec3 h = s * 0.5f;
+      Vec3 s = t.lossy_scale();
       auto corner = [&](int i) {
-        return p + q * Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+        Vec3 local{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+        return p + q * scale(s, local);
       };
       for (int i = 0; i < 8; ++i)
         for (int bit : {1, 2, 4})
@@ -161,21 +194,28 @@ GameObject* Editor::pick(const View& view, float x, float y, int w, int h) const
   GameObject* best = nullptr;
   float best_t = view.far_clip;
   for (MeshRenderer* mr : runtime_.find_objects_of_type<MeshRenderer>()) {
-    if (!mr->enabled()) continue;
+    if (!mr->enabled() || !mr->game_object().active_in_hierarchy()) continue;
     const Transform& tr = mr->transform();
-    // Slab test in the object's own axes, against its (scaled) box.
+    // Slab test in the object's own axes, against the box of its mesh as drawn.
+    Vec3 lo, hi;
+    mesh_box(*mr, lo, hi);
+    Vec3 s = tr.lossy_scale();
     Quat inv = tr.rotation().inverse();
     Vec3 o = inv * (view.position - tr.position()), d = inv * dir;
-    Vec3 half = scale(tr.lossy_scale(), mesh_extent(mr->mesh)) * 0.5f;
     float t0 = 0, t1 = best_t;
     bool hit = true;
     for (int a = 0; a < 3 && hit; ++a) {
-      float hi = std::max(std::fabs(half[a]), 0.01f), lo = -hi;
+      float a_lo = lo[a] * s[a], a_hi = hi[a] * s[a];
+      if (a_lo > a_hi) std::swap(a_lo, a_hi);
+      if (a_hi - a_lo < 0.02f) {  // a flat mesh still has a little thickness to hit
+        a_lo -= 0.01f;
+        a_hi += 0.01f;
+      }
       if (std::fabs(d[a]) < 1e-8f) {
-        hit = o[a] >= lo && o[a] <= hi;
+        hit = o[a] >= a_lo && o[a] <= a_hi;
         continue;
       }
-      float ta = (lo - o[a]) / d[a], tb = (hi - o[a]) / d[a];
+      float ta = (a_lo - o[a]) / d[a], tb = (a_hi - o[a]) / d[a];
       if (ta > tb) std::swap(ta, tb);
       t0 = std::max(t0, ta);
       t1 = std::min(t1, tb);
@@ -189,142 +229,35 @@ GameObject* Editor::pick(const View& view, float x, float y, int w, int h) const
   return best;
 }
 
-Json Editor::field_value(const Component& c, std::string_view field) const {
-  const TypeInfo* info = registry().type_of(c);
-  const FieldInfo* f = info ? info->find_field(field) : nullptr;
-  if (!f) return nullptr;
-  EditSaveContext ctx;
-  return f->save(c, ctx);
-}
-
-bool Editor::set_field(Component& c, std::string_view field, const Json& value) {
-  const TypeInfo* info = registry().type_of(c);
-  const FieldInfo* f = info ? info->find_field(field) : nullptr;
-  std::string where =
-      c.game_object().path() + ": " + (info ? info->name : "?") + "." + std::string(field);
-  if (!f) {
-    set_status(where + ": no such field");
-    return false;
-  }
-  EditLoadContext ctx(runtime_, materials_);
-  try {
-    f->load(c, value, ctx);
-  } catch (const std::exception& e) {
-    set_status(where + ": " + e.what());
-    return false;
-  }
-  mark_dirty();
-  try {
-    c.on_validate();
-  } catch (const std::exception& e) {
-    set_status(where + ": on_validate failed: " + e.what());
-  }
-  return true;
-}
-
-Component* Editor::add_component(GameObject& obj, std::string_view type) {
-  const TypeInfo* info = registry().find(type);
-  std::unique_ptr<Component> made = info && info->create ? info->create() : nullptr;
-  if (!made) {
-    set_status("No component type '" + std::string(type) + "'");
-    return nullptr;
-  }
-  Component* c = obj.add_component(std::move(made));
-  mark_dirty();
-  try {
-    c->on_validate();
-    if (info->runs_in_editor && obj.active_in_hierarchy() && !playing_) c->start();
-  } catch (const std::exception& e) {
-    set_status(obj.path() + ": new " + info->name + " failed: " + e.what());
-  }
-  return c;
-}
-
-void Editor::remove_component(Component& c) {
-  runtime_.destroy_immediate(&c);
-  mark_dirty();
-}
-
-GameObject* Editor::add_object(const std::string& name, GameObject* parent) {
-  GameObject* obj = runtime_.create_object(name, parent ? &parent->transform() : nullptr);
-  select(obj);
-  mark_dirty();
-  return obj;
-}
-
-GameObject* Editor::duplicate_object(GameObject& obj) {
-  GameObject* copy = nullptr;
-  try {
-    copy = runtime_.instantiate(obj, obj.transform().parent());
-  } catch (const std::exception& e) {
-    set_status(obj.path() + ": cannot be copied: " + e.what());
-    return nullptr;
-  }
-  if (!copy) return nullptr;
-  copy->set_name(obj.name());
-  if (!playing_) {
-    for (auto* c : copy->get_components_in_children<Component>(true)) {
-      const TypeInfo* info = registry().type_of(*c);
-      if (info && info->runs_in_editor && c->game_object().active_in_hierarchy()) c->start();
-    }
-  }
-  select(copy);
-  mark_dirty();
-  return copy;
-}
-
-void Editor::delete_object(GameObject& obj) {
-  if (GameObject* sel = selected();
-      sel && (sel == &obj || sel->transform().is_child_of(obj.transform())))
-    select(nullptr);
-  runtime_.destroy_immediate(&obj);
-  mark_dirty();
-}
-
-void Editor::rename_object(GameObject& obj, const std::string& name) {
-  obj.set_name(name);
-  mark_dirty();
-}
-
-void Editor::set_object_active(GameObject& obj, bool active) {
-  obj.set_active(active);
-  mark_dirty();
-}
-
-void Editor::set_local_transform(GameObject& obj, Vec3 position, Vec3 euler, Vec3 scale) {
-  Transform& t = obj.transform();
-  t.set_local_position(position);
-  t.set_local_rotation(Quat::euler(euler));
-  t.set_local_scale(scale);
-  mark_dirty();
-}
-
-bool Editor::call_method(Component& c, std::string_view method, std::optional<int> arg) {
-  bool ok = false;
-  try {
-    ok = runtime_.call_method(c, method, arg);
-  } catch (const std::exception& e) {
-    set_status(c.game_object().path() + ": " + std::string(method) + " failed: " + e.what());
-    return false;
-  }
-  if (!ok) set_status(c.game_object().path() + ": no command '" + std::string(method) + "'");
-  if (ok && !playing_) mark_dirty();
-  return ok;
-}
-
 void Editor::clear_scene() {
   std::vector<GameObject*> roots = runtime_.roots();
   for (GameObject* r : roots) runtime_.destroy_immediate(r);
   selected_ = nullptr;
 }
 
+Json Editor::save_document(bool every_key) const {
+  SaveOptions options;
+  options.file_id = [this](const GameObject& o) { return ids_.of(o); };
+  options.every_key = every_key;
+  return scenes_.save_roots(runtime_.roots(), options);
+}
+
+void Editor::load_document(const Json& doc, bool edit_mode) {
+  FileIdList ids;
+  std::vector<GameObject*> roots = scenes_.load_json(doc, file_.string(), edit_mode, &ids);
+  if (!edit_mode) return;
+  ids_.clear();
+  for (auto& [obj, id] : ids) ids_.assign(*obj, id);
+  for (GameObject* r : roots) ids_.fill(*r);
+}
+
 void Editor::play() {
   if (playing_) return;
-  play_snapshot_ = scenes_.save_roots(runtime_.roots());
+  play_snapshot_ = save_document(false);
   statics_snapshot_ = Json::object();
   for (const TypeInfo* t : registry().types())
     for (const StaticFieldInfo& s : t->statics) statics_snapshot_[t->name][s.name] = s.get();
-  selected_path_ = selected() ? selected()->path() : "";
+  selected_id_ = selected() ? file_id(*selected()) : Json();
   double time_scale = runtime_.time().time_scale;
   statics_snapshot_["#time_scale"] = time_scale;
   clear_scene();
@@ -334,13 +267,14 @@ void Editor::play() {
   }
   runtime_.set_editing(false);
   try {
-    scenes_.load_json(play_snapshot_, file_.string(), false);
+    load_document(play_snapshot_, false);
   } catch (const std::exception& e) {
     set_status(std::string("Cannot play: ") + e.what());
     runtime_.set_editing(true);
     runtime_.begin_building();
     building_ = true;
-    scenes_.load_json(play_snapshot_, file_.string(), true);
+    load_document(play_snapshot_, true);
+    selected_ = find_by_file_id(selected_id_);
     return;
   }
   for (auto& [name, m] : materials_)
@@ -369,29 +303,53 @@ void Editor::stop() {
   runtime_.set_editing(true);
   runtime_.begin_building();
   building_ = true;
-  scenes_.load_json(play_snapshot_, file_.string(), true);
+  load_document(play_snapshot_, true);
   for (auto& [name, m] : materials_)
     if (auto now = scenes_.material(name)) m = now;
-  start_edit_mode_components();
-  selected_ = selected_path_.empty() ? nullptr : runtime_.find_by_path(selected_path_);
+  start_edit_mode_components(runtime_.roots());
+  // The same object as before, by its file id: a list position or a path would find another
+  // object of the same name.
+  selected_ = selected_id_.is_null() ? nullptr : find_by_file_id(selected_id_);
   playing_ = false;
   status_ = "Stopped";
 }
 
 bool Editor::save() {
   if (playing_) {
-    set_status("Stop playing before saving");
+    set_status("Not saved: stop playing first");
     return false;
   }
+  OrderedJson doc;
+  std::string text;
   try {
-    scenes_.save_file(file_, runtime_.roots());
+    doc = keep_layout(original_, save_document(true), registry());
+    text = scene_text(doc);
   } catch (const std::exception& e) {
     set_status(std::string("Not saved: ") + e.what());
     return false;
   }
-  dirty_ = false;
+  if (WriteResult r = write_whole_file(file_, text); !r) {
+    set_status("Not saved: " + r.error);
+    return false;
+  }
+  // original_ stays the file as opened: every save is laid out against it, so a change saved
+  // and then undone is written as the opened file had it again.
+  history_.mark_saved();
+  untracked_changes_ = false;
   set_status("Saved " + file_.string());
   return true;
+}
+
+bool Editor::panels_shown() const {
+  return ui_ && ui_->panels_shown();
+}
+
+View Editor::camera_view() const {
+  return ui_ ? ui_->camera().view() : View{};
+}
+
+void Editor::set_camera_view(const View& view) {
+  if (ui_) ui_->camera().set(view);
 }
 
 bool Editor::frame() {

@@ -37,6 +37,13 @@ void EditorCamera::frame(Vec3 target, float distance) {
   position = target - Quat::euler(pitch, yaw, 0) * Vec3::forward() * distance;
 }
 
+void EditorCamera::set(const View& v) {
+  position = v.position;
+  Vec3 e = v.rotation.euler_angles();
+  yaw = e.y;
+  pitch = e.x > 180 ? e.x - 360 : e.x;
+}
+
 // --- setup ------------------------------------------------------------------------------------
 
 Editor::Ui::Ui(Editor& editor, Window& window) : ed_(editor), window_(window) {
@@ -49,8 +56,22 @@ Editor::Ui::Ui(Editor& editor, Window& window) : ed_(editor), window_(window) {
   ImGui_ImplOpenGL3_Init(window_.renderer().is_es() ? "#version 300 es" : "#version 330 core");
   window_.set_event_filter([this](const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
+    track_mouse(e);
     if (!ed_.playing()) return e.type != SDL_WINDOWEVENT && e.type != SDL_QUIT;  // no game input
+    // The editor's own keys while playing: F1 shows the panels, Ctrl+P stops. Their releases
+    // still reach the game (a press it never saw is harmless; a lost release is not).
+    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+      if (e.key.keysym.scancode == SDL_SCANCODE_F1) {
+        panels_in_play_ = !panels_in_play_;
+        return true;
+      }
+      if (e.key.keysym.scancode == SDL_SCANCODE_P && ((e.key.keysym.mod | SDL_GetModState()) & KMOD_CTRL)) {
+        pending_play_toggle_ = true;
+        return true;
+      }
+    }
     const ImGuiIO& io = ImGui::GetIO();
+    if (!panels_shown()) return false;
     switch (e.type) {
       case SDL_MOUSEMOTION:
       case SDL_MOUSEBUTTONDOWN:
@@ -113,13 +134,22 @@ bool Editor::Ui::frame() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  // Everything a dragged number or handle changes from now until it is let go is one step.
+  ed_.set_interacting(ImGui::IsAnyItemActive() || handles_.dragging());
+  handle_keys();
   handle_camera(dt);
-  draw_toolbar();
-  draw_tree();
-  draw_inspector();
-  draw_materials();
-  draw_status();
+  handle_view_mouse();
+  if (!ed_.playing() && !game_view_) draw_handles();
+  if (panels_shown()) {
+    // While playing the panels are shown on F1 only, so nothing covers the game's picture.
+    draw_toolbar();
+    draw_tree();
+    draw_inspector();
+    draw_materials();
+    draw_status();
+  }
   draw_close_prompt();
+  update_title();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   window_.present();
@@ -129,13 +159,15 @@ bool Editor::Ui::frame() {
   if (pending_delete_) ed_.delete_object(*pending_delete_);
   if (pending_duplicate_) ed_.duplicate_object(*pending_duplicate_);
   if (pending_add_child_) ed_.add_object("GameObject", pending_add_child_);
-  if (pending_parent_child_) {
-    Transform* target = pending_unparent_ ? nullptr : &pending_parent_target_->transform();
-    if (!target || !target->is_child_of(pending_parent_child_->transform())) {
-      pending_parent_child_->transform().set_parent(target, true);
-      ed_.mark_dirty();
-    }
+  if (pending_parent_child_)
+    ed_.reparent(*pending_parent_child_, pending_unparent_ ? nullptr : pending_parent_target_);
+  if (pending_play_toggle_) {
+    if (ed_.playing())
+      ed_.stop();
+    else
+      ed_.play();
   }
+  pending_play_toggle_ = false;
   pending_remove_ = nullptr;
   pending_delete_ = pending_duplicate_ = pending_add_child_ = nullptr;
   pending_parent_child_ = pending_parent_target_ = nullptr;
@@ -143,40 +175,161 @@ bool Editor::Ui::frame() {
   return !quit_;
 }
 
-void Editor::Ui::handle_camera(float dt) {
+ViewGeometry Editor::Ui::view_geometry() const {
+  return {camera_.view(), window_.width(), window_.height()};
+}
+
+Vec2 Editor::Ui::mouse_pixel() const {
+  // The window's pixels may be more than its coordinates (HiDPI).
+  const ImGuiIO& io = ImGui::GetIO();
+  float sx = static_cast<float>(window_.width()) / std::max(io.DisplaySize.x, 1.0f);
+  float sy = static_cast<float>(window_.height()) / std::max(io.DisplaySize.y, 1.0f);
+  return {mouse_.x * sx, mouse_.y * sy};
+}
+
+void Editor::Ui::handle_keys() {
   ImGuiIO& io = ImGui::GetIO();
   if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) ed_.save();
+  if (ed_.playing()) return;
+  if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_P, false)) pending_play_toggle_ = true;
+  // Undo and redo also while a text field has the keyboard: ImGui's own undo there is per
+  // field and lost when it closes.
+  if (io.KeyCtrl && !handles_.dragging() && !ImGui::IsAnyItemActive()) {
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_Z, true)) {
+      if (io.KeyShift)
+        ed_.redo();
+      else
+        ed_.undo();
+    }
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, true)) ed_.redo();
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_D, false) && ed_.selected())
+      pending_duplicate_ = ed_.selected();
+  }
+  if (io.WantCaptureKeyboard || io.KeyCtrl || game_view_) return;
+  if (!ImGui::IsMouseDown(ImGuiMouseButton_Right)) {  // with it held, W/E/S/D/Q fly the camera
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_W, false)) handles_.mode = HandleMode::Move;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_E, false)) handles_.mode = HandleMode::Rotate;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_R, false)) handles_.mode = HandleMode::Scale;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_X, false)) handles_.local = !handles_.local;
+  }
+  if (ImGui::IsKeyPressed(SDL_SCANCODE_F, false) && ed_.selected()) {
+    // Far enough back to see the whole of the selection's box.
+    GameObject* sel = ed_.selected();
+    float radius = 1;
+    if (auto* mr = sel->get_component<MeshRenderer>()) {
+      Vec3 lo, hi;
+      mesh_box(*mr, lo, hi);
+      radius = std::max(0.5f, length(scale(sel->transform().lossy_scale(), hi - lo)) * 0.5f);
+    }
+    float half = camera_.view().field_of_view * kDeg2Rad * 0.5f;
+    camera_.frame(sel->transform().position(), std::max(2.0f, radius / std::sin(half) * 1.2f));
+  }
+  if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) && ed_.selected())
+    pending_delete_ = ed_.selected();
+}
+
+void Editor::Ui::handle_camera(float dt) {
+  ImGuiIO& io = ImGui::GetIO();
   if (ed_.playing() || game_view_) return;
   if (!io.WantCaptureMouse) {
-    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-      // The window's pixels may be more than its coordinates (HiDPI).
-      float sx = static_cast<float>(window_.width()) / std::max(io.DisplaySize.x, 1.0f);
-      float sy = static_cast<float>(window_.height()) / std::max(io.DisplaySize.y, 1.0f);
-      ed_.select(ed_.pick(camera_.view(), io.MousePos.x * sx, io.MousePos.y * sy, window_.width(),
-                          window_.height()));
-    }
     if (ImGui::IsMouseDown(ImGuiMouseButton_Right)) camera_.turn(io.MouseDelta.x, io.MouseDelta.y);
     if (ImGui::IsMouseDown(ImGuiMouseButton_Middle))
       camera_.move({-io.MouseDelta.x * 0.03f, io.MouseDelta.y * 0.03f, 0});
     if (io.MouseWheel != 0) camera_.move({0, 0, io.MouseWheel * 2.0f});
   }
-  if (!io.WantCaptureKeyboard) {
-    if (ImGui::IsMouseDown(ImGuiMouseButton_Right)) {
-      float speed = (io.KeyShift ? 40.0f : 10.0f) * dt;
-      Vec3 d;
-      if (ImGui::IsKeyDown(SDL_SCANCODE_W)) d.z += speed;
-      if (ImGui::IsKeyDown(SDL_SCANCODE_S)) d.z -= speed;
-      if (ImGui::IsKeyDown(SDL_SCANCODE_D)) d.x += speed;
-      if (ImGui::IsKeyDown(SDL_SCANCODE_A)) d.x -= speed;
-      if (ImGui::IsKeyDown(SDL_SCANCODE_E)) d.y += speed;
-      if (ImGui::IsKeyDown(SDL_SCANCODE_Q)) d.y -= speed;
-      camera_.move(d);
-    }
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_F, false) && ed_.selected())
-      camera_.frame(ed_.selected()->transform().position(), 8);
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false) && ed_.selected())
-      pending_delete_ = ed_.selected();
+  if (!io.WantCaptureKeyboard && ImGui::IsMouseDown(ImGuiMouseButton_Right)) {
+    float speed = (io.KeyShift ? 40.0f : 10.0f) * dt;
+    Vec3 d;
+    if (ImGui::IsKeyDown(SDL_SCANCODE_W)) d.z += speed;
+    if (ImGui::IsKeyDown(SDL_SCANCODE_S)) d.z -= speed;
+    if (ImGui::IsKeyDown(SDL_SCANCODE_D)) d.x += speed;
+    if (ImGui::IsKeyDown(SDL_SCANCODE_A)) d.x -= speed;
+    if (ImGui::IsKeyDown(SDL_SCANCODE_E)) d.y += speed;
+    if (ImGui::IsKeyDown(SDL_SCANCODE_Q)) d.y -= speed;
+    camera_.move(d);
   }
+}
+
+// The view's mouse from the window's events, so that a press and release shorter than a frame
+// is still a click and a drag follows every motion.
+void Editor::Ui::track_mouse(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      mouse_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      mouse_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        left_down_ = e.type == SDL_MOUSEBUTTONDOWN;
+        if (left_down_) left_pressed_ = true;
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) left_down_ = false;
+      break;
+    default: break;
+  }
+}
+
+// Left button in the view: a handle part under the cursor is dragged, else the nearest
+// object under it is selected. Ctrl held while dragging snaps.
+void Editor::Ui::handle_view_mouse() {
+  bool pressed = left_pressed_;
+  left_pressed_ = false;
+  ImGuiIO& io = ImGui::GetIO();
+  if (ed_.playing() || game_view_) {
+    handles_.end_drag();
+    return;
+  }
+  GameObject* sel = ed_.selected();
+  ViewGeometry g = view_geometry();
+  Vec2 mouse = mouse_pixel();
+  if (handles_.dragging()) {
+    if (!sel) {
+      handles_.end_drag();
+      return;
+    }
+    LocalPose pose = handles_.drag_to(g, mouse, io.KeyCtrl);
+    ed_.set_local_pose(*sel, pose.position, pose.rotation, pose.scale);
+    if (!left_down_) handles_.end_drag();
+    return;
+  }
+  if (io.WantCaptureMouse || !pressed) return;
+  if (sel) {
+    HandlePart part = handles_.pick(g, sel->transform(), mouse);
+    if (part != HandlePart::None) {
+      handles_.begin_drag(g, sel->transform(), part, mouse);
+      ed_.begin_interaction();
+      return;
+    }
+  }
+  ed_.select(ed_.pick(g.view, mouse.x, mouse.y, g.width, g.height));
+}
+
+void Editor::Ui::draw_handles() {
+  GameObject* sel = ed_.selected();
+  if (!sel) return;
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();  // over the scene, under the panels
+  const ImGuiIO& io = ImGui::GetIO();
+  float sx = io.DisplaySize.x / std::max(1.0f, static_cast<float>(window_.width()));
+  float sy = io.DisplaySize.y / std::max(1.0f, static_cast<float>(window_.height()));
+  ViewGeometry g = view_geometry();
+  HandlePart hover = handles_.dragging() ? handles_.dragged_part()
+                                         : handles_.pick(g, sel->transform(), mouse_pixel());
+  for (const Handles::Line& l : handles_.lines(g, sel->transform())) {
+    Color c = l.part == hover ? Color(1, 0.9f, 0.2f) : l.color;
+    draw->AddLine({l.from.x * sx, l.from.y * sy}, {l.to.x * sx, l.to.y * sy},
+                  ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, 1}), 3.0f);
+  }
+}
+
+void Editor::Ui::update_title() {
+  std::string title = "Pillion editor - " + ed_.scene_file().filename().string() +
+                      (ed_.dirty() ? " *" : "") + (ed_.playing() ? " (playing)" : "");
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_.sdl_window(), title.c_str());
 }
 
 // --- panels -----------------------------------------------------------------------------------
@@ -197,10 +350,32 @@ void Editor::Ui::draw_toolbar() {
   ImGui::BeginDisabled(ed_.playing());
   if (ImGui::Button("Save")) ed_.save();
   ImGui::SameLine();
+  ImGui::BeginDisabled(!ed_.history().can_undo());
+  if (ImGui::Button("Undo")) ed_.undo();
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!ed_.history().can_redo());
+  if (ImGui::Button("Redo")) ed_.redo();
+  ImGui::EndDisabled();
+  ImGui::SameLine();
   if (ImGui::Button("Add object")) ed_.add_object("GameObject", nullptr);
   ImGui::SameLine();
   ImGui::Checkbox("Game view", &game_view_);
+  ImGui::SameLine();
+  int mode = static_cast<int>(handles_.mode);
+  ImGui::RadioButton("Move (W)", &mode, 0);
+  ImGui::SameLine();
+  ImGui::RadioButton("Rotate (E)", &mode, 1);
+  ImGui::SameLine();
+  ImGui::RadioButton("Scale (R)", &mode, 2);
+  handles_.mode = static_cast<HandleMode>(mode);
+  ImGui::SameLine();
+  if (ImGui::Button(handles_.local ? "Local (X)" : "World (X)")) handles_.local = !handles_.local;
   ImGui::EndDisabled();
+  if (ed_.playing()) {
+    ImGui::SameLine();
+    ImGui::TextDisabled("F1: panels  Ctrl+P: stop");
+  }
   ImGui::SameLine();
   ImGui::TextDisabled("%s%s", ed_.scene_file().filename().string().c_str(),
                       ed_.dirty() ? " *" : "");
@@ -286,15 +461,9 @@ void Editor::Ui::draw_inspector() {
   ImGui::SameLine();
   std::string tag = obj->tag();
   ImGui::SetNextItemWidth(140);
-  if (ImGui::InputText("Tag", &tag)) {
-    obj->set_tag(tag);
-    ed_.mark_dirty();
-  }
+  if (ImGui::InputText("Tag", &tag)) ed_.set_tag(*obj, tag);
   int layer = obj->layer();
-  if (ImGui::InputInt("Layer", &layer)) {
-    obj->set_layer(layer);
-    ed_.mark_dirty();
-  }
+  if (ImGui::InputInt("Layer", &layer)) ed_.set_layer(*obj, layer);
   Transform& t = obj->transform();
   Vec3 p = t.local_position(), e = t.local_euler_angles(), s = t.local_scale();
   bool moved = ImGui::DragFloat3("Position", &p.x, 0.05f);
@@ -328,10 +497,7 @@ void Editor::Ui::draw_component(Component& c) {
   const TypeInfo* info = ed_.registry().type_of(c);
   ImGui::PushID(&c);
   bool enabled = c.enabled();
-  if (ImGui::Checkbox("##enabled", &enabled)) {
-    c.set_enabled(enabled);
-    ed_.mark_dirty();
-  }
+  if (ImGui::Checkbox("##enabled", &enabled)) ed_.set_component_enabled(c, enabled);
   ImGui::SameLine();
   bool open =
       ImGui::CollapsingHeader(info ? info->name.c_str() : "(unregistered component)",
@@ -339,7 +505,7 @@ void Editor::Ui::draw_component(Component& c) {
   ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 60);
   if (ImGui::SmallButton("Remove")) pending_remove_ = &c;
   if (open && info) {
-    EditSaveContext save;
+    EditSaveContext save(ed_.ids_);
     for (const FieldInfo& f : info->fields) {
       if (f.hidden_in_editor) continue;
       Json value;
@@ -385,15 +551,16 @@ void Editor::Ui::draw_materials() {
   for (auto& [name, m] : ed_.materials()) {
     ImGui::PushID(name.c_str());
     if (ImGui::TreeNode(name.c_str())) {
-      bool changed = ImGui::ColorEdit4("Colour", &m->color.r);
-      changed |= ImGui::ColorEdit3("Emission", &m->emission.r);
-      std::string path = m->main_texture ? m->main_texture->path : "";
+      Material v = *m;
+      bool changed = ImGui::ColorEdit4("Colour", &v.color.r);
+      changed |= ImGui::ColorEdit3("Emission", &v.emission.r);
+      std::string path = v.main_texture ? v.main_texture->path : "";
       if (ImGui::InputText("Texture", &path, ImGuiInputTextFlags_EnterReturnsTrue)) {
-        m->main_texture = path.empty() ? nullptr : Assets::global().texture(path);
+        v.main_texture = path.empty() ? nullptr : Assets::global().texture(path);
         changed = true;
       }
-      changed |= ImGui::Checkbox("Transparent", &m->transparent);
-      if (changed) ed_.mark_dirty();
+      changed |= ImGui::Checkbox("Transparent", &v.transparent);
+      if (changed) ed_.set_material(name, v);
       ImGui::TreePop();
     }
     ImGui::PopID();
@@ -465,24 +632,15 @@ Json default_value(FieldKind kind, const EnumValues* names) {
   }
 }
 
-GameObject* object_by_ref(const Runtime& rt, const Json& v) {
-  const Json* ref = nullptr;
-  if (v.is_object() && v.contains("ref")) ref = &v["ref"];
-  if (!ref || !ref->is_number_integer()) return nullptr;
-  auto id = ref->get<uint64_t>();
-  GameObject* found = nullptr;
-  rt.for_each_object(
-      [&](GameObject& o) {
-        if (o.id() == id) found = &o;
-      },
-      true);
-  return found;
+GameObject* object_by_ref(const Editor& ed, const Json& v) {
+  if (!v.is_object() || !v.contains("ref")) return nullptr;
+  return ed.find_by_file_id(v["ref"]);
 }
 
 }  // namespace
 
 bool Editor::Ui::object_combo(const char* label, Json& value) {
-  GameObject* current = object_by_ref(ed_.runtime(), value);
+  GameObject* current = object_by_ref(ed_, value);
   std::string preview = current ? current->path() : (value.is_null() ? "None" : value.dump());
   bool changed = false;
   if (ImGui::BeginCombo(label, preview.c_str())) {
@@ -498,7 +656,7 @@ bool Editor::Ui::object_combo(const char* label, Json& value) {
       ImGui::PushID(o);
       if (ImGui::Selectable(path.c_str(), o == current)) {
         Json keep_type = value.is_object() && value.contains("type") ? value["type"] : Json();
-        value = Json{{"ref", o->id()}};
+        value = Json{{"ref", ed_.file_id(*o)}};
         if (!keep_type.is_null()) value["type"] = keep_type;
         changed = true;
       }
@@ -631,7 +789,7 @@ bool Editor::Ui::edit_binding(const char* label, Json& v) {
       changed = true;
     }
     // The component and handler to call, from what the target object carries.
-    if (GameObject* obj = object_by_ref(ed_.runtime(), target)) {
+    if (GameObject* obj = object_by_ref(ed_, target)) {
       std::string type_name = target.value("type", std::string());
       std::string method = v.value("method", std::string());
       if (ImGui::BeginCombo("method",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/editor/editor.h"
+#include "engine/editor/handles.h"
 #include "engine/render/window.h"
 
 namespace engine {
@@ -19,15 +20,26 @@ struct EditorCamera {
   void turn(float dx, float dy);
   void move(Vec3 local_delta);
   void frame(Vec3 target, float distance);
+  void set(const View& v);
 };
 
 struct Editor::Ui {
   Ui(Editor& editor, Window& window);
   ~Ui();
   bool frame();
+  EditorCamera& camera() { return camera_; }
+  Handles& handles() { return handles_; }
+  bool panels_shown() const { return !ed_.playing() || panels_in_play_; }
 
  private:
+  ViewGeometry view_geometry() const;
+  Vec2 mouse_pixel() const;
+  void handle_keys();
   void handle_camera(float dt);
+  void handle_view_mouse();
+  void track_mouse(const SDL_Event& e);
+  void draw_handles();
+  void update_title();
   void draw_toolbar();
   void draw_tree();
   void draw_tree_node(GameObject& obj);
@@ -48,6 +60,11 @@ struct Editor::Ui {
   Editor& ed_;
   Window& window_;
   EditorCamera camera_;
+  Handles handles_;
+  Vec2 mouse_;  // window coordinates, from its events
+  bool left_down_ = false, left_pressed_ = false;
+  bool panels_in_play_ = false;  // F1 while playing
+  std::string title_;
   bool game_view_ = false;
   bool close_requested_ = false;
   bool quit_ = false;
@@ -59,6 +76,7 @@ struct Editor::Ui {
   GameObject* pending_parent_child_ = nullptr;
   GameObject* pending_parent_target_ = nullptr;
   bool pending_unparent_ = false;
+  bool pending_play_toggle_ = false;
   Component* pending_remove_ = nullptr;
   std::map<std::string, int> method_args_;
   std::map<unsigned, std::string> text_buffers_;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/core/whole_file.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -25,7 +26,7 @@ constexpr uint32_t kFormat = 2;
 constexpr int kMaxCacheBytes = 256 << 20;
 
 bool is_static(const Collider& c) {
-  if (c.is_trigger || !c.enabled()) return false;
+  if (c.is_trigger || c.camera_only || !c.enabled()) return false;
   return !c.game_object().get_component_in_parent<Rigidbody>() &&
          !c.game_object().get_component_in_parent<NavMeshAgent>();
 }
@@ -273,29 +274,20 @@ bool write_nav_cache(const std::filesystem::path& file, uint64_t key, const NavD
                      std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    int32_t size = d.size;
-    uint64_t checksum = fnv(kFnvStart, d.data, static_cast<size_t>(d.size));
-    out.write(kMagic, 4);
-    out.write(reinterpret_cast<const char*>(&kFormat), sizeof kFormat);
-    out.write(reinterpret_cast<const char*>(&key), sizeof key);
-    out.write(reinterpret_cast<const char*>(&size), sizeof size);
-    out.write(reinterpret_cast<const char*>(&checksum), sizeof checksum);
-    out.write(reinterpret_cast<const char*>(d.data), d.size);
-    out.flush();
-    if (!out) {
-      error = "could not write " + tmp.string();
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    error = "could not rename " + tmp.string() + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
+  int32_t size = d.size;
+  uint64_t checksum = fnv(kFnvStart, d.data, static_cast<size_t>(d.size));
+  auto bytes = [](const auto& v) {
+    return std::string_view(reinterpret_cast<const char*>(&v), sizeof v);
+  };
+  WholeFileWriter out(file);
+  out.append(std::string_view(kMagic, 4));
+  out.append(bytes(kFormat));
+  out.append(bytes(key));
+  out.append(bytes(size));
+  out.append(bytes(checksum));
+  out.append(std::string_view(reinterpret_cast<const char*>(d.data), static_cast<size_t>(d.size)));
+  if (WriteResult r = out.commit(); !r) {
+    error = r.error;
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/crowd_placement.h"
 #include "engine/nav/nearest_cache.h"
 
 namespace engine {
@@ -63,12 +64,15 @@ struct NavSystem::Impl {
   // The traffic asks about the same few points again and again (its checkpoints, where the
   // spawner puts each new car): answers found are kept while the mesh stands.
   mutable NearestCache nearest_cache;
+  // The same for the crowd's own search when an agent is added (its box and filter).
+  NearestCache placement_cache;
 
   void clear() {
     crowd.reset();
     query.reset();
     mesh.reset();
     nearest_cache.clear();
+    placement_cache.clear();
   }
   dtPolyRef nearest(const NavSettings& s, Vec3 p, float out[3]) const {
     if (!query) return 0;
@@ -212,6 +216,35 @@ std::vector<Vec3> NavSystem::find_path(Vec3 from, Vec3 to) const {
   return out;
 }
 
+float NavSystem::clear_fraction(Vec3 from, Vec3 to) const {
+  ensure_mesh();
+  const Impl& m = *impl_;
+  float a[3];
+  dtPolyRef ra = m.nearest(settings_, from, a);
+  if (!ra) return 0.0f;
+  const float b[3] = {to.x, to.y, to.z};
+  float t = 0, normal[3];
+  dtPolyRef visited[kMaxPathPolys];
+  int nvisited = 0;
+  if (dtStatusFailed(m.query->raycast(ra, a, b, &m.filter, &t, normal, visited, &nvisited,
+                                      kMaxPathPolys)))
+    return 0.0f;
+  return std::min(t, 1.0f);  // FLT_MAX: nothing in the way
+}
+
+float NavSystem::room_around(Vec3 at, float max_distance) const {
+  ensure_mesh();
+  const Impl& m = *impl_;
+  float a[3];
+  dtPolyRef ra = m.nearest(settings_, at, a);
+  constexpr float kOnMesh = 0.25f;  // m between the point and the mesh's nearest point to it
+  if (!ra || std::hypot(a[0] - at.x, a[2] - at.z) > kOnMesh) return 0.0f;
+  float d = max_distance, hit[3], normal[3];
+  if (dtStatusFailed(m.query->findDistanceToWall(ra, a, max_distance, &m.filter, &d, hit, normal)))
+    return 0.0f;
+  return std::min(d, max_distance);
+}
+
 // --- agents ------------------------------------------------------------------------------
 
 void NavSystem::add(NavMeshAgent& a) {
@@ -251,7 +284,7 @@ bool NavSystem::place(NavMeshAgent& a) {
                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
   params.obstacleAvoidanceType = 0;
   params.separationWeight = 2.0f;
-  a.index_ = m.crowd->addAgent(p, &params);
+  a.index_ = add_crowd_agent(*m.crowd, p, params, m.placement_cache);
   if (a.index_ < 0) {
     log::infof("NavMeshAgent on {}: too many agents (at most {})", a.game_object().path(),
                settings_.max_agents);

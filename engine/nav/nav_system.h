@@ -58,6 +58,13 @@ class NavSystem : public System {
   std::optional<Vec3> sample_position(Vec3 near) const;
   // Corner points of the shortest path over the mesh (empty when there is none).
   std::vector<Vec3> find_path(Vec3 from, Vec3 to) const;
+  // How far along the straight line from `from` to `to` (0...1) the mesh holds without a
+  // wall or an edge in the way, seen from above: 1 when the whole line is on the mesh, 0 when
+  // `from` has no mesh near it.
+  float clear_fraction(Vec3 from, Vec3 to) const;
+  // How far a point on the mesh is from the mesh's nearest edge (a wall, a drop), seen from
+  // above, up to `max_distance`; 0 for a point off the mesh.
+  float room_around(Vec3 at, float max_distance) const;
   const NavSettings& settings() const { return settings_; }
   // Detour's crowd itself (benchmarks, debugging); null while there is no mesh.
   dtCrowd* detour_crowd();

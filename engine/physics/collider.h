@@ -33,6 +33,10 @@ struct ColliderShape {
 class Collider : public Component {
  public:
   bool is_trigger = false;
+  // Static scenery that only the follow camera keeps clear of (a lamp post, a tree's crown):
+  // no body meets it, rays and the navigation mesh pass through it, sphere casts meet it. Under
+  // a Rigidbody it is an ordinary part of the body.
+  bool camera_only = false;
   Vec3 center;  // local offset of the shape
 
   virtual ColliderShape shape(Vec3 scale) const = 0;
@@ -52,6 +56,7 @@ class Collider : public Component {
   template <class T>
   static void reflect_base(TypeBuilder<T>& t) {
     t.field("is_trigger", static_cast<bool T::*>(&Collider::is_trigger))
+        .field("camera_only", static_cast<bool T::*>(&Collider::camera_only))
         .field("center", static_cast<Vec3 T::*>(&Collider::center));
   }
 

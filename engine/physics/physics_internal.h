@@ -41,12 +41,14 @@ enum CollisionGroup : int {
   kKinematicGroup = 4,
   kTriggerGroup = 8,
   kQueryGroup = 16,
+  kCameraGroup = 32,  // static scenery only the follow camera keeps clear of
 };
 constexpr int kStaticMask = kDynamicGroup | kQueryGroup;
 constexpr int kDynamicMask =
     kStaticGroup | kDynamicGroup | kKinematicGroup | kTriggerGroup | kQueryGroup;
 constexpr int kKinematicMask = kDynamicGroup | kTriggerGroup | kQueryGroup;
 constexpr int kTriggerMask = kDynamicGroup | kKinematicGroup | kQueryGroup;
+constexpr int kCameraMask = kQueryGroup;  // met by sphere casts, by nothing else
 
 // The closest hit along a ray. Bullet casts rays at convex shapes iteratively, and on a box some
 // hundreds of metres long (a level's ground) its answer is off by up to half a metre or missing
@@ -86,6 +88,7 @@ struct ColliderRecord {
   PhysicsBody* body = nullptr;   // part of this body's shape
   PhysicsBody* owner = nullptr;  // a zone riding on this body (which never enters it)
   bool trigger = false;
+  bool camera_only = false;  // static scenery in kCameraGroup
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
   std::vector<float> mesh_vertices;
@@ -119,6 +122,7 @@ struct KinematicMotionState : btMotionState {
 struct VehicleRaycaster : btVehicleRaycaster {
   btCollisionWorld* world = nullptr;
   const btCollisionObject* self = nullptr;
+  std::vector<const btCollisionObject*> hits;  // what each ray met this step (null: nothing)
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override;
 };

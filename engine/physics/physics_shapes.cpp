@@ -175,6 +175,7 @@ void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
   cb.m_collisionFilterGroup = kQueryGroup;
   cb.m_collisionFilterMask = kStaticGroup | kDynamicGroup | kKinematicGroup;
   world->rayTest(from, to, cb);
+  hits.push_back(cb.hasHit() ? cb.m_collisionObject : nullptr);
   if (!cb.hasHit()) return nullptr;
   result.m_hitPointInWorld = cb.m_hitPointWorld;
   result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();

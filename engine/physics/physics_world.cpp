@@ -253,6 +253,7 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
   rec->collider = &c;
   rec->ref = &c;
   rec->trigger = c.is_trigger;
+  rec->camera_only = c.camera_only && !c.is_trigger && !body;
   rec->scale = c.transform().lossy_scale();
   rec->chain_version = chain_version(c.transform());
   records[&c] = std::move(owned);
@@ -280,7 +281,10 @@ void PhysicsWorld::Impl::create_record(Collider& c) {
     triggers.push_back(rec);
   } else {
     o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(&o, kStaticGroup, kStaticMask);
+    if (rec->camera_only)
+      world.addCollisionObject(&o, kCameraGroup, kCameraMask);
+    else
+      world.addCollisionObject(&o, kStaticGroup, kStaticMask);
     // Sleeping static objects keep their bounds until code moves them.
     o.forceActivationState(ISLAND_SLEEPING);
     join_group(*rec);
@@ -523,7 +527,22 @@ void PhysicsWorld::flush_pending() {
   impl_->flush();
 }
 
+void PhysicsWorld::Impl::sync_for_query() {
+  bool moves_waiting = false;
+  for (auto& bp : bodies) {
+    PhysicsBody& b = *bp;
+    if (!b.body || b.dirty) continue;
+    apply_settings(b);
+    moves_waiting |= b.has_move_position || b.has_move_rotation;
+  }
+  if (!moves_waiting && !any_dirty && pending_bodies.empty() && pending_colliders.empty() &&
+      pending_wheels.empty() && self.runtime_.transform_changes() == synced_at_changes)
+    return;
+  sync(0.0f);
+}
+
 void PhysicsWorld::Impl::sync(float dt) {
+  synced_at_changes = self.runtime_.transform_changes();
   for (auto& bp : bodies)
     if (bp->body && !bp->dirty) apply_settings(*bp);
   flush();
@@ -589,6 +608,7 @@ void PhysicsWorld::Impl::sync(float dt) {
       }
       // The wheels push before the step rather than after it (as a Bullet action would): the
       // same physics, but the velocity read between steps is the one the body really moved at.
+      b.raycaster.hits.clear();  // one per wheel, in wheel order
       b.vehicle->updateVehicle(dt);
     }
   }
@@ -626,7 +646,10 @@ void PhysicsWorld::Impl::sync_record(ColliderRecord& rec) {
     if (rec.trigger) {
       world.addCollisionObject(rec.object.get(), kTriggerGroup, kTriggerMask);
     } else {
-      world.addCollisionObject(rec.object.get(), kStaticGroup, kStaticMask);
+      if (rec.camera_only)
+        world.addCollisionObject(rec.object.get(), kCameraGroup, kCameraMask);
+      else
+        world.addCollisionObject(rec.object.get(), kStaticGroup, kStaticMask);
       rec.object->forceActivationState(ISLAND_SLEEPING);
     }
     return;
@@ -657,6 +680,17 @@ void PhysicsWorld::Impl::write_back(float dt) {
       btWheelInfo& info = b.vehicle->getWheelInfo(wi);
       wc.grounded_ = info.m_raycastInfo.m_isInContact;
       wc.contact_point_ = from_bt(info.m_raycastInfo.m_contactPointWS);
+      wc.ground_ = nullptr;
+      // Bullet's own record of the ground is a stand-in fixed body; the raycaster keeps what
+      // each wheel's ray met.
+      const btCollisionObject* ground =
+          i < b.raycaster.hits.size() ? b.raycaster.hits[i] : nullptr;
+      if (wc.grounded_ && ground) {
+        if (ground->getUserIndex() == kKindCollider)
+          wc.ground_ = static_cast<ColliderRecord*>(ground->getUserPointer())->collider;
+        else if (ground->getUserIndex() == kKindBody)
+          wc.ground_ = static_cast<PhysicsBody*>(ground->getUserPointer())->primary();
+      }
       // Bullet keeps the last step's turn, already damped by 0.99 when airborne.
       float turn = dt > 0 ? info.m_deltaRotation / 0.99f / dt : 0.0f;
       wc.rpm_ = turn * 60.0f / (2.0f * kPi);
@@ -689,7 +723,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   if (d == Vec3{} || !(max_distance > 0)) return false;
   max_distance = std::min(max_distance, 1e6f);
   ++early_syncs_;
-  impl_->sync(0.0f);
+  impl_->sync_for_query();
   btVector3 from = to_bt(origin), to = to_bt(origin + d * max_distance);
   ClosestRay cb(from, to);
   cb.m_collisionFilterGroup = kQueryGroup;

@@ -64,6 +64,17 @@ class PhysicsWorld : public System {
   bool raycast(Vec3 origin, Vec3 direction, float max_distance, RaycastHit& hit,
                bool hit_triggers) const;
 
+  // The first solid collider that a sphere of `radius` meets when swept from `origin` along
+  // `direction` within max_distance (camera-only scenery included); hit.distance is how far its
+  // centre got, hit.normal points away from what it met. Zones and every collider of `ignore`
+  // (a body) are passed through, and
+  // so is a collider the sphere's centre starts inside (as for rays). Boxes are met exactly as
+  // boxes grown by the radius (at an edge or a corner a little early, never late). It reads
+  // the world as the last step left it: nothing is synced, so a caller every frame (a camera)
+  // changes nothing in the simulation; call sync_transforms() first to see later changes.
+  bool sphere_cast(Vec3 origin, float radius, Vec3 direction, float max_distance,
+                   RaycastHit& hit, const Rigidbody* ignore = nullptr) const;
+
   Vec3 gravity() const;
   void set_gravity(Vec3 g);
   // Takes in pending changes and moves bodies to transforms that code moved (done at each step

@@ -62,6 +62,14 @@ struct PhysicsWorld::Impl {
   void build_vehicle(PhysicsBody& b, const btTransform& inv_frame);
   void apply_settings(PhysicsBody& b);
   void sync(float dt);
+  // The sync before a ray or overlap: the whole sync only when something it looks at may have
+  // changed since the last one began (a transform moved, a body queued or its settings
+  // changed, a move_position waiting); otherwise that sync would do nothing, and the query
+  // reads the world as it stands.
+  void sync_for_query();
+  // The runtime's transform_changes() when the last sync began (the sync itself may move
+  // nothing, but whatever it reads from then on counts as a change).
+  uint64_t synced_at_changes = UINT64_MAX;
   void sync_record(ColliderRecord& rec);
   void join_group(ColliderRecord& rec);
   void leave_group(ColliderRecord& rec);

@@ -8,10 +8,12 @@
 // steer_angle (degrees about the body's up axis, + to the right). rpm reports how fast it turns.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
 
+class Collider;
 class PhysicsWorld;
 class Rigidbody;
 struct PhysicsBody;
@@ -36,6 +38,9 @@ class WheelCollider : public Component {
   bool is_grounded() const { return grounded_; }
   // Where the contact is, when grounded.
   Vec3 contact_point() const { return contact_point_; }
+  // What the wheel stands on after the last step (null in the air): a static collider, or the
+  // first collider of the body it rests on.
+  Collider* ground() const { return ground_.get(); }
   // The wheel's centre and rotation (steer and spin) in the world, for the wheel model.
   void get_world_pose(Vec3& position, Quat& rotation) const;
   Rigidbody* attached_rigidbody() const;
@@ -52,6 +57,7 @@ class WheelCollider : public Component {
   float rpm_ = 0;
   bool grounded_ = false;
   Vec3 contact_point_;
+  Ref<Collider> ground_;
   Vec3 pose_position_;
   Quat pose_rotation_;
 };

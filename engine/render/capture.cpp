@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "engine/core/whole_file.h"
 #include "engine/render/components.h"
 #include "engine/render/window.h"
 
@@ -72,12 +73,20 @@ std::optional<Pixels> capture_pixels(Runtime& runtime, const Camera& camera, int
   // Captures draw one sample a pixel. A picture this size needs no edge smoothing, and 4x
   // multisampling at 3840x2160 would hold a 265 MB target and, on the software renderer, take
   // more than twice as long (about 500 ms against 200 ms for the whole capture).
-  struct SingleSample {
+  // The window's cheaper picture on a software rasteriser (use_software_settings: shadows over
+  // the nearest 40 m, a smaller map) is for its frames; a capture keeps the full picture.
+  struct CaptureQuality {
     Renderer::Settings& s;
-    int saved = s.msaa_samples;
-    explicit SingleSample(Renderer::Settings& settings) : s(settings) { s.msaa_samples = 1; }
-    ~SingleSample() { s.msaa_samples = saved; }
-  } single_sample(r->settings());
+    Renderer::Settings saved = s;
+    explicit CaptureQuality(Renderer::Settings& settings) : s(settings) {
+      const Renderer::Settings full;
+      s.msaa_samples = 1;
+      s.shadow_map_size = full.shadow_map_size;
+      s.shadow_distance = full.shadow_distance;
+      s.opaque_front_to_back = full.opaque_front_to_back;
+    }
+    ~CaptureQuality() { s = saved; }
+  } capture_quality(r->settings());
   try {
     return r->render_pixels(camera, w, h, false);
   } catch (const std::exception& e) {
@@ -92,21 +101,11 @@ bool capture_jpeg(Runtime& runtime, const Camera& camera, int w, int h,
   if (!px) return false;
   try {
     std::vector<unsigned char> jpeg = encode_jpeg(*px, quality);
-    std::filesystem::path tmp = file;
-    tmp += ".part";
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (!out) throw std::runtime_error("cannot write " + tmp.string());
-      out.write(reinterpret_cast<const char*>(jpeg.data()),
-                static_cast<std::streamsize>(jpeg.size()));
-      out.close();
-      if (!out) throw std::runtime_error("cannot write " + tmp.string());
-    }
-    std::filesystem::rename(tmp, file);
+    WriteResult r = write_whole_file(
+        file, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+    if (!r) throw std::runtime_error(r.error);
   } catch (const std::exception& e) {
     log::infof("Capture to {} failed: {}", file.string(), e.what());
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(file.string() + ".part"), ec);
     return false;
   }
   return true;

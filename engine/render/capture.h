@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/render/picture_capture.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -24,5 +25,19 @@ bool capture_jpeg(Runtime& runtime, const Camera& camera, int w, int h,
 // The renderer captures use: the runtime's (a window's) when it has one, else the hidden
 // context's, made on first use. Null when no GL context can be made here.
 Renderer* capture_renderer(Runtime& runtime);
+
+// The picture capture of a runtime, as a system: capture_jpeg above, for game code that reaches
+// it through the PictureCapture interface.
+class GlPictureCapture : public System, public PictureCapture {
+ public:
+  explicit GlPictureCapture(Runtime& runtime) : runtime_(runtime) {}
+  bool capture_jpeg(const Camera& camera, int w, int h, const std::filesystem::path& file,
+                    int quality) override {
+    return engine::capture_jpeg(runtime_, camera, w, h, file, quality);
+  }
+
+ private:
+  Runtime& runtime_;
+};
 
 }  // namespace engine

@@ -30,6 +30,35 @@ void apply_controller(const ControllerState& s, bool escape_before, Input& input
 
 namespace {
 
+// One control through the taking rule: true when it is the view's (read at rest by the game).
+bool take(bool active, bool was_active, bool taking, bool& taken) {
+  if (!active) return taken = false;
+  if (taking && !was_active) taken = true;
+  return taken;
+}
+
+bool off_rest(float value) { return controller_dead_zone(value) != 0.0f; }
+
+}  // namespace
+
+ControllerState without_taken(const ControllerState& now, const ControllerState& before,
+                              bool taking, TakenControls& taken) {
+  ControllerState out = now;
+  if (take(off_rest(now.left_x), off_rest(before.left_x), taking, taken.left_x)) out.left_x = 0;
+  if (take(off_rest(now.left_y), off_rest(before.left_y), taking, taken.left_y)) out.left_y = 0;
+  if (take(off_rest(now.left_trigger), off_rest(before.left_trigger), taking, taken.left_trigger))
+    out.left_trigger = 0;
+  if (take(off_rest(now.right_trigger), off_rest(before.right_trigger), taking,
+           taken.right_trigger))
+    out.right_trigger = 0;
+  if (take(now.a, before.a, taking, taken.a)) out.a = false;
+  if (take(now.start || now.back, before.start || before.back, taking, taken.escape))
+    out.start = out.back = false;
+  return out;
+}
+
+namespace {
+
 float stick(SDL_GameController* pad, SDL_GameControllerAxis axis) {
   return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f);
 }
@@ -80,7 +109,7 @@ bool Gamepads::handle(const SDL_Event& e) {
   return e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED;
 }
 
-void Gamepads::feed(Input& input) {
+void Gamepads::feed(Input& input, bool taking_presses) {
   if (!started_) return;
   ControllerState all;
   for (auto& [id, p] : pads_) {
@@ -93,8 +122,10 @@ void Gamepads::feed(Input& input) {
     all.start = all.start || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_START);
     all.back = all.back || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_BACK);
   }
-  apply_controller(all, escape_held_, input);
-  escape_held_ = all.start || all.back;
+  const ControllerState game = without_taken(all, last_, taking_presses, taken_);
+  last_ = all;
+  apply_controller(game, escape_held_, input);
+  escape_held_ = game.start || game.back;
 }
 
 }  // namespace engine

@@ -31,6 +31,18 @@ float controller_dead_zone(float value);
 // last call: the key is only written on a change, so the keyboard's Escape is left alone.
 void apply_controller(const ControllerState& state, bool escape_before, Input& input);
 
+// The controls of the pads that a full-screen view (an ad) has taken. A control that leaves
+// rest while the view takes presses is the view's until it comes back to rest, and the game
+// reads it at rest meanwhile; one held from before goes on reaching the game, so letting go of
+// it during the view is seen. Keys, mouse buttons and fingers follow the same rule.
+struct TakenControls {
+  bool left_x = false, left_y = false, left_trigger = false, right_trigger = false;
+  bool a = false, escape = false;  // escape: Start or Back
+};
+// `now` with the taken controls at rest; `before` is the pads' state at the last call.
+ControllerState without_taken(const ControllerState& now, const ControllerState& before,
+                              bool taking_presses, TakenControls& taken);
+
 class Gamepads {
  public:
   // Starts SDL's controller subsystem; without one (no driver) there are simply no pads.
@@ -42,13 +54,16 @@ class Gamepads {
   // Opens and closes pads as they come and go; true for a controller event.
   bool handle(const SDL_Event& event);
   // The pads as they are now, into the input (all pads together: the one pushed furthest wins).
-  void feed(Input& input);
+  // `taking_presses`: a full-screen view has the screen and takes what leaves rest meanwhile.
+  void feed(Input& input, bool taking_presses = false);
   int count() const { return static_cast<int>(pads_.size()); }
 
  private:
   bool started_ = false;
   std::map<int, void*> pads_;  // SDL_GameController* by joystick instance id
   bool escape_held_ = false;
+  ControllerState last_;  // all pads together at the last feed, before anything was taken
+  TakenControls taken_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <thread>
@@ -199,8 +200,20 @@ const rd::GpuTexture* Renderer::Impl::texture(const std::shared_ptr<Texture>& t)
   auto g = std::static_pointer_cast<rd::GpuTexture>(t->gpu);
   if (g && (g->valid_here() || g.get() == missing_texture.get())) return g.get();
   try {
-    if (t->path.empty()) throw std::runtime_error("it has no file");
-    ImageData img = load_image_file(Assets::global().resolve(t->path));
+    ImageData img;
+    if (t->path.empty() && t->pixels) {
+      if (t->width <= 0 || t->height <= 0 ||
+          t->pixels->size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
+        throw std::runtime_error("its pixels do not make a " + std::to_string(t->width) + "x" +
+                                 std::to_string(t->height) + " picture");
+      img.width = t->width;
+      img.height = t->height;
+      img.rgba = *t->pixels;
+    } else if (t->path.empty()) {
+      throw std::runtime_error("it has no file");
+    } else {
+      img = load_image_file(Assets::global().resolve(t->path));
+    }
     t->width = img.width;
     t->height = img.height;
     g = rd::upload_texture(img);
@@ -237,6 +250,15 @@ void Renderer::Impl::resolve(rd::Framebuffer& from, unsigned to_fbo) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to_fbo);
   glBlitFramebuffer(0, 0, from.width, from.height, 0, 0, from.width, from.height,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, to_fbo);
+}
+
+void Renderer::Impl::resolve_scaled(rd::Framebuffer& from, unsigned to_fbo, int width,
+                                    int height) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to_fbo);
+  glBlitFramebuffer(0, 0, from.width, from.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, to_fbo);
 }
 
@@ -401,6 +423,7 @@ void Renderer::render() {
         render_to_texture(*c);
     if (output_w_ > 0 && output_h_ > 0) {
       DrawOptions options;
+      options.scene_scale = settings_.scene_scale;
       if (Camera* cam = window_camera())
         draw(View::of(*cam), output_w_, output_h_, options);
       else
@@ -417,10 +440,24 @@ void Renderer::draw(const View& view, int width, int height, const DrawOptions& 
     stats_ = {};
     impl_->collect();
   }
-  rd::Framebuffer& target = impl_->view_target(width, height);
-  impl_->draw_scene(view, target, options.debug);
-  if (options.ui) impl_->draw_ui(width, height);
-  impl_->resolve(target, options.framebuffer);
+  // A multisampled picture cannot be stretched in one blit: the scale is for single-sample
+  // pictures (software rasterisers draw without multisampling).
+  const float scale =
+      settings_.msaa_samples > 1 ? 1.0f : std::clamp(options.scene_scale, 0.1f, 1.0f);
+  const int scene_w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+  const int scene_h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+  if (scene_w == width && scene_h == height) {
+    rd::Framebuffer& target = impl_->view_target(width, height);
+    impl_->draw_scene(view, target, options.debug);
+    if (options.ui) impl_->draw_ui(width, height);
+    impl_->resolve(target, options.framebuffer);
+  } else {
+    // The scene smaller, stretched over the output; the UI on top at the output's size.
+    rd::Framebuffer& target = impl_->view_target(scene_w, scene_h);
+    impl_->draw_scene(view, target, options.debug);
+    impl_->resolve_scaled(target, options.framebuffer, width, height);
+    if (options.ui) impl_->draw_ui(width, height);
+  }
   ++stats_.views;
   if (options.framebuffer == 0) shown_ = true, held_ = false;
 }

@@ -72,6 +72,14 @@ class Renderer : public System {
     // the next frame's, an ordinary one. The game's window turns this on (held_frame()); the
     // frame's scripts run as in any other frame.
     bool hold_picture_on_scene_swap = false;
+    // The window's scene is drawn at this fraction of the output's width and height and scaled
+    // up to it, and the UI is drawn over it at the output's own size, so text stays sharp. A
+    // software rasteriser's time goes with the pixels it shades; a GPU keeps 1. Captures and
+    // other draws into a target of their own are always drawn at full size.
+    float scene_scale = 1.0f;
+    // Opaque batches drawn nearest first, and each batch's instances too (a software rasteriser
+    // then shades fewer hidden pixels; a GPU's early depth test does this by itself).
+    bool opaque_front_to_back = false;
   };
   struct Stats {
     int draw_calls = 0;  // in the last frame (all views, shadow map and UI)
@@ -88,6 +96,7 @@ class Renderer : public System {
     unsigned framebuffer = 0;  // GL framebuffer to draw into; 0 is the window
     bool ui = true;            // draw the screen canvases over the view
     const DebugShapes* debug = nullptr;
+    float scene_scale = 1.0f;  // Settings::scene_scale, for the window's own picture
   };
 
   // Needs a current GL context (a Window or OffscreenContext makes one and owns the renderer).

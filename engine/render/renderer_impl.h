@@ -103,6 +103,8 @@ struct Renderer::Impl {
   // Canvases found in the tree walk, so the editor's never-awake scene shows its UI too.
   void draw_ui(int w, int h);
   void resolve(rd::Framebuffer& from, unsigned to_fbo);
+  // The same, stretched to width x height (a scene drawn at Settings::scene_scale).
+  void resolve_scaled(rd::Framebuffer& from, unsigned to_fbo, int width, int height);
   // The multisampled target for views of this size (a few sizes are kept).
   rd::Framebuffer& view_target(int w, int h);
   void drop_view_target(int w, int h);
@@ -133,6 +135,8 @@ struct Renderer::Impl {
   // Scratch reused between frames.
   std::vector<float> instance_data;
   std::vector<int> order;
+  std::vector<float> distance2;  // of each item's centre from the camera, when sorted by it
+  std::vector<std::pair<float, size_t>> batch_distance2;
   std::vector<Batch> batches;
   std::vector<float> ui_vertices;
   std::vector<float> line_vertices;

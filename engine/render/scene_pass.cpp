@@ -168,9 +168,39 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     const DrawItem& d = items[static_cast<size_t>(i)];
     if (!d.transparent && frustum.sees(d.center, d.radius)) order.push_back(i);
   }
-  std::sort(order.begin(), order.end(), key_less);
   const int opaque_begin = 0;
-  emit(opaque_begin, true);
+  if (s.opaque_front_to_back) {
+    // Nearest first within each batch, and the batches by their nearest instance: what is hidden
+    // fails the depth test before it is shaded (a software rasteriser shades every pixel it
+    // draws; a GPU's early depth test does most of this by itself).
+    distance2.resize(items.size());
+    for (int idx : order) {
+      const glm::vec3 d = items[static_cast<size_t>(idx)].center - cam_pos;
+      distance2[static_cast<size_t>(idx)] = glm::dot(d, d);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      if (key_less(a, b)) return true;
+      if (key_less(b, a)) return false;
+      return distance2[static_cast<size_t>(a)] < distance2[static_cast<size_t>(b)];
+    });
+    const size_t first_batch = batches.size();
+    emit(opaque_begin, true);
+    if (!prime) {  // (priming draws one instance a batch, in any order)
+      batch_distance2.clear();
+      for (size_t i = first_batch, k = 0; i < batches.size(); ++i) {
+        batch_distance2.push_back({distance2[static_cast<size_t>(order[k])], i});
+        k += static_cast<size_t>(batches[i].count);
+      }
+      std::sort(batch_distance2.begin(), batch_distance2.end());
+      std::vector<Batch> sorted;
+      sorted.reserve(batch_distance2.size());
+      for (const auto& [d2, i] : batch_distance2) sorted.push_back(batches[i]);
+      std::copy(sorted.begin(), sorted.end(), batches.begin() + static_cast<long>(first_batch));
+    }
+  } else {
+    std::sort(order.begin(), order.end(), key_less);
+    emit(opaque_begin, true);
+  }
 
   // Gizmo boxes, drawn lit and glowing in their colour.
   if (debug && !debug->boxes.empty()) {

@@ -9,4 +9,12 @@ bool is_software_renderer(std::string_view gl_renderer) {
   return false;
 }
 
+void use_software_settings(Renderer::Settings& settings) {
+  settings.msaa_samples = 1;
+  settings.scene_scale = 0.6f;
+  settings.shadow_map_size = 1024;
+  settings.shadow_distance = 40.0f;
+  settings.opaque_front_to_back = true;
+}
+
 }  // namespace engine::render_detail

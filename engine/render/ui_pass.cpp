@@ -1,6 +1,8 @@
 // The screen canvases over a view: images (colour, sprite, horizontal / vertical / radial fill)
 // and texts, in the UI module's layout and draw order, batched while the texture stays the same.
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/renderer_impl.h"
@@ -21,25 +23,77 @@ struct UiQuad {
   Vec2 pivot;
 };
 
-void put_quad(std::vector<float>& v, const UiQuad& q) {
+// One corner of a quad as the UI shader takes it: window position, texture coordinates and the
+// place inside the element's rectangle (for the radial fill).
+struct UiVertex {
+  float x, y, u, t, l, m;
+};
+
+UiVertex mix(const UiVertex& a, const UiVertex& b, float k) {
+  return {a.x + (b.x - a.x) * k, a.y + (b.y - a.y) * k, a.u + (b.u - a.u) * k,
+          a.t + (b.t - a.t) * k, a.l + (b.l - a.l) * k, a.m + (b.m - a.m) * k};
+}
+
+// Cuts a convex polygon to the side of one edge of the clip rectangle where `inside` holds;
+// `cross` gives the fraction along a->b at which the edge is met.
+template <class Inside, class Cross>
+std::vector<UiVertex> cut(const std::vector<UiVertex>& poly, Inside inside, Cross cross) {
+  std::vector<UiVertex> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const UiVertex& a = poly[i];
+    const UiVertex& b = poly[(i + 1) % poly.size()];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia) out.push_back(a);
+    if (ia != ib) out.push_back(mix(a, b, cross(a, b)));
+  }
+  return out;
+}
+
+// Adds the quad's triangles; returns how many vertices were added (none when the clip
+// rectangle leaves nothing of it).
+int put_quad(std::vector<float>& v, const UiQuad& q, const std::optional<Rect>& clip) {
   const float x0 = q.rect.x, y0 = q.rect.y, x1 = q.rect.x + q.rect.width,
               y1 = q.rect.y + q.rect.height;
   const float c = std::cos(q.rotation * kDeg2Rad), s = std::sin(q.rotation * kDeg2Rad);
-  auto vert = [&](float x, float y, float u, float t, float lx, float ly) {
+  auto corner = [&](float x, float y, float u, float t, float lx, float ly) {
     if (q.rotation != 0.0f) {
       const float dx = x - q.pivot.x, dy = y - q.pivot.y;
       x = q.pivot.x + dx * c - dy * s;
       y = q.pivot.y + dx * s + dy * c;
     }
-    v.insert(v.end(),
-             {x, y, u, t, q.color.r, q.color.g, q.color.b, q.color.a, q.mode, q.fill, lx, ly});
+    return UiVertex{x, y, u, t, lx, ly};
   };
-  vert(x0, y0, q.u0, q.v0, q.l0, q.m0);
-  vert(x1, y0, q.u1, q.v0, q.l1, q.m0);
-  vert(x1, y1, q.u1, q.v1, q.l1, q.m1);
-  vert(x0, y0, q.u0, q.v0, q.l0, q.m0);
-  vert(x1, y1, q.u1, q.v1, q.l1, q.m1);
-  vert(x0, y1, q.u0, q.v1, q.l0, q.m1);
+  const UiVertex corners[4] = {corner(x0, y0, q.u0, q.v0, q.l0, q.m0),
+                                corner(x1, y0, q.u1, q.v0, q.l1, q.m0),
+                                corner(x1, y1, q.u1, q.v1, q.l1, q.m1),
+                                corner(x0, y1, q.u0, q.v1, q.l0, q.m1)};
+  auto put = [&](const UiVertex& p) {
+    v.insert(v.end(), {p.x, p.y, p.u, p.t, q.color.r, q.color.g, q.color.b, q.color.a, q.mode,
+                       q.fill, p.l, p.m});
+  };
+  if (!clip) {
+    for (int i : {0, 1, 2, 0, 2, 3}) put(corners[i]);
+    return 6;
+  }
+  const float cx0 = clip->x, cy0 = clip->y, cx1 = clip->x + clip->width,
+              cy1 = clip->y + clip->height;
+  std::vector<UiVertex> poly(corners, corners + 4);
+  poly = cut(poly, [&](const UiVertex& p) { return p.x >= cx0; },
+             [&](const UiVertex& a, const UiVertex& b) { return (cx0 - a.x) / (b.x - a.x); });
+  poly = cut(poly, [&](const UiVertex& p) { return p.x <= cx1; },
+             [&](const UiVertex& a, const UiVertex& b) { return (cx1 - a.x) / (b.x - a.x); });
+  poly = cut(poly, [&](const UiVertex& p) { return p.y >= cy0; },
+             [&](const UiVertex& a, const UiVertex& b) { return (cy0 - a.y) / (b.y - a.y); });
+  poly = cut(poly, [&](const UiVertex& p) { return p.y <= cy1; },
+             [&](const UiVertex& a, const UiVertex& b) { return (cy1 - a.y) / (b.y - a.y); });
+  if (poly.size() < 3) return 0;
+  // A fan from the first corner: what the clip left of the quad is still convex.
+  for (size_t i = 1; i + 1 < poly.size(); ++i) {
+    put(poly[0]);
+    put(poly[i]);
+    put(poly[i + 1]);
+  }
+  return static_cast<int>(3 * (poly.size() - 2));
 }
 
 }  // namespace
@@ -65,13 +119,15 @@ void Renderer::Impl::draw_ui(int w, int h) {
   };
   std::vector<Run> runs;
   ui_vertices.clear();
+  const std::optional<Rect>* clip = nullptr;  // the element being drawn's
   auto add = [&](const UiQuad& q, GLuint tex) {
     int first = static_cast<int>(ui_vertices.size() / 12);
-    put_quad(ui_vertices, q);
+    const int count = put_quad(ui_vertices, q, *clip);
+    if (count == 0) return;
     if (!runs.empty() && runs.back().texture == tex)
-      runs.back().count += 6;
+      runs.back().count += count;
     else
-      runs.push_back({tex, first, 6});
+      runs.push_back({tex, first, count});
   };
   // Flat colour comes from the font atlas's solid strip, so it batches with the text.
   const GLuint flat_tex = font_texture ? font_texture->id : white->id;
@@ -79,6 +135,7 @@ void Renderer::Impl::draw_ui(int w, int h) {
 
   for (const UiElement& e : elements) {
     if (!e.drawn()) continue;
+    clip = &e.clip;
     if (auto* img = dynamic_cast<Image*>(e.graphic)) {
       UiQuad q;
       q.rect = e.rect;

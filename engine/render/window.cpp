@@ -155,8 +155,11 @@ Window::Window(Runtime& runtime, Options options)
     renderer_ = std::make_unique<Renderer>(runtime_);
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
-      renderer_->settings().msaa_samples = 1;
-      log::infof("{} draws on the CPU: the window draws without multisampling", gl_renderer);
+      rd::use_software_settings(renderer_->settings());
+      log::infof(
+          "{} draws on the CPU: the window draws without multisampling, the scene at 0.6 of "
+          "its size under a full-size UI, with shadows over the nearest 40 m",
+          gl_renderer);
     }
   } catch (...) {
     renderer_.reset();
@@ -216,9 +219,22 @@ void Window::update_pause() {
   runtime_.set_app_paused(minimized_ || hidden_ || !focused_);
 }
 
+void Window::release_held_input() {
+  runtime_.input().release_keys_and_mouse();
+  // Fingers that vanish without lifting are cancelled touches: nothing they held is pressed.
+  touches_->fingers.clear();
+}
+
+namespace {
+bool is_release(const SDL_Event& e) {
+  return e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP;
+}
+}  // namespace
+
 bool Window::pump_events() {
   Input& input = runtime_.input();
   bool open = true;
+  bool pads_taken = false;
   for (auto& [sdl_id, f] : touches_->fingers) {
     f.dx = f.dy = 0;
     if (f.phase == TouchPhase::Began || f.phase == TouchPhase::Moved)
@@ -240,7 +256,9 @@ bool Window::pump_events() {
           update_size();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The player switched away: what they hold now is released in another window.
           focused_ = false;
+          release_held_input();
           update_pause();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -249,6 +267,7 @@ bool Window::pump_events() {
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimized_ = true;
+          release_held_input();
           update_pause();
           break;
         case SDL_WINDOWEVENT_RESTORED:
@@ -261,6 +280,7 @@ bool Window::pump_events() {
         // windows) is told it is hidden too, and keeps going.
         case SDL_WINDOWEVENT_HIDDEN:
           hidden_ = shown_;
+          if (hidden_) release_held_input();  // the keys' releases go to another tab
           update_pause();
           break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -277,6 +297,7 @@ bool Window::pump_events() {
     }
     if (e.type == SDL_APP_WILLENTERBACKGROUND) {
       minimized_ = true;
+      release_held_input();
       update_pause();
     } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
       minimized_ = false;
@@ -284,8 +305,15 @@ bool Window::pump_events() {
     }
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat)
       set_fullscreen(!fullscreen_);
-    if (gamepads_->handle(e)) continue;
-    if (filter_ && filter_(e)) continue;
+    if (gamepads_->handle(e)) {
+      // Pads are read as they stand after the pump: a filter that takes one of their events
+      // takes what leaves rest in this pump, as it takes key presses (gamepad.h).
+      if (filter_ && filter_(e)) pads_taken = true;
+      continue;
+    }
+    // A filter keeps presses from the game, never releases: what the game holds is let go
+    // whoever has the screen when the key, button or finger comes up.
+    if (filter_ && filter_(e) && !is_release(e)) continue;
 
     switch (e.type) {
       case SDL_KEYDOWN:
@@ -323,7 +351,10 @@ bool Window::pump_events() {
         float x = e.tfinger.x * static_cast<float>(width_);
         float y = (1.0f - e.tfinger.y) * static_cast<float>(height_);
         auto it = touches_->fingers.find(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN || it == touches_->fingers.end()) {
+        // A finger the game never saw go down (a filter took it, or it was cancelled) stays
+        // out of the game until it lifts.
+        if (e.type != SDL_FINGERDOWN && it == touches_->fingers.end()) break;
+        if (e.type == SDL_FINGERDOWN) {
           Touches::Finger f{touches_->next_id++, x, y, 0, 0, TouchPhase::Began};
           it = touches_->fingers.insert_or_assign(e.tfinger.fingerId, f).first;
         } else {
@@ -345,7 +376,7 @@ bool Window::pump_events() {
   for (const auto& [sdl_id, f] : touches_->fingers)
     touches.push_back({f.id, f.x, f.y, f.dx, f.dy, f.phase});
   input.set_touches(std::move(touches));
-  gamepads_->feed(input);
+  gamepads_->feed(input, pads_taken);
   return open;
 }
 
@@ -394,8 +425,11 @@ OffscreenContext::OffscreenContext(Runtime& runtime) : runtime_(runtime) {
     renderer_ = std::make_unique<Renderer>(runtime_);
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
-      renderer_->settings().msaa_samples = 1;
-      log::infof("{} draws on the CPU: the window draws without multisampling", gl_renderer);
+      rd::use_software_settings(renderer_->settings());
+      log::infof(
+          "{} draws on the CPU: the window draws without multisampling, the scene at 0.6 of "
+          "its size under a full-size UI, with shadows over the nearest 40 m",
+          gl_renderer);
     }
   } catch (...) {
     renderer_.reset();

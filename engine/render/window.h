@@ -1,7 +1,8 @@
 #pragma once
 // The game window: SDL2 with an OpenGL 3.3 core context (GLES 3.0 where that is all there is),
 // landscape and resizable, F11 toggles full screen. Its events feed the runtime's input (keys,
-// mouse, touches, wheel, game controllers) and app pause (focus lost or minimised), and it owns
+// mouse, touches, wheel, game controllers) and app pause (focus lost or minimised, which also
+// lets go of every key, mouse button and finger held), and it owns
 // the Renderer that
 // draws into it; add that renderer to the runtime's systems (runtime.add_system(
 // &window.renderer())) for the runtime's frames to draw into the window:
@@ -67,8 +68,10 @@ class Window {
   int windowed_height() const { return windowed_height_; }
   Gamepads& gamepads() { return *gamepads_; }
 
-  // For the editor's ImGui: the SDL window and GL context, and a filter that sees every event
-  // first and returns true for the ones it keeps from the game.
+  // For the editor's ImGui and the full-screen ad: the SDL window and GL context, and a filter
+  // that sees every event first and returns true for the ones it keeps from the game. It can
+  // keep presses only: a key, mouse button or finger that comes up reaches the game whatever
+  // the filter says, so nothing the game holds stays held behind an ad or a panel.
   SDL_Window* sdl_window() const;
   void* gl_context() const;
   void set_event_filter(std::function<bool(const SDL_Event&)> filter) {
@@ -78,6 +81,9 @@ class Window {
  private:
   void update_size();
   void update_pause();
+  // The player switched away (focus lost, minimised, sent to the background): every key,
+  // mouse button and finger held is let go for the game.
+  void release_held_input();
 
   Runtime& runtime_;
   Options options_;

@@ -27,4 +27,14 @@ std::shared_ptr<AudioClip> Assets::clip(const std::string& path) {
   return c;
 }
 
+size_t Assets::texture_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return textures_.size();
+}
+
+size_t Assets::clip_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clips_.size();
+}
+
 }  // namespace engine

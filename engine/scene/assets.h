@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -15,6 +16,9 @@ namespace engine {
 struct Texture {
   std::string path;  // relative to the assets folder, e.g. "textures/rider_0.png"
   int width = 0, height = 0;
+  // A picture made by code rather than read from a file (no path): width x height RGBA
+  // pixels, rows bottom first. Fixed once the texture is in use; make a new one to change it.
+  std::shared_ptr<const std::vector<unsigned char>> pixels;
   std::shared_ptr<void> gpu;  // owned by the renderer when it has uploaded the texture
 };
 
@@ -43,6 +47,9 @@ class Assets {
   std::filesystem::path resolve(const std::string& relative) const { return root_ / relative; }
   std::shared_ptr<Texture> texture(const std::string& path);
   std::shared_ptr<AudioClip> clip(const std::string& path);
+  // How many are held (the soak checks the counts come back to the same after each play).
+  size_t texture_count();
+  size_t clip_count();
 
  private:
   std::mutex mutex_;

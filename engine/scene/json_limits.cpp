@@ -81,7 +81,10 @@ std::string brief(const nlohmann::json& value, size_t max_chars) {
   return out;
 }
 
-nlohmann::json read_json_file_checked(const std::filesystem::path& file, const char* what) {
+namespace {
+
+// The file's text, checked for size and nesting before any parser sees it.
+std::string read_checked_text(const std::filesystem::path& file, const char* what) {
   auto fail = [&](const std::string& reason) {
     return std::runtime_error(file.string() + ": " + reason);
   };
@@ -107,14 +110,30 @@ nlohmann::json read_json_file_checked(const std::filesystem::path& file, const c
   }
   ::close(fd);
   if (std::string deep = check_json_nesting(text); !deep.empty()) throw fail(deep);
+  return text;
+}
+
+template <class J>
+J parse_checked(const std::filesystem::path& file, const std::string& text) {
   try {
-    return nlohmann::json::parse(text);
+    return J::parse(text);
   } catch (const nlohmann::json::exception& e) {
     // Parse errors and numbers out of range ("number overflow parsing '1e400'") alike.
     std::string reason = e.what();
     if (reason.size() > kMaxQuotedChars) reason = reason.substr(0, kMaxQuotedChars) + "...";
-    throw fail("not valid JSON: " + reason);
+    throw std::runtime_error(file.string() + ": not valid JSON: " + reason);
   }
+}
+
+}  // namespace
+
+nlohmann::json read_json_file_checked(const std::filesystem::path& file, const char* what) {
+  return parse_checked<nlohmann::json>(file, read_checked_text(file, what));
+}
+
+nlohmann::ordered_json read_ordered_json_file_checked(const std::filesystem::path& file,
+                                                      const char* what) {
+  return parse_checked<nlohmann::ordered_json>(file, read_checked_text(file, what));
 }
 
 }  // namespace engine

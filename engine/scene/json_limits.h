@@ -34,5 +34,8 @@ std::string brief(const nlohmann::json& value, size_t max_chars = kMaxQuotedChar
 // an unreadable or oversized file, bad JSON, a number out of range) is a std::runtime_error
 // whose text starts with the file's name.
 nlohmann::json read_json_file_checked(const std::filesystem::path& file, const char* what);
+// The same, keeping each object's keys in the file's order (for writing the file back).
+nlohmann::ordered_json read_ordered_json_file_checked(const std::filesystem::path& file,
+                                                      const char* what);
 
 }  // namespace engine

@@ -125,6 +125,7 @@ Json Registry::describe_types() const {
       Json sj;
       sj["kind"] = field_kind_name(s.kind);
       if (s.read_only) sj["read_only"] = true;
+      if (s.constant) sj["value"] = s.get();
       statics[s.name] = sj;
     }
     t["statics"] = statics;

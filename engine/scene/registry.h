@@ -20,6 +20,7 @@
 // Class-wide values remember the value they had when first registered in the process; every
 // new Runtime puts them back to it (a new game, a test fixture), while scene loads within one
 // runtime keep them.
+#include <charconv>
 #include <concepts>
 #include <functional>
 #include <initializer_list>
@@ -137,6 +138,16 @@ EnumValues& enum_values_of() {
 Json save_enum(long long v, const EnumValues& names);
 long long load_enum(const Json& j, const EnumValues& names);  // throws FieldError
 
+// A float as a JSON number written as the shortest text that reads back to the same float:
+// 0.8f is written 0.8, not 0.800000011920929 (the double nearest to the float).
+inline Json float_json(float v) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  double d = 0;
+  std::from_chars(text, end, d);
+  return d;
+}
+
 // --- codecs: how one C++ field type reads and writes JSON ---------------------------------
 // A codec has type() (the name messages and scripts use) and `kind`; a codec written without
 // a kind counts as a record.
@@ -182,7 +193,10 @@ template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
   static constexpr FieldKind kind = FieldKind::Float;
   static const char* type() { return "float"; }
-  static Json save(F v, SaveContext&) { return v; }
+  static Json save(F v, SaveContext&) {
+    if constexpr (std::is_same_v<F, float>) return float_json(v);
+    else return v;
+  }
   static void copy(F from, F& to, CopyContext&) { to = from; }
   static void load(F& v, const Json& j, LoadContext&) {
     if (!j.is_number()) throw FieldError("expected float, got " + std::string(j.type_name()));
@@ -204,7 +218,9 @@ template <>
 struct FieldCodec<Vec3> {
   static constexpr FieldKind kind = FieldKind::Vec3;
   static const char* type() { return "Vec3"; }
-  static Json save(Vec3 v, SaveContext&) { return Json::array({v.x, v.y, v.z}); }
+  static Json save(Vec3 v, SaveContext&) {
+    return Json::array({float_json(v.x), float_json(v.y), float_json(v.z)});
+  }
   static void copy(Vec3 from, Vec3& to, CopyContext&) { to = from; }
   static void load(Vec3& v, const Json& j, LoadContext&);
 };
@@ -212,7 +228,9 @@ template <>
 struct FieldCodec<Vec2> {
   static constexpr FieldKind kind = FieldKind::Vec2;
   static const char* type() { return "Vec2"; }
-  static Json save(Vec2 v, SaveContext&) { return Json::array({v.x, v.y}); }
+  static Json save(Vec2 v, SaveContext&) {
+    return Json::array({float_json(v.x), float_json(v.y)});
+  }
   static void copy(Vec2 from, Vec2& to, CopyContext&) { to = from; }
   static void load(Vec2& v, const Json& j, LoadContext&);
 };
@@ -220,7 +238,9 @@ template <>
 struct FieldCodec<Quat> {
   static constexpr FieldKind kind = FieldKind::Quat;
   static const char* type() { return "Quat"; }
-  static Json save(Quat v, SaveContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+  static Json save(Quat v, SaveContext&) {
+    return Json::array({float_json(v.x), float_json(v.y), float_json(v.z), float_json(v.w)});
+  }
   // Normalized, as a value read back from JSON is.
   static void copy(Quat from, Quat& to, CopyContext&) { to = normalize(from); }
   // [x, y, z, w], or [x, y, z] Euler degrees.
@@ -230,7 +250,9 @@ template <>
 struct FieldCodec<Color> {
   static constexpr FieldKind kind = FieldKind::Color;
   static const char* type() { return "Color"; }
-  static Json save(Color v, SaveContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+  static Json save(Color v, SaveContext&) {
+    return Json::array({float_json(v.r), float_json(v.g), float_json(v.b), float_json(v.a)});
+  }
   static void copy(Color from, Color& to, CopyContext&) { to = from; }
   static void load(Color& v, const Json& j, LoadContext&);  // [r, g, b] or [r, g, b, a]
 };
@@ -435,6 +457,9 @@ struct FieldInfo {
   std::function<size_t(const Component&)> size;  // lists only
   bool is_reference = false;
   bool is_list = false;
+  // The value (or a list's element) is a plain pointer, which dangles once its target is
+  // destroyed; reference fields are Ref<T> (see the type registry test).
+  bool raw_pointer = false;
   // For the editor's property panel: a field kept with the scene but not shown there, and the
   // range a number may be set to there (the loader does not check it).
   bool hidden_in_editor = false;
@@ -457,6 +482,10 @@ struct StaticFieldInfo {
   std::function<void(const Json&)> set;
   std::function<Object*()> target;  // for reference values
   bool read_only = false;            // a value behind a getter with no setter
+  bool raw_pointer = false;          // as FieldInfo::raw_pointer
+  // A value fixed in the code (a table the game plays by): the type list prints it, so tools
+  // that write scenes read it from the game instead of keeping a copy.
+  bool constant = false;
   // Puts the value back to what it was when first registered in this process; null for
   // read-only values and values each Runtime owns itself (Time's).
   std::function<void()> reset;
@@ -633,6 +662,7 @@ class TypeBuilder {
     s.name = std::move(name);
     s.type = Codec::type();
     s.kind = field_kind_of<V>();
+    s.raw_pointer = std::is_pointer_v<V>;
     s.get = [ptr]() {
       NullSave ctx;
       return Codec::save(*ptr, ctx);
@@ -658,6 +688,7 @@ class TypeBuilder {
     s.name = std::move(name);
     s.type = Codec::type();
     s.kind = field_kind_of<Plain>();
+    s.raw_pointer = std::is_pointer_v<Plain>;
     s.get = [getter]() {
       NullSave ctx;
       return Codec::save(getter(), ctx);
@@ -677,6 +708,14 @@ class TypeBuilder {
                                         };
                                       });
     info_.statics.push_back(std::move(s));
+    return *this;
+  }
+  // A value fixed in the code, listed with its value by the type list (`pillion types`) so the
+  // scene generators read it from the game (G_manager's time table).
+  template <class V>
+  TypeBuilder& static_constant(std::string name, V (*getter)()) {
+    static_property<V>(std::move(name), getter, nullptr);
+    info_.statics.back().constant = true;
     return *this;
   }
   // A class-wide value that each Runtime already owns (Time's clock): not reset for a new one.
@@ -739,9 +778,11 @@ class TypeBuilder {
       f.type = Codec::type();
     f.kind = field_kind_of<V>();
     f.enum_values = enum_values_for<V>();
+    f.raw_pointer = std::is_pointer_v<V>;
     if constexpr (field_kind_of<V>() == FieldKind::List) {
       using E = typename V::value_type;
       f.is_list = true;
+      f.raw_pointer = std::is_pointer_v<E>;
       f.element_kind = field_kind_of<E>();
       f.enum_values = enum_values_for<E>();
     }
@@ -811,8 +852,9 @@ class Registry {
   // Runs at the creation of each Runtime; scene loads within one runtime keep the values.
   void reset_class_values() const;
 
-  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values as
-  // JSON: what `pillion --list-types` prints and the scene generators read enum names from.
+  // Types, fields (kind, element kind, enum value names, read-only) and class-wide values (with
+  // the value of constants) as JSON: what `pillion types` prints and the scene generators read
+  // enum names and constants from.
   Json describe_types() const;
 
  private:

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/core/whole_file.h"
 #include "engine/scene/json_limits.h"
 
 namespace engine {
@@ -108,6 +109,8 @@ struct SceneSystem::Builder : LoadContext {
   };
   std::vector<Pending> pending;
   std::vector<GameObject*> roots;
+  std::function<GameObject*(const Json&)> outside;  // references to ids not in the document
+  FileIdList* ids_out = nullptr;
 
   Builder(Runtime& r, const Registry& reg, std::string src)
       : runtime(r), registry(reg), source(std::move(src)) {}
@@ -124,8 +127,10 @@ struct SceneSystem::Builder : LoadContext {
     if (!j.is_object() || !j.contains("ref"))
       throw FieldError("expected a reference {\"ref\": ID} or null, got " + brief(j));
     auto it = by_id.find(id_key(j["ref"]));
-    if (it == by_id.end()) throw FieldError("no object with id " + brief(j["ref"]));
-    return it->second;
+    if (it != by_id.end()) return it->second;
+    if (outside)
+      if (GameObject* o = outside(j["ref"])) return o;
+    throw FieldError("no object with id " + brief(j["ref"]));
   }
 
   std::shared_ptr<Material> material(const std::string& name) override {
@@ -170,6 +175,7 @@ struct SceneSystem::Builder : LoadContext {
       if (obj.contains("id")) {
         std::string key = id_key(obj["id"]);
         if (!by_id.emplace(key, go).second) throw FieldError("id " + key + " is used twice");
+        if (ids_out) ids_out->emplace_back(go, obj["id"]);
       }
       if (obj.contains("tag")) go->set_tag(obj["tag"].get<std::string>());
       if (obj.contains("layer")) go->set_layer(obj["layer"].get<int>());
@@ -254,11 +260,25 @@ struct SceneSystem::Builder : LoadContext {
 class TreeSaver : public SaveContext {
  public:
   enum class Outside { Path, Slot };
-  TreeSaver(Outside mode) : mode_(mode) {}
-  void number(const GameObject& root) {
-    ids_[&root] = next_++;
-    for (Transform* ch : root.transform().children()) number(ch->game_object());
+  TreeSaver(Outside mode, std::function<Json(const GameObject&)> file_id = nullptr)
+      : mode_(mode), file_id_(std::move(file_id)) {}
+  // Numbers the trees: their objects' file ids where given, the rest after the largest.
+  void number(const std::vector<const GameObject*>& roots) {
+    std::vector<const GameObject*> missing;
+    std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+      Json id = file_id_ ? file_id_(o) : Json();
+      if (id.is_null()) {
+        missing.push_back(&o);
+      } else {
+        if (id.is_number_integer()) next_ = std::max(next_, id.get<long long>() + 1);
+        ids_[&o] = std::move(id);
+      }
+      for (Transform* ch : o.transform().children()) walk(ch->game_object());
+    };
+    for (const GameObject* r : roots) walk(*r);
+    for (const GameObject* o : missing) ids_[o] = next_++;
   }
+  void number(const GameObject& root) { number(std::vector<const GameObject*>{&root}); }
   Json object_id(const GameObject* obj) override {
     if (!obj) return nullptr;
     auto it = ids_.find(obj);
@@ -267,6 +287,8 @@ class TreeSaver : public SaveContext {
       external.push_back(const_cast<GameObject*>(obj));
       return Json{{"ext", external.size() - 1}};
     }
+    if (file_id_)
+      if (Json id = file_id_(*obj); !id.is_null()) return Json{{"ref", std::move(id)}};
     return Json{{"path", obj->path()}};
   }
   std::string material_name(const std::shared_ptr<Material>& m) override {
@@ -288,27 +310,29 @@ class TreeSaver : public SaveContext {
   }
   // Materials by the names they were saved under.
   std::map<std::string, std::shared_ptr<Material>> named;
-  int id(const GameObject& o) const { return ids_.at(&o); }
+  const Json& id(const GameObject& o) const { return ids_.at(&o); }
 
   std::vector<GameObject*> external;
   std::vector<std::shared_ptr<Material>> materials;
 
  private:
   Outside mode_;
-  std::unordered_map<const GameObject*, int> ids_;
-  int next_ = 1;
+  std::function<Json(const GameObject&)> file_id_;
+  std::unordered_map<const GameObject*, Json> ids_;
+  long long next_ = 1;
 };
 
 namespace {
 
-Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry) {
+Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry,
+                 bool every_key = false) {
   Json j;
   j["id"] = saver.id(o);
   j["name"] = o.name();
-  if (o.tag() != "Untagged") j["tag"] = o.tag();
+  if (every_key || o.tag() != "Untagged") j["tag"] = o.tag();
   j["active"] = o.active_self();
-  if (o.layer() != 0) j["layer"] = o.layer();
-  if (o.persistent()) j["persistent"] = true;
+  if (every_key || o.layer() != 0) j["layer"] = o.layer();
+  if (every_key || o.persistent()) j["persistent"] = o.persistent();
   const Transform& t = o.transform();
   j["position"] = FieldCodec<Vec3>::save(t.local_position(), saver);
   j["rotation"] = FieldCodec<Quat>::save(t.local_rotation(), saver);
@@ -320,7 +344,7 @@ Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry
     if (!info) continue;  // helper components made by code are not part of the scene
     Json cj;
     cj["type"] = info->name;
-    if (!c->enabled()) cj["enabled"] = false;
+    if (every_key || !c->enabled()) cj["enabled"] = c->enabled();
     Json fields = Json::object();
     for (const FieldInfo& f : info->fields)
       if (!f.read_only) fields[f.name] = f.save(*c, saver);  // a loader refuses read-only ones
@@ -331,8 +355,9 @@ Json save_object(const GameObject& o, TreeSaver& saver, const Registry& registry
   j["components"] = std::move(comps);
   Json children = Json::array();
   for (Transform* ch : t.children())
-    if (!ch->game_object().destroyed()) children.push_back(save_object(ch->game_object(), saver, registry));
-  if (!children.empty()) j["children"] = std::move(children);
+    if (!ch->game_object().destroyed())
+      children.push_back(save_object(ch->game_object(), saver, registry, every_key));
+  if (every_key || !children.empty()) j["children"] = std::move(children);
   return j;
 }
 
@@ -391,11 +416,12 @@ std::vector<GameObject*> SceneSystem::build(PreparedScene& prepared) {
 }
 
 std::vector<GameObject*> SceneSystem::load_json(const Json& doc, const std::string& source_name,
-                                                bool edit_mode) {
+                                                bool edit_mode, FileIdList* ids) {
   if (!doc.is_object() || !doc.contains("objects"))
     throw SceneError(source_name + ": a scene needs an \"objects\" list");
   validate(doc["objects"], source_name, "", registry_);
   Builder b(runtime_, registry_, source_name);
+  b.ids_out = ids;
   b.read_materials(doc);
   runtime_.begin_building();
   std::vector<GameObject*> roots;
@@ -410,8 +436,30 @@ std::vector<GameObject*> SceneSystem::load_json(const Json& doc, const std::stri
   return roots;
 }
 
-std::vector<GameObject*> SceneSystem::load_file(const std::filesystem::path& file, bool edit_mode) {
-  return load_json(read_json_file(file), file.string(), edit_mode);
+std::vector<GameObject*> SceneSystem::load_file(const std::filesystem::path& file, bool edit_mode,
+                                                FileIdList* ids) {
+  return load_json(read_json_file(file), file.string(), edit_mode, ids);
+}
+
+std::vector<GameObject*> SceneSystem::load_objects(
+    const Json& objects, Transform* parent, bool edit_mode,
+    const std::function<GameObject*(const Json&)>& outside, FileIdList* ids) {
+  std::string source = "objects under " + (parent ? parent->game_object().path() : "/");
+  validate(objects, source, parent ? parent->game_object().path() : "", registry_);
+  Builder b(runtime_, registry_, source);
+  b.ids_out = ids;
+  b.outside = outside;
+  b.materials = materials_;
+  runtime_.begin_building();
+  std::vector<GameObject*> roots;
+  try {
+    roots = b.build(objects, parent);
+  } catch (...) {
+    runtime_.end_building({}, false);
+    throw;
+  }
+  runtime_.end_building(roots, !edit_mode);
+  return roots;
 }
 
 // Copies an object tree directly, field by field through the registry: the same objects,
@@ -547,13 +595,14 @@ bool SceneSystem::call_method(Component& c, std::string_view method, std::option
   return true;
 }
 
-Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
-  TreeSaver saver(TreeSaver::Outside::Path);
-  for (GameObject* r : roots) saver.number(*r);
+Json SceneSystem::save_roots(const std::vector<GameObject*>& roots,
+                             const SaveOptions& options) const {
+  TreeSaver saver(TreeSaver::Outside::Path, options.file_id);
+  saver.number(std::vector<const GameObject*>(roots.begin(), roots.end()));
   // The scene's own materials keep their names; others are named as fields meet them.
   for (const auto& [name, m] : materials_) saver.named[name] = m;
   Json objects = Json::array();
-  for (GameObject* r : roots) objects.push_back(save_object(*r, saver, registry_));
+  for (GameObject* r : roots) objects.push_back(save_object(*r, saver, registry_, options.every_key));
   Json doc;
   Json mats = Json::object();
   for (const auto& [name, m] : saver.named) {
@@ -561,7 +610,7 @@ Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
     mj["color"] = FieldCodec<Color>::save(m->color, saver);
     mj["emission"] = FieldCodec<Color>::save(m->emission, saver);
     if (m->main_texture) mj["texture"] = m->main_texture->path;
-    if (m->transparent) mj["transparent"] = true;
+    if (options.every_key || m->transparent) mj["transparent"] = m->transparent;
     mats[name] = mj;
   }
   if (!mats.empty()) doc["materials"] = mats;
@@ -572,16 +621,9 @@ Json SceneSystem::save_roots(const std::vector<GameObject*>& roots) const {
 void SceneSystem::save_file(const std::filesystem::path& file,
                             const std::vector<GameObject*>& roots) const {
   Json doc = save_roots(roots);
-  // Write beside and rename, so a failed save never leaves half a scene file.
-  auto tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp);
-    if (!out) throw SceneError(file.string() + ": cannot write the scene file");
-    out << doc.dump(1) << "\n";
-    if (!out) throw SceneError(file.string() + ": writing the scene file failed");
-  }
-  std::filesystem::rename(tmp, file);
+  // Written whole: a failed save leaves the file as it was and says why.
+  if (WriteResult r = write_whole_file(file, doc.dump(1) + "\n"); !r)
+    throw SceneError(r.error);
 }
 
 Json SceneSystem::describe(const GameObject& obj) const {

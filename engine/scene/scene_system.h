@@ -13,6 +13,7 @@
 //                 "children": [ ... ]}]}
 // Field references: {"ref": ID} for an object, {"ref": ID, "type": "Text"} for a component.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,20 @@ namespace engine {
 // A scene file that cannot be loaded: the message names file, object path and field.
 struct SceneError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// The file id ("id") each object built by a load was given, in the order built.
+using FileIdList = std::vector<std::pair<GameObject*, Json>>;
+
+// How a tree is saved. By default objects are numbered 1, 2, ... in tree order and references
+// to objects outside the saved tree are named by path.
+struct SaveOptions {
+  // An object's id in the file (null: numbered after the largest id given). References to
+  // objects outside the tree that have one are written {"ref": ID}.
+  std::function<Json(const GameObject&)> file_id;
+  // Every object key written, defaults too (tag, layer, persistent, children), so a writer that
+  // keeps a file's layout can tell a default from a key the file never had.
+  bool every_key = false;
 };
 
 class SceneSystem : public SceneBackend {
@@ -53,11 +68,19 @@ class SceneSystem : public SceneBackend {
 
   // Loads a file's objects into the running scene (editor, tests). Awake/on_enable run as for
   // any new active object unless edit_mode is set.
-  std::vector<GameObject*> load_file(const std::filesystem::path& file, bool edit_mode = false);
+  // ids, when given, receives the file id of every object built.
+  std::vector<GameObject*> load_file(const std::filesystem::path& file, bool edit_mode = false,
+                                     FileIdList* ids = nullptr);
   std::vector<GameObject*> load_json(const Json& doc, const std::string& source_name,
-                                     bool edit_mode = false);
+                                     bool edit_mode = false, FileIdList* ids = nullptr);
+  // Objects of a scene document's "objects" list built under parent (null: as roots), the
+  // editor's way back to a deleted subtree: references to ids outside the list are looked up
+  // with `outside` (null when it finds none). Materials are the scene's.
+  std::vector<GameObject*> load_objects(const Json& objects, Transform* parent, bool edit_mode,
+                                        const std::function<GameObject*(const Json&)>& outside,
+                                        FileIdList* ids = nullptr);
   // The whole tree under the given roots as a scene document.
-  Json save_roots(const std::vector<GameObject*>& roots) const;
+  Json save_roots(const std::vector<GameObject*>& roots, const SaveOptions& options = {}) const;
   void save_file(const std::filesystem::path& file, const std::vector<GameObject*>& roots) const;
   // One object (and its children) as JSON, references named by object path (scenario dump).
   Json describe(const GameObject& obj) const;

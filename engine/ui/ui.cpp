@@ -143,6 +143,8 @@ void InputButton::reflect(TypeBuilder<InputButton>& t) {
       .field("button", &InputButton::button);
 }
 
+void RectMask::reflect(TypeBuilder<RectMask>&) {}
+
 void Slider::reflect(TypeBuilder<Slider>& t) {
   // The range comes before the value so a loaded value is kept within the loaded range.
   t.field("min_value", &Slider::min_value)
@@ -162,6 +164,7 @@ void register_ui_types(Registry& registry) {
   registry.add<Button>("Button");
   registry.add<Slider>("Slider");
   registry.add<InputButton>("InputButton");
+  registry.add<RectMask>("RectMask");
 }
 
 }  // namespace engine

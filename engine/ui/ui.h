@@ -119,6 +119,14 @@ class InputButton : public Component {
   bool held_ = false;
 };
 
+// A window onto something bigger (the corner map's turning streets): everything drawn under its
+// object is cut to its rectangle, and a touch outside the rectangle does not reach what lies
+// under it there. Its own graphic, if any, is drawn as usual.
+class RectMask : public Component {
+ public:
+  static void reflect(TypeBuilder<RectMask>& t);
+};
+
 class Slider : public Component {
  public:
   float min_value = 0, max_value = 1;

@@ -58,7 +58,7 @@ Placed place(const GameObject& obj, const Rect& parent_local, const Mapping& par
 }
 
 void add_subtree(GameObject& obj, const Placed& placed, Canvas* canvas, int depth, int parent,
-                 std::vector<UiElement>& out) {
+                 const std::optional<Rect>& clip, std::vector<UiElement>& out) {
   UiElement e;
   e.object = &obj;
   e.rect_transform = obj.get_component<RectTransform>();
@@ -76,12 +76,17 @@ void add_subtree(GameObject& obj, const Placed& placed, Canvas* canvas, int dept
   }
   e.depth = depth;
   e.parent = parent;
+  e.clip = clip;
+  std::optional<Rect> child_clip = clip;
+  if (const auto* mask = obj.get_component<RectMask>(); mask && mask->enabled())
+    child_clip = clip ? overlap(*clip, e.rect) : e.rect;
   const int index = static_cast<int>(out.size());
   out.push_back(e);
   for (Transform* child : obj.transform().children()) {
     GameObject& c = child->game_object();
     if (!c.active_self() || c.destroyed()) continue;
-    add_subtree(c, place(c, placed.local, placed.mapping), canvas, depth + 1, index, out);
+    add_subtree(c, place(c, placed.local, placed.mapping), canvas, depth + 1, index, child_clip,
+                out);
   }
 }
 
@@ -131,6 +136,13 @@ float distance_to(const Rect& r, Vec2 p) {
 
 }  // namespace
 
+Rect overlap(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width);
+  const float y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 float canvas_scale(const Canvas& canvas, Vec2 window) {
   const float ref_h = canvas.reference_resolution.y;
   if (ref_h <= 0.0f || window.y <= 0.0f) return 1.0f;
@@ -143,7 +155,7 @@ std::vector<UiElement> layout_canvas(Canvas& canvas, Vec2 window) {
   if (!canvas.enabled() || !obj.active_in_hierarchy()) return out;
   const float s = canvas_scale(canvas, window);
   Placed root{canvas_local_rect(canvas, window), Mapping{s, s, 0, 0}};
-  add_subtree(obj, root, &canvas, 0, -1, out);
+  add_subtree(obj, root, &canvas, 0, -1, std::nullopt, out);
   return out;
 }
 
@@ -202,7 +214,7 @@ std::optional<Rect> screen_rect(const GameObject& object, Vec2 window) {
 int topmost_target(const std::vector<UiElement>& elements, Vec2 point) {
   for (int i = static_cast<int>(elements.size()) - 1; i >= 0; --i) {
     const UiElement& e = elements[static_cast<size_t>(i)];
-    if (is_target(e) && e.rect.contains(point)) return i;
+    if (is_target(e) && e.rect.contains(point) && (!e.clip || e.clip->contains(point))) return i;
   }
   return -1;
 }
@@ -223,7 +235,7 @@ UiPointerTarget pointer_target(const std::vector<UiElement>& elements, Vec2 poin
     const float w = std::max(e.rect.width, min_size), h = std::max(e.rect.height, min_size);
     const Vec2 c = e.rect.center();
     const Rect grown{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-    if (!grown.contains(point)) continue;
+    if (!grown.contains(point) || (e.clip && !e.clip->contains(point))) continue;
     const float d = distance_to(e.rect, point);
     if (best < 0 || d < best_distance) best = i, best_distance = d;
   }

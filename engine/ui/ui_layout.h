@@ -32,10 +32,16 @@ struct UiElement {
   // graphic only; children and touches keep the unturned rectangle.
   float rotation = 0;
   Vec2 pivot;  // window pixels
+  // Set under an enabled RectMask: the window rectangle the element is cut to (the masks'
+  // rectangles overlapped). What lies outside is neither drawn nor touched.
+  std::optional<Rect> clip;
 
   // Drawn: the Graphic is enabled (inactive objects are never in the list).
   bool drawn() const { return graphic && graphic->enabled(); }
 };
+
+// The part two rectangles share (no width or height when they do not meet).
+Rect overlap(const Rect& a, const Rect& b);
 
 // Window pixels per reference pixel for a canvas in a window of this size (by height).
 float canvas_scale(const Canvas& canvas, Vec2 window);

@@ -18,7 +18,7 @@ class Character_walk : public engine::Component {
 
  private:
   float x = 0;
-  engine::Animator* walk_Animation = nullptr;
+  engine::Ref<engine::Animator> walk_Animation;
 };
 
 class Idle_character : public engine::Component {
@@ -27,7 +27,7 @@ class Idle_character : public engine::Component {
   static void reflect(engine::TypeBuilder<Idle_character>& t);
 
  private:
-  engine::Animator* Idle_Animation = nullptr;
+  engine::Ref<engine::Animator> Idle_Animation;
 };
 
 }  // namespace game

@@ -19,14 +19,14 @@ class CarParking : public engine::Component {
 
   bool park_1 = false;                  // the player is inside, on "Pick_Drop_1"
   bool park_2 = false;                  // the player is inside, on "Pick_Drop_2"
-  engine::Image* park_image = nullptr;  // the gauge: fill 0 (empty) ... 1 (full)
-  engine::GameObject* pickup_point = nullptr;
-  engine::GameObject* droping_point = nullptr;
+  engine::Ref<engine::Image> park_image;  // the gauge: fill 0 (empty) ... 1 (full)
+  engine::Ref<engine::GameObject> pickup_point;
+  engine::Ref<engine::GameObject> droping_point;
   bool istrue = false;  // a full gauge here also swaps the pickup marker for the drop marker
-  engine::GameObject* parkArea = nullptr;        // the visible area; the passenger ride moves it
-  engine::GameObject* dropArea = nullptr;        // where the area goes after the pickup
-  engine::GameObject* pointingarrow1 = nullptr;  // the guide arrow
-  engine::GameObject* pointingarrow2 = nullptr;  // the arrow's pose after the pickup
+  engine::Ref<engine::GameObject> parkArea;        // the visible area; the passenger ride moves it
+  engine::Ref<engine::GameObject> dropArea;        // where the area goes after the pickup
+  engine::Ref<engine::GameObject> pointingarrow1;  // the guide arrow
+  engine::Ref<engine::GameObject> pointingarrow2;  // the arrow's pose after the pickup
 
   void awake() override;
   void start() override;
@@ -44,9 +44,9 @@ class CarParking : public engine::Component {
 
   // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
   static engine::Ref<CarParking> instance;
-  engine::GameObject* coll_1 = nullptr;  // the object tagged "pick"
-  engine::GameObject* coll_2 = nullptr;  // the object tagged "drop"
-  engine::MeshRenderer* rend = nullptr;  // parkArea's renderer
+  engine::Ref<engine::GameObject> coll_1;  // the object tagged "pick"
+  engine::Ref<engine::GameObject> coll_2;  // the object tagged "drop"
+  engine::Ref<engine::MeshRenderer> rend;  // parkArea's renderer
 };
 
 }  // namespace game

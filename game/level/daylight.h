@@ -13,11 +13,11 @@ namespace game {
 
 class Daylight : public engine::Component {
  public:
-  engine::Light* sun = nullptr;
+  engine::Ref<engine::Light> sun;
   engine::Color sun_color = engine::Color(1.0f, 0.9f, 0.76f, 1);
   float sun_intensity = 1.15f;
   engine::Color sky = engine::Color(0.64f, 0.75f, 0.88f, 1);
-  engine::GameObject* street_lights = nullptr;  // every Light under it follows lamps_on
+  engine::Ref<engine::GameObject> street_lights;  // every Light under it follows lamps_on
   bool lamps_on = false;
 
   void on_enable() override;

@@ -37,10 +37,16 @@ void set_text(engine::Text* text, std::string value) {
 }
 }  // namespace
 
+std::vector<float> G_manager::time_limits() {
+  // The one level time table: `pillion types` lists it (G_manager.time_limits), and the level
+  // generator and its route check (tools/) read it from there.
+  return {90, 90, 60, 120, 120, 120, 120, 100, 90, 90};
+}
+
 std::optional<float> G_manager::time_limit(int layout_index) {
-  static constexpr std::array<float, 10> kLimits = {90, 90, 60, 120, 120, 120, 120, 100, 90, 90};
-  if (layout_index < 0 || layout_index >= static_cast<int>(kLimits.size())) return std::nullopt;
-  return kLimits[static_cast<size_t>(layout_index)];
+  static const std::vector<float> limits = time_limits();
+  if (layout_index < 0 || layout_index >= static_cast<int>(limits.size())) return std::nullopt;
+  return limits[static_cast<size_t>(layout_index)];
 }
 
 namespace {
@@ -355,6 +361,7 @@ void G_manager::reflect(engine::TypeBuilder<G_manager>& t) {
       .static_field("instance", &G_manager::instance)
       .static_field("car", &G_manager::car)
       .static_field("levelcount", &G_manager::levelcount)
+      .static_constant("time_limits", &G_manager::time_limits)
       .method("TimeFunction", &G_manager::TimeFunction)
       .method("LevelFailed", &G_manager::LevelFailed)
       .method("destroyvehicle", &G_manager::destroyvehicle)

@@ -26,14 +26,14 @@ class G_manager : public engine::Component {
   static G_manager* Instance() { return instance.get(); }
 
   // The player vehicles and their on-screen control sets, inactive until start-up.
-  engine::GameObject* bike1 = nullptr;
-  engine::GameObject* bike2 = nullptr;
-  engine::GameObject* bike3 = nullptr;
-  engine::GameObject* bike4 = nullptr;
-  engine::GameObject* control1 = nullptr;
-  engine::GameObject* control2 = nullptr;
-  engine::GameObject* control3 = nullptr;
-  engine::GameObject* control4 = nullptr;
+  engine::Ref<engine::GameObject> bike1;
+  engine::Ref<engine::GameObject> bike2;
+  engine::Ref<engine::GameObject> bike3;
+  engine::Ref<engine::GameObject> bike4;
+  engine::Ref<engine::GameObject> control1;
+  engine::Ref<engine::GameObject> control2;
+  engine::Ref<engine::GameObject> control3;
+  engine::Ref<engine::GameObject> control4;
   // Passenger ride flags, shared with the parking zones and the passenger.
   bool isAnimation = false;
   bool isDropOnce = false;
@@ -44,20 +44,20 @@ class G_manager : public engine::Component {
   bool isLevelFailed = false;  // a failure has been requested
   // Remaining seconds; before start-up the editor's limit, used when no layout is active.
   float set_time = 0;
-  engine::Text* timer = nullptr;
-  engine::Text* besttime = nullptr;
-  engine::Text* levelscore = nullptr;
-  engine::GameObject* levelfailed_panel = nullptr;
-  engine::GameObject* levelpause_panel = nullptr;
-  engine::GameObject* levelcomplete_panel = nullptr;
-  engine::GameObject* gamePlay = nullptr;
-  engine::GameObject* rateuspanel = nullptr;
-  engine::GameObject* timebar = nullptr;
-  std::vector<engine::GameObject*> levels;  // the ten layouts, index 0 = level 1
-  engine::GameObject* vkit_cam = nullptr;   // carries the bike kit's follow camera
-  engine::GameObject* loading_bar = nullptr;
-  engine::AudioSource* gameMusic = nullptr;
-  engine::AudioSource* buttonClick = nullptr;
+  engine::Ref<engine::Text> timer;
+  engine::Ref<engine::Text> besttime;
+  engine::Ref<engine::Text> levelscore;
+  engine::Ref<engine::GameObject> levelfailed_panel;
+  engine::Ref<engine::GameObject> levelpause_panel;
+  engine::Ref<engine::GameObject> levelcomplete_panel;
+  engine::Ref<engine::GameObject> gamePlay;
+  engine::Ref<engine::GameObject> rateuspanel;
+  engine::Ref<engine::GameObject> timebar;
+  std::vector<engine::Ref<engine::GameObject>> levels;  // the ten layouts, index 0 = level 1
+  engine::Ref<engine::GameObject> vkit_cam;   // carries the bike kit's follow camera
+  engine::Ref<engine::GameObject> loading_bar;
+  engine::Ref<engine::AudioSource> gameMusic;
+  engine::Ref<engine::AudioSource> buttonClick;
   std::shared_ptr<engine::Material> ChangeMaterialTexture;    // the rider's material
   std::vector<std::shared_ptr<engine::Texture>> TexToChange;  // rider textures 0, 1, 2
   bool islevelfailed_OneTimeCheck = false;                    // failure handling has not run yet
@@ -102,7 +102,9 @@ class G_manager : public engine::Component {
   // energy bar reads this so that an emptied bar cannot fail a finished level.
   bool objective_reached() const { return isComplete || completion_started_; }
 
-  // Time limit of a level layout (index 0 = level 1); empty for an index outside 0...9.
+  // The time limit of each level in seconds, level 1 first (the class-wide constant
+  // "time_limits"), and of one layout (index 0 = level 1; empty for an index outside 0...9).
+  static std::vector<float> time_limits();
   static std::optional<float> time_limit(int layout_index);
   // "{0:00}:{1:00}" of whole seconds: 90 -> "01:30"; a clock run past 0 shows -1 as "00:-01".
   static std::string clock_text(int seconds);

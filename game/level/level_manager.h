@@ -11,8 +11,8 @@ namespace game {
 
 class LevelManager : public engine::Component {
  public:
-  std::vector<engine::GameObject*> Levels;        // entry n-1 is level n
-  engine::GameObject* nextLevelButton = nullptr;  // hidden after the last level
+  std::vector<engine::Ref<engine::GameObject>> Levels;        // entry n-1 is level n
+  engine::Ref<engine::GameObject> nextLevelButton;  // hidden after the last level
 
   void awake() override;
   static void reflect(engine::TypeBuilder<LevelManager>& t);

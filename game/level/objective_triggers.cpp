@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/components.h"
 #include "engine/ui/ui.h"
+#include "game/level/failure_reason.h"
 #include "game/level/g_manager.h"
 #include "game/level/kit_access.h"
 
@@ -73,6 +74,7 @@ void GameOver::on_trigger_enter(engine::Collider& other) {
   if (!is_player(other)) return;
   play(levelFail);
   kit::silence_current_bike();
+  FailureReason::report(FailureReason::Why::Roadworks);
   if (level()) level()->isLevelFailed = true;
 }
 
@@ -89,6 +91,7 @@ void Water_collision::start() {
 
 void Water_collision::on_trigger_enter(engine::Collider&) {
   play(playsound.get());
+  FailureReason::report(FailureReason::Why::Water);
   if (level()) level()->isLevelFailed = true;
 }
 
@@ -132,6 +135,7 @@ void Energy_Bar::update() {
   if (emptied_ || energybar->value() != 0.0f) return;
   if (level() && level()->objective_reached()) return;
   emptied_ = true;
+  FailureReason::report(FailureReason::Why::Energy);
   if (gameplay) gameplay->set_active(false);
   if (vkit_canvas) vkit_canvas->set_active(false);
   engine::Time::set_time_scale(0);

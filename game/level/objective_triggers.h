@@ -23,7 +23,7 @@ class LevelFinish : public engine::Component {
   static void reflect(engine::TypeBuilder<LevelFinish>& t);
 
  private:
-  engine::AudioSource* levelComplete = nullptr;
+  engine::Ref<engine::AudioSource> levelComplete;
 };
 
 // Completes the level when any body enters, then removes itself 2 s later.
@@ -35,7 +35,7 @@ class Finishpoint : public engine::Component {
   static void reflect(engine::TypeBuilder<Finishpoint>& t);
 
  private:
-  engine::AudioSource* playsound = nullptr;
+  engine::Ref<engine::AudioSource> playsound;
 };
 
 // Fails the level when the player's vehicle enters.
@@ -46,7 +46,7 @@ class GameOver : public engine::Component {
   static void reflect(engine::TypeBuilder<GameOver>& t);
 
  private:
-  engine::AudioSource* levelFail = nullptr;
+  engine::Ref<engine::AudioSource> levelFail;
 };
 
 // Fails the level when any body falls in. All water triggers share one splash sound: the one
@@ -62,9 +62,9 @@ class Water_collision : public engine::Component {
 // Opens a container's doors and lift when the player drives in.
 class OpenContainer : public engine::Component {
  public:
-  engine::Animator* leftDoor = nullptr;
-  engine::Animator* rightDoor = nullptr;
-  engine::Animator* upLift = nullptr;
+  engine::Ref<engine::Animator> leftDoor;
+  engine::Ref<engine::Animator> rightDoor;
+  engine::Ref<engine::Animator> upLift;
   void on_trigger_enter(engine::Collider& other) override;
   static void reflect(engine::TypeBuilder<OpenContainer>& t);
 };
@@ -81,10 +81,10 @@ class Tunnel_camera : public engine::Component {
 // failure panel's retry, which sets the time scale back to 1 in the same frame it reloads.
 class Energy_Bar : public engine::Component {
  public:
-  engine::Slider* energybar = nullptr;
-  engine::GameObject* levelfailed = nullptr;
-  engine::GameObject* gameplay = nullptr;
-  engine::GameObject* vkit_canvas = nullptr;
+  engine::Ref<engine::Slider> energybar;
+  engine::Ref<engine::GameObject> levelfailed;
+  engine::Ref<engine::GameObject> gameplay;
+  engine::Ref<engine::GameObject> vkit_canvas;
   // Seconds for a full bar to empty, shared by all bars.
   static float energybartimer;
   // The editor's setting for energybartimer, applied at start-up when above 0.

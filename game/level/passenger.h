@@ -21,13 +21,13 @@ class Character_Animation : public engine::Component {
  public:
   static Character_Animation* Instance() { return instance.get(); }
 
-  engine::GameObject* point = nullptr;        // where the passenger walks at the drop-off
-  engine::GameObject* drop_pos = nullptr;     // where the passenger waits, hidden, on board
-  engine::GameObject* vkit_cam = nullptr;     // the follow camera, moved to fixed viewpoints
-  engine::GameObject* pos1 = nullptr;         // placed at the follow camera at level start
-  engine::GameObject* car_cam_pos = nullptr;  // carries the car kit's camera
+  engine::Ref<engine::GameObject> point;        // where the passenger walks at the drop-off
+  engine::Ref<engine::GameObject> drop_pos;     // where the passenger waits, hidden, on board
+  engine::Ref<engine::GameObject> vkit_cam;     // the follow camera, moved to fixed viewpoints
+  engine::Ref<engine::GameObject> pos1;         // placed at the follow camera at level start
+  engine::Ref<engine::GameObject> car_cam_pos;  // carries the car kit's camera
   float speed = 0;                            // the animator's "MoveSpeed" while walking
-  engine::Image* fadingImage = nullptr;       // full-screen fade
+  engine::Ref<engine::Image> fadingImage;       // full-screen fade
 
   void awake() override;
   void start() override;
@@ -47,8 +47,8 @@ class Character_Animation : public engine::Component {
 
   // A Ref, so that an instance freed with its runtime (tests run several) reads as gone.
   static engine::Ref<Character_Animation> instance;
-  engine::GameObject* campos = nullptr;  // the viewpoint found by name
-  engine::Animator* m_animator = nullptr;
+  engine::Ref<engine::GameObject> campos;  // the viewpoint found by name
+  engine::Ref<engine::Animator> m_animator;
   bool m_isGrounded = false;
   bool isdone = false;  // the pickup fade has been started
 };

@@ -9,7 +9,7 @@ namespace game {
 // passenger of the ride itself stays hidden at its drop position, as the ride expects.
 class PillionPassenger : public engine::Component {
  public:
-  engine::GameObject* seated = nullptr;
+  engine::Ref<engine::GameObject> seated;
 
   void late_update() override;
   // Riding: the pickup is done and the drop-off has not begun.

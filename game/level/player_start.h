@@ -16,7 +16,7 @@ namespace game {
 class PlayerStart : public engine::Component {
  public:
   // Moved by this object's pose: position p, rotation q becomes start ∘ (p, q).
-  std::vector<engine::GameObject*> carried;
+  std::vector<engine::Ref<engine::GameObject>> carried;
 
   void awake() override;
   static void reflect(engine::TypeBuilder<PlayerStart>& t);

@@ -9,8 +9,14 @@
 #include "game/level/level_manager.h"
 #include "game/level/objective_triggers.h"
 #include "game/level/passenger.h"
+#include "game/level/corner_map.h"
 #include "game/level/daylight.h"
+#include "game/level/failure_reason.h"
+#include "game/level/guide_hud.h"
+#include "game/level/park_gauge_frame.h"
 #include "game/level/player_start.h"
+#include "game/level/route_guide.h"
+#include "game/level/shown_with_layout.h"
 
 namespace game {
 
@@ -34,6 +40,12 @@ void register_level_types(engine::Registry& registry) {
   registry.add<OutOfWorld>("OutOfWorld");
   registry.add<PlayerStart>("PlayerStart");
   registry.add<Daylight>("Daylight");
+  registry.add<RouteGuide>("RouteGuide");
+  registry.add<GuideHud>("GuideHud");
+  registry.add<CornerMap>("CornerMap");
+  registry.add<FailureReason>("FailureReason");
+  registry.add<ParkGaugeFrame>("ParkGaugeFrame");
+  registry.add<ShownWithLayout>("ShownWithLayout");
 }
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/menu/menu_util.h"
 #include "game/menu/play_sound.h"
+#include "game/menu/unsaved_progress_notice.h"
 #include "game/progress/progress_keys.h"
 #include "game/progress/promo_handlers.h"
 
@@ -70,6 +71,7 @@ void Menumanager::update() {
     show(levelSelection, true);
   }
   if (level_load_ && loading_bar) loading_bar->set_value(level_load_->progress());
+  show_unsaved_progress_notice_once(runtime());
 }
 
 void Menumanager::fornextbutton() {

@@ -24,6 +24,7 @@ void Car_Instantiate::start() {
     engine::log::infof("Car_Instantiate on {}: no active object tagged \"Player\"; no traffic",
                        game_object().path());
   checkPoints.clear();
+  resolved_.clear();
   if (GameObject* road = PathParent.get()) {
     checkPoints.emplace_back(road);
     collect_active_descendants(*road, checkPoints);
@@ -40,7 +41,14 @@ void Car_Instantiate::update() {
 
 GameObject* Car_Instantiate::checkpoint(int index) const {
   if (index < 0 || index >= static_cast<int>(checkPoints.size())) return nullptr;
-  return checkPoints[static_cast<size_t>(index)].get();
+  if (resolved_.size() != checkPoints.size()) resolved_.assign(checkPoints.size(), {});
+  ResolvedCheckpoint& r = resolved_[static_cast<size_t>(index)];
+  if (r.frame != lookups_frame_ || r.releases != lookups_releases_) {
+    r.object = checkPoints[static_cast<size_t>(index)].get();
+    r.frame = lookups_frame_;
+    r.releases = lookups_releases_;
+  }
+  return r.object && r.object->alive() ? r.object : nullptr;
 }
 
 bool Car_Instantiate::tagged_stretch_end(int index) const {
@@ -67,7 +75,14 @@ void Car_Instantiate::Destory_Cars() {
   }
 }
 
+void Car_Instantiate::begin_lookups() {
+  engine::Runtime& rt = runtime();
+  lookups_frame_ = rt.time().frame_count;
+  lookups_releases_ = rt.memory_releases();
+}
+
 void Car_Instantiate::Genrate_Cars() {
+  begin_lookups();
   const int count = static_cast<int>(checkPoints.size());
   const int templates = static_cast<int>(Car.size());
   if (templates == 0) return;
@@ -116,6 +131,7 @@ void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) co
       route.emplace_back(checkpoint(m));
     }
   };
+  route.reserve(route.size() + kForwardSteps);  // one allocation for the longest route
   if (i + kForwardSteps - 1 < count) {
     int idx = i;
     for (int rep = 0; rep < kForwardSteps; ++rep) {
@@ -140,6 +156,7 @@ void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) co
 
 void Car_Instantiate::remove_Car_Index() {
   if (Car_Generated_At_Index.empty() || !playerCar) return;
+  begin_lookups();
   Vec3 player = playerCar->transform().position();
   checkpoint_positions_.resize(checkPoints.size());
   for (size_t x = 0; x < Car_Generated_At_Index.size(); ++x) {

@@ -51,6 +51,20 @@ class Car_Instantiate : public engine::Component {
   int j = 0;
   bool empty_slot_reported_ = false;
   std::vector<StillPosition> checkpoint_positions_;  // by checkpoint index
+  // Checkpoints as looked up this frame, by index: a route reads some 30 of them per new car,
+  // and resolving each Ref once a frame (rather than at every look) keeps the weak reference's
+  // atomics out of that loop. An entry is read again in a new frame or after destroyed
+  // objects' memory was given back; in between, alive() tells whether it was destroyed.
+  struct ResolvedCheckpoint {
+    engine::GameObject* object = nullptr;
+    uint64_t frame = UINT64_MAX;
+    uint64_t releases = UINT64_MAX;
+  };
+  mutable std::vector<ResolvedCheckpoint> resolved_;
+  // The frame and memory releases the look-ups of this call belong to: neither changes while
+  // Genrate_Cars or remove_Car_Index runs (memory is given back at the end of a frame).
+  uint64_t lookups_frame_ = 0, lookups_releases_ = 0;
+  void begin_lookups();
 
   bool tagged_stretch_end(int index) const;
   engine::GameObject* checkpoint(int index) const;

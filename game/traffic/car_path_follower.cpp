@@ -65,7 +65,7 @@ engine::Routine CarPath::Following() {
         }
         if (turn)
           transform().set_rotation(
-              engine::slerp(transform().rotation(), Quat::look_rotation(d), dt * RotationSpeed));
+              engine::nlerp(transform().rotation(), Quat::look_rotation(d), dt * RotationSpeed));
 
         if (stopping) {
           if (cur->Speed <= kStoppedSpeed) {

@@ -51,7 +51,7 @@ Vec3 Move_Path::LinearPosition(int seg, float ratio) const {
 }
 
 Quat Move_Path::Orientation(int seg, float ratio) const {
-  return engine::slerp(node_rotation(seg), node_rotation(seg + 1), engine::clamp01(ratio));
+  return engine::nlerp(node_rotation(seg), node_rotation(seg + 1), ratio);
 }
 
 void Move_Path::on_draw_gizmos(engine::Gizmos& g) {

@@ -25,14 +25,14 @@ namespace game {
 
 class Basicmovement : public engine::Component {
  public:
-  engine::WheelCollider* rfw = nullptr;  // right front
-  engine::WheelCollider* rbw = nullptr;  // right rear
-  engine::WheelCollider* lfw = nullptr;  // left front
-  engine::WheelCollider* lbw = nullptr;  // left rear
-  engine::GameObject* flw = nullptr;     // wheel models: front left, front right,
-  engine::GameObject* frw = nullptr;     // rear left, rear right
-  engine::GameObject* blw = nullptr;
-  engine::GameObject* brw = nullptr;
+  engine::Ref<engine::WheelCollider> rfw;  // right front
+  engine::Ref<engine::WheelCollider> rbw;  // right rear
+  engine::Ref<engine::WheelCollider> lfw;  // left front
+  engine::Ref<engine::WheelCollider> lbw;  // left rear
+  engine::Ref<engine::GameObject> flw;     // wheel models: front left, front right,
+  engine::Ref<engine::GameObject> frw;     // rear left, rear right
+  engine::Ref<engine::GameObject> blw;
+  engine::Ref<engine::GameObject> brw;
 
  private:
   float loweststeeratspeed = 50;  // m/s at which the steering is down to its high-speed angle
@@ -55,8 +55,8 @@ class Basicmovement : public engine::Component {
   float maxbraketorque = 100;  // rear brake torque of the handbrake
 
  public:
-  engine::GameObject* lightp = nullptr;  // the two rear lamps (with a MeshRenderer)
-  engine::GameObject* lightp1 = nullptr;
+  engine::Ref<engine::GameObject> lightp;  // the two rear lamps (with a MeshRenderer)
+  engine::Ref<engine::GameObject> lightp1;
   std::shared_ptr<engine::Material> ibl;  // lamp materials: idle, brake, reverse
   std::shared_ptr<engine::Material> bbl;
   std::shared_ptr<engine::Material> rbl;

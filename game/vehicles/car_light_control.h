@@ -20,8 +20,8 @@ class car_light_control : public engine::Component {
 
  private:
   // Both are the lamp on this object, found before the first frame.
-  engine::Light* light = nullptr;
-  engine::Light* interior_light = nullptr;
+  engine::Ref<engine::Light> light;
+  engine::Ref<engine::Light> interior_light;
 };
 
 }  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/audio/audio.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
+#include "kits/bike_kit/bike_camera.h"
+#include "kits/bike_kit/bike_control.h"
 
 namespace game {
 
@@ -25,6 +27,11 @@ void CrashSound::fixed_update() {
   ++hits_;
   const float loudness = std::clamp(change / std::max(full_volume_at, 0.01f), 0.2f, 1.0f);
   engine::AudioSource::play_clip_at_point(clip, transform().position(), volume * loudness);
+  // The rider feels it too: the follow camera jolts when it follows this vehicle.
+  const kits::BikeControl* bike = get_component<kits::BikeControl>();
+  kits::BikeCamera* cam = kits::BikeCamera::current();
+  if (cam && cam->is_active_and_enabled() && bike && bike == kits::BikeControl::current())
+    cam->shake(loudness);
 }
 
 void CrashSound::reflect(engine::TypeBuilder<CrashSound>& t) {

@@ -2,7 +2,7 @@
 // CrashSound: the bang when the player's vehicle hits something. Physics reports no contacts
 // to the game, so it listens to the body instead: a speed change in one physics step far
 // beyond what brakes can do (10 m/s² is 0.2 m/s a step) is a hit, and it plays the clip there,
-// louder for a harder hit.
+// louder for a harder hit, and shakes the follow camera (as hard) when it follows this vehicle.
 #include <memory>
 
 #include "engine/core/component.h"

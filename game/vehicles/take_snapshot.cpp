@@ -5,8 +5,8 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/render/capture.h"
 #include "engine/render/components.h"
+#include "engine/render/picture_capture.h"
 
 namespace game {
 namespace {
@@ -59,7 +59,9 @@ void TakeSnapshot::capture() {
   // Rendered off screen, read back, encoded and written in one go; the picture's memory goes
   // with it.
   const std::string file = ScreenShotName(resWidth, resHeight);
-  if (!engine::capture_jpeg(runtime(), *camera, resWidth, resHeight, file, kJpegQuality)) {
+  auto* pictures = runtime().system<engine::PictureCapture>();
+  if (!pictures) engine::log::info("No picture capture in this run");
+  if (!pictures || !pictures->capture_jpeg(*camera, resWidth, resHeight, file, kJpegQuality)) {
     engine::log::infof("Could not save the screenshot to: {}", file);
     return;
   }

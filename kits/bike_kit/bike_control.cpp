@@ -9,6 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "kits/vehicle_kit/car_controller.h"
+#include "kits/vehicle_kit/rolling_surface.h"
 
 namespace kits {
 
@@ -24,6 +25,7 @@ BikeControl::BikeControl() {
   reverse_pull = 0.5f;
   high_speed_steer_angle = 6.0f;
   front_brake_share = 0.6f;  // the front wheel does most of a bike's braking
+  walk_turn_rate = 45.0f;    // walked round on the spot
 }
 
 void BikeControl::set_driver(std::shared_ptr<VehicleDriver> driver) {
@@ -116,6 +118,11 @@ void BikeControl::drive(float forward_speed) {
   state.dt = engine::Time::fixed_delta_time();
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, {front_wheel}, {rear_wheel}, *this);
+  apply_walk_turn(command_, *body_);
+  DragUnder surface;
+  surface.add(front_wheel);
+  surface.add(rear_wheel);
+  apply_rolling_drag(*body_, surface.drag(), state.dt);
 }
 
 void BikeControl::balance() {

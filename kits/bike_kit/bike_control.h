@@ -31,10 +31,10 @@ namespace kits {
 class BikeControl : public engine::Component, public DriveSettings {
  public:
   BikeControl();
-  engine::WheelCollider* front_wheel = nullptr;  // empty: found under the object at start
-  engine::WheelCollider* rear_wheel = nullptr;
-  engine::GameObject* lean_model = nullptr;        // tilted into turns; may be empty
-  engine::AudioSource* engine_sound = nullptr;     // empty: the object's own (added if missing)
+  engine::Ref<engine::WheelCollider> front_wheel;  // empty: found under the object at start
+  engine::Ref<engine::WheelCollider> rear_wheel;
+  engine::Ref<engine::GameObject> lean_model;        // tilted into turns; may be empty
+  engine::Ref<engine::AudioSource> engine_sound;     // empty: the object's own (added if missing)
   std::shared_ptr<engine::AudioClip> engine_clip;  // given to the sound source if it has none
 
   // Gearbox: top speed of each forward gear in km/h; gear n runs from idle_rpm at 0 to

@@ -10,7 +10,7 @@ namespace kits {
 
 class CarCamera : public engine::Component {
  public:
-  engine::GameObject* target = nullptr;  // empty: the active object tagged "Player"
+  engine::Ref<engine::GameObject> target;  // empty: the active object tagged "Player"
   // One entry per view; the defaults are chase, high and close.
   std::vector<float> view_distances{6.0f, 11.0f, 3.8f};
   std::vector<float> view_heights{2.2f, 5.5f, 1.5f};

@@ -6,6 +6,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
+#include "kits/vehicle_kit/rolling_surface.h"
 
 namespace kits {
 
@@ -33,10 +34,10 @@ void CarController::find_wheels() {
     for (auto* w : game_object().get_components_in_children<engine::WheelCollider>(true))
       (local_z(w) > 0 ? front_wheels : rear_wheels).push_back(w);
   }
-  auto mean_z = [&](const std::vector<engine::WheelCollider*>& ws) {
+  auto mean_z = [&](const Wheels& ws) {
     float sum = 0;
     int n = 0;
-    for (auto* w : ws)
+    for (engine::WheelCollider* w : ws)
       if (w) sum += local_z(w), ++n;
     return n ? sum / static_cast<float>(n) : 0.0f;
   };
@@ -88,12 +89,19 @@ void CarController::fixed_update() {
   state.dt = engine::Time::fixed_delta_time();
   command_ = drive_model(input_, state, *this);
   apply_drive(command_, front_wheels, rear_wheels, *this);
+  apply_walk_turn(command_, *body_);
+  DragUnder surface;
+  for (engine::WheelCollider* w : front_wheels) surface.add(w);
+  for (engine::WheelCollider* w : rear_wheels) surface.add(w);
+  apply_rolling_drag(*body_, surface.drag(), state.dt);
 }
 
 void CarController::reflect(engine::TypeBuilder<CarController>& t) {
   t.field("front_wheels", &CarController::front_wheels)
       .field("rear_wheels", &CarController::rear_wheels);
   reflect_drive_settings(t);
+  // What the vehicle does with its driver's input, for scripts and the editor to read.
+  t.property("throttle", &CarController::throttle);
 }
 
 }  // namespace kits

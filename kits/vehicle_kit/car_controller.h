@@ -3,7 +3,8 @@
 // (drive_model.h). Its driver fills the vehicle's VehicleInput each physics step; by default
 // that is the player: "Vertical" is throttle forward and back (pulling back while rolling
 // forward brakes, then reverses), "Horizontal" steers, the "Jump" button is the handbrake on
-// the rear wheels. The autopilot, traffic or a test plug in their own driver with set_driver().
+// the rear wheels (the autopilot drives through these, see vehicle_input.h). A test plugs in a
+// driver of its own with set_driver().
 //
 // Disabled, it lets go of the throttle and holds the brakes on every wheel: the vehicle stops
 // and stays put until the controller is enabled again (the game parks the player this way).
@@ -26,8 +27,8 @@ class CarController : public engine::Component, public DriveSettings {
  public:
   // Left empty, they are found under the object at start: wheels ahead of the body's centre
   // steer, the others drive.
-  std::vector<engine::WheelCollider*> front_wheels;
-  std::vector<engine::WheelCollider*> rear_wheels;
+  std::vector<engine::Ref<engine::WheelCollider>> front_wheels;
+  std::vector<engine::Ref<engine::WheelCollider>> rear_wheels;
 
   // Who fills the input each physics step; null puts the player back in charge.
   void set_driver(std::shared_ptr<VehicleDriver> driver);

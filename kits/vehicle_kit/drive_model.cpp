@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 
 namespace kits {
@@ -16,6 +17,8 @@ constexpr float kStanding = 0.5f;
 // settles instead of hunting around the limit.
 constexpr float kTopFade = 5.0f;
 constexpr float kReverseFade = 3.0f;
+// m/s by which turning on the spot has faded out: a brisk walk.
+constexpr float kWalkingPace = 2.0f;
 }  // namespace
 
 DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
@@ -59,13 +62,21 @@ DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
   }
   float want = std::clamp(input.steer, -1.0f, 1.0f) * limit;
   out.steer = engine::move_towards(state.steer, want, s.steer_speed * state.dt);
+
+  // At a standstill the wheels cannot turn the vehicle; the rider walks it round instead.
+  if (s.walk_turn_rate > 0) {
+    float fade = std::clamp(1.0f - std::fabs(v) / kWalkingPace, 0.0f, 1.0f);
+    out.walk_turn = std::clamp(input.steer, -1.0f, 1.0f) * s.walk_turn_rate * fade;
+    if (v < -kStanding) out.walk_turn = -out.walk_turn;  // rolling back it swings as the wheels do
+  }
   return out;
 }
 
-void apply_drive(const DriveCommand& c, const std::vector<engine::WheelCollider*>& front,
-                 const std::vector<engine::WheelCollider*>& rear, const DriveSettings& s) {
-  auto count = [](const std::vector<engine::WheelCollider*>& ws) {
-    return static_cast<float>(std::count_if(ws.begin(), ws.end(), [](auto* w) { return w; }));
+void apply_drive(const DriveCommand& c, const Wheels& front, const Wheels& rear,
+                 const DriveSettings& s) {
+  auto count = [](const Wheels& ws) {
+    return static_cast<float>(
+        std::count_if(ws.begin(), ws.end(), [](const auto& w) { return bool(w); }));
   };
   const float n_front = count(front), n_rear = count(rear);
   // With wheels on one axle only, that axle takes the whole brake.
@@ -76,17 +87,27 @@ void apply_drive(const DriveCommand& c, const std::vector<engine::WheelCollider*
   const bool front_driven = s.all_wheel_drive || n_rear == 0;
   const float n_driven = n_rear + (front_driven ? n_front : 0.0f);
   const float pull = n_driven > 0 ? c.motor_force / n_driven : 0.0f;
-  for (auto* w : front) {
+  for (engine::WheelCollider* w : front) {
     if (!w) continue;
     w->motor_torque = front_driven ? pull * w->radius : 0.0f;
     w->brake_torque = front_brake * w->radius;
     w->steer_angle = c.steer;
   }
-  for (auto* w : rear) {
+  for (engine::WheelCollider* w : rear) {
     if (!w) continue;
     w->motor_torque = pull * w->radius;
     w->brake_torque = (rear_brake + rear_hand) * w->radius;
   }
+}
+
+void apply_walk_turn(const DriveCommand& c, engine::Rigidbody& body) {
+  if (c.walk_turn == 0 || body.is_kinematic) return;
+  engine::Vec3 up = body.transform().up();
+  engine::Vec3 w = body.angular_velocity();
+  float now = engine::dot(w, up);
+  float want = c.walk_turn * engine::kDeg2Rad;
+  if ((want > 0 && now < want) || (want < 0 && now > want))
+    body.set_angular_velocity(w + up * (want - now));
 }
 
 }  // namespace kits

@@ -11,6 +11,7 @@
 #include "kits/vehicle_kit/vehicle_input.h"
 
 namespace engine {
+class Rigidbody;
 class WheelCollider;
 }
 
@@ -34,6 +35,10 @@ struct DriveSettings {
   float max_lateral_acceleration = 12.0f;
   float front_brake_share = 0.5f;  // of the brake force, on the front wheels
   bool all_wheel_drive = false;
+  // Turning on the spot, as a rider walks a bike round: degrees per second at a standstill with
+  // full steering, fading out by walking pace (where the wheels turn the vehicle well enough).
+  // 0 turns it off (the car kit's default).
+  float walk_turn_rate = 0.0f;
 };
 
 // One step's outcome. Forces in newtons at the contact patches, totals over the wheels.
@@ -44,6 +49,7 @@ struct DriveCommand {
   float brake_force = 0;      // shared between front and rear by front_brake_share
   float handbrake_force = 0;  // rear wheels only
   float steer = 0;            // degrees on the front wheels, + right
+  float walk_turn = 0;        // degrees per second the body is turned on the spot, + right
 };
 
 struct DriveState {
@@ -60,8 +66,14 @@ DriveCommand drive_model(const VehicleInput& input, const DriveState& state,
 // Torques on the wheels: the pull shared by the driven wheels (the rear ones, or all with
 // all_wheel_drive, or the front ones when there are no rear wheels), the brakes by
 // front_brake_share, the handbrake on the rear wheels, the steering on the front ones.
-void apply_drive(const DriveCommand& command, const std::vector<engine::WheelCollider*>& front,
-                 const std::vector<engine::WheelCollider*>& rear, const DriveSettings& settings);
+using Wheels = std::vector<engine::Ref<engine::WheelCollider>>;
+void apply_drive(const DriveCommand& command, const Wheels& front, const Wheels& rear,
+                 const DriveSettings& settings);
+
+// Turns the body on the spot at command.walk_turn about its up axis (apply_drive's companion,
+// called by the controller that drives). It only ever helps a turn along: a body already turning
+// that way faster is left as it is.
+void apply_walk_turn(const DriveCommand& command, engine::Rigidbody& body);
 
 // The settings as fields of a component T that derives from DriveSettings.
 template <class T>
@@ -79,7 +91,8 @@ void reflect_drive_settings(engine::TypeBuilder<T>& t) {
       .field("steer_speed", f(&DriveSettings::steer_speed))
       .field("max_lateral_acceleration", f(&DriveSettings::max_lateral_acceleration))
       .field("front_brake_share", f(&DriveSettings::front_brake_share))
-      .field("all_wheel_drive", static_cast<bool T::*>(&DriveSettings::all_wheel_drive));
+      .field("all_wheel_drive", static_cast<bool T::*>(&DriveSettings::all_wheel_drive))
+      .field("walk_turn_rate", f(&DriveSettings::walk_turn_rate));
 }
 
 }  // namespace kits

@@ -1,7 +1,11 @@
 #pragma once
 // What a driver asks of a vehicle, and who the drivers are. A vehicle holds one VehicleInput
-// and, each physics step, lets its driver fill it before acting on it. The player, the autopilot,
-// traffic and tests are all drivers: none of them touches the wheels or fakes the keyboard.
+// and, each physics step, lets its driver fill it before acting on it. The driver is the player
+// (PlayerDriver, reading the input system's axes and button) unless a test plugs in its own;
+// neither touches the wheels. The autopilot is no VehicleDriver: it sets the player's own axes
+// and button (a scripted axis value overrides every device), so it rides through the player's
+// driver exactly as a person would, and a recording of it replays as the player's input.
+// Traffic cars are navigation agents and have no VehicleInput.
 #include <memory>
 
 namespace kits {
@@ -9,7 +13,7 @@ namespace kits {
 struct VehicleInput {
   float throttle = 0;      // -1...1: + forward, - back (brakes while rolling forward, then reverses)
   float steer = 0;         // -1...1: + right
-  float brake = 0;         // 0...1: a brake that never turns into reverse (autopilot, traffic)
+  float brake = 0;         // 0...1: a brake that never turns into reverse (for a plugged-in driver)
   bool handbrake = false;  // rear wheels locked, no drive
   // A drive key is held now. The axis eases toward the keys, so a throttle still easing back to
   // 0 does not mean a key is held; controllers that tell the two apart read this.

@@ -17,12 +17,13 @@ void push(SDL_Event e) {
   ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
-void push_escape() {
+void push_escape(bool repeat = false) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
   e.key.keysym.sym = SDLK_ESCAPE;
   e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
   push(e);
 }
 
@@ -103,6 +104,11 @@ TEST_F(AdWindowTest, TheAdIsDrawnOverTheWindowAndEscapeClosesIt) {
   engine::Color close = px.at(1280 - 24 - 8, 24 + 8);  // inside the button, off its "X"
   EXPECT_GT(close.r, 0.6f);
   EXPECT_LT(close.g, 0.3f);
+  // The key repeat of an Escape held since before the ad is no press of the player's.
+  push_escape(true);
+  step();
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(rt->app_paused());
   push_escape();
   step();  // the key closes it at this frame's tick; the app comes back
   EXPECT_TRUE(closed);

@@ -1,9 +1,10 @@
 #include "tests/app/probe.h"
 
-#include "app/register_all.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
 #include "engine/core/runtime.h"
+#include "game/all_types/register_all.h"
 
 namespace app_test {
 
@@ -39,6 +40,10 @@ void Probe::NextScene() {
   runtime().load_scene(1);
 }
 
+void Probe::SaveCash(int cash) {
+  engine::prefs().set_int("Cash", cash);
+}
+
 void Probe::reflect(engine::TypeBuilder<Probe>& t) {
   t.field("count", &Probe::count)
       .field("numbers", &Probe::numbers)
@@ -58,12 +63,13 @@ void Probe::reflect(engine::TypeBuilder<Probe>& t) {
       .method("Hello", &Probe::Hello)
       .method("OpenSite", &Probe::OpenSite)
       .method("NextScene", &Probe::NextScene)
+      .method("SaveCash", &Probe::SaveCash)
       .static_field("level", &Probe::level)
       .static_field("instance", &Probe::instance);
 }
 
 void register_probe() {
-  app::register_all(engine::Registry::global());
+  game::register_all(engine::Registry::global());
   engine::Registry::global().add<Probe>("Probe");
 }
 

@@ -28,6 +28,7 @@ class Probe : public engine::Component {
   void Hello();
   void OpenSite();
   void NextScene();
+  void SaveCash(int cash);  // as the game does when a ride pays
 
   static void reflect(engine::TypeBuilder<Probe>& t);
 

@@ -42,7 +42,10 @@ TEST_F(WindowSettingsFile, MissingGivesTheDefaultsQuietlyAndASavedChoiceReadsBac
   const WindowSettings mine{1600, 900, true};
   ASSERT_TRUE(save_window_settings(file, mine));
   EXPECT_EQ(load_window_settings(file), mine);
-  EXPECT_FALSE(fs::exists(dir / "settings.json.new"));
+  // Nothing but the file itself is left in the folder.
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"settings.json"});
 }
 
 TEST_F(WindowSettingsFile, DamagedFilesAreNamedInTheLogAndFallBackToDefaults) {

@@ -8,6 +8,7 @@
 #                             its data folder (WORK_DIR/data, emptied first), a whole JPEG of
 #                             W x H (checked with JPEG_INFO), and the output has the line
 #                             "Took screenshot to: FILE" with its full name
+#   # data-dir: relative      the data folder is given as a relative path ("data", from WORK_DIR)
 # With -DREPEAT=ON the script runs twice and both runs must print the same standard output.
 # With -DSTDIN=ON the script is read from standard input (`pillion scenario -`).
 cmake_minimum_required(VERSION 3.25)
@@ -42,6 +43,8 @@ foreach(line IN LISTS lines)
     set(no_output_${n_no_output} "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^# *screenshot: *([0-9]+x[0-9]+) *$")
     set(screenshot "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^# *data-dir: *relative *$")
+    set(relative_data_dir ON)
   elseif(line MATCHES "^# *assets: *(.*)$")
     set(ENV{PILLION_ASSETS} "${script_dir}/${CMAKE_MATCH_1}")
   endif()
@@ -58,13 +61,21 @@ if(NOT screenshot STREQUAL "")
   file(MAKE_DIRECTORY "${data_dir}")
   set(data_args --data-dir "${data_dir}")
 endif()
+set(run_in "")
+if(relative_data_dir)
+  if(NOT data_dir)
+    message(FATAL_ERROR "${SCRIPT}: data-dir: relative needs the screenshot directive")
+  endif()
+  set(data_args --data-dir data)
+  set(run_in WORKING_DIRECTORY "${WORK_DIR}")
+endif()
 
 function(run_once out_var err_var rc_var)
   if(STDIN)
-    execute_process(COMMAND "${PILLION}" scenario - ${data_args} INPUT_FILE "${SCRIPT}"
+    execute_process(COMMAND "${PILLION}" scenario - ${data_args} INPUT_FILE "${SCRIPT}" ${run_in}
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   else()
-    execute_process(COMMAND "${PILLION}" scenario "${SCRIPT}" ${data_args}
+    execute_process(COMMAND "${PILLION}" scenario "${SCRIPT}" ${data_args} ${run_in}
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   endif()
   set(${out_var} "${out}" PARENT_SCOPE)

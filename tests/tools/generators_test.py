@@ -1,6 +1,6 @@
 """The level generator: the same seed builds the same city, hand edits under "Hand" survive a
-re-run, every level's route can be ridden in its time, and the models load as glTF files the
-game can read."""
+re-run, every level's route can be ridden in its time, the level tests' small rig is current,
+and the models load as glTF files the game can read."""
 
 import copy
 import json
@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import city
+import gen_level_rig
 import gen_level_scene
 import gltf_kit
 import hand_edits
@@ -148,6 +149,38 @@ class Routes(unittest.TestCase):
         lengths = [level_routes.route_length(n) for n in range(1, 11)]
         self.assertLess(lengths[0], min(lengths[1:]))
         self.assertLess(sum(lengths[:3]), sum(lengths[-3:]))
+
+    def test_roadworks_stand_in_a_street_off_the_route(self):
+        # A rider keeping to the road along the route never meets them: the zone's centre is
+        # more than half a road from every leg of the route.
+        for n, plan in level_routes.ROUTES.items():
+            route = plan["route"]
+            found = level_routes.wrong_way(route)
+            self.assertIsNotNone(found, f"level {n}")
+            (x, z), _ = found
+            for (ax, az), (bx, bz) in zip(route, route[1:]):
+                lo_x, hi_x = sorted((ax, bx))
+                lo_z, hi_z = sorted((az, bz))
+                dx = max(lo_x - x, 0, x - hi_x)
+                dz = max(lo_z - z, 0, z - hi_z)
+                self.assertGreater((dx * dx + dz * dz) ** 0.5, city.ROAD / 2,
+                                   f"level {n}: roadworks at {(x, z)} on the leg {(ax, az)}-{(bx, bz)}")
+
+
+class LevelRig(unittest.TestCase):
+    def test_the_rig_in_the_tree_is_what_the_generator_writes(self):
+        with open(gen_level_rig.OUT) as f:
+            self.assertEqual(f.read(), gen_level_rig.text_of(gen_level_rig.build()),
+                             "run python3 tools/gen_level_rig.py")
+
+    def test_the_controller_names_every_panel_and_layout(self):
+        rig = by_path(gen_level_rig.build())
+        manager = next(c for c in rig["/Level/G_manager"]["components"]
+                       if c["type"] == "G_manager")["fields"]
+        ids = {o["id"]: path for path, o in rig.items()}
+        self.assertEqual([ids[r["ref"]] for r in manager["levels"]],
+                         [f"/Level/LevelManager/Level{n}" for n in range(1, 11)])
+        self.assertEqual(ids[manager["timer"]["ref"]], "/Level/Canvas/TimeBar/Timer")
 
 
 class Models(unittest.TestCase):

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include <atomic>
+#include <fstream>
 
 #include "engine/audio/audio.h"
 #include "engine/ui/ui.h"
@@ -47,6 +48,15 @@ void register_editor_test_types() {
 
 std::filesystem::path fixture_scene() {
   return std::filesystem::path(PILLION_TEST_DATA_DIR) / "data" / "every_field.json";
+}
+
+std::filesystem::path generated_scene() {
+  return std::filesystem::path(PILLION_TEST_DATA_DIR) / "data" / "generated_layout.json";
+}
+
+std::string read_text(const std::filesystem::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Json describe_all(const Runtime& rt, const SceneSystem& scenes) {

@@ -68,6 +68,9 @@ struct PathNode : Component {
 void register_editor_test_types();
 
 std::filesystem::path fixture_scene();  // data/every_field.json
+// data/generated_layout.json: a scene in the layout the generators in tools/ write.
+std::filesystem::path generated_scene();
+std::string read_text(const std::filesystem::path& f);
 
 // Every object's description with references named by path, plus what describe() leaves out.
 Json describe_all(const Runtime& rt, const SceneSystem& scenes);

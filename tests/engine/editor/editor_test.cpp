@@ -19,6 +19,7 @@ Json read_json(const std::filesystem::path& f) {
   return Json::parse(in);
 }
 
+
 class EditorCommands : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::copy_file(fixture_scene(), file); }
@@ -43,10 +44,16 @@ TEST_F(EditorCommands, SaveThenLoadKeepsEveryField) {
   SceneSystem scenes2(rt2, {});
   scenes2.load_file(file, true);
   EXPECT_EQ(describe_all(rt2, scenes2), before);
-  // Saving what was loaded gives the same file again.
-  auto again = tmp.path / "again.json";
-  scenes2.save_file(again, rt2.roots());
-  EXPECT_EQ(read_json(again), read_json(file));
+  // The file as saved, opened and saved again, keeps its bytes.
+  std::string first = read_text(file);
+  {
+    Runtime rt3;
+    SceneSystem scenes3(rt3, {});
+    Editor ed3(rt3, scenes3, file, nullptr);
+    ed3.open();
+    ASSERT_TRUE(ed3.save());
+  }
+  EXPECT_EQ(read_text(file), first);
 
   // The values are the file's, not defaults (the comparison above would not see a field that
   // both sides dropped).

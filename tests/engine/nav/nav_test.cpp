@@ -1,5 +1,7 @@
 // Navigation: a mesh from the static colliders, agents that walk it around obstacles, and the
 // mesh cache.
+#include <DetourCrowd.h>
+#include <DetourNavMeshQuery.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/nav/crowd_placement.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_system.h"
 #include "engine/physics/collider.h"
@@ -172,6 +175,47 @@ TEST_F(Navigation, OnlyStaticSolidCollidersShapeTheMesh) {
   EXPECT_NEAR(nav.sample_position({3, 0.4f, 3})->y, 0.0f, 0.25f);
 }
 
+TEST_F(Navigation, ClearFractionStopsAtTheWallAndTheMeshEdge) {
+  yard();
+  struct Case {
+    const char* what;
+    Vec3 from, to;
+    float low, high;
+  };
+  const Case cases[] = {
+      // The wall's near face (z = -0.5) and the half metre the mesh keeps from it: 5 of 12 m.
+      {"through the wall", {0, 0, -6}, {0, 0, 6}, 0.38f, 0.46f},
+      {"beside the wall", {-12, 0, -6}, {-12, 0, 6}, 1.0f, 1.0f},
+      // The yard ends at x = 20, less the half metre: 19.5 of 30 m.
+      {"over the yard's edge", {0, 0, -10}, {30, 0, -10}, 0.6f, 0.7f},
+      {"from off the mesh", {100, 0, 100}, {0, 0, 0}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const float f = nav.clear_fraction(c.from, c.to);
+    EXPECT_GE(f, c.low) << c.what;
+    EXPECT_LE(f, c.high) << c.what;
+  }
+}
+
+TEST_F(Navigation, RoomAroundIsTheDistanceToTheMeshsNearestEdge) {
+  yard();
+  struct Case {
+    const char* what;
+    Vec3 at;
+    float max, expected;
+  };
+  // The mesh keeps half a metre from the wall's faces (z = -0.5) and stops a metre inside the
+  // yard's outer edges (x, z = +-20), where a drop is.
+  const Case cases[] = {
+      {"in the open", {-10, 0, -10}, 20, 9.0f},
+      {"near the yard's edge", {-18, 0, -10}, 20, 1.0f},
+      {"in front of the wall", {0, 0, -3}, 20, 2.0f},
+      {"farther than asked", {-10, 0, -10}, 4, 4.0f},
+      {"off the mesh", {100, 0, 100}, 20, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(nav.room_around(c.at, c.max), c.expected, 0.3f) << c.what;
+}
+
 TEST_F(Navigation, PointsAskedAgainAfterARebuildFindTheNewMesh) {
   // Answers of the nearest-point search are kept between questions; a rebuilt mesh must not
   // get the old mesh's answers, for points, destinations or agents put back on it.
@@ -247,6 +291,97 @@ TEST_F(Navigation, AgentOffTheMeshIsReportedOnceAndJoinsWhenPutOnIt) {
   seconds(3);
   EXPECT_TRUE(a->is_on_nav_mesh());
   EXPECT_LT(distance(a->transform().position(), Vec3{10, 0, 10}), 0.5f);
+}
+
+TEST_F(Navigation, AnAgentAddedThroughThePlacementCacheIsTheOneDetourAdds) {
+  // Two crowds on the level's mesh, one adding agents as Detour does, one through
+  // add_crowd_agent: the same slots, the same agent state, and the same walk afterwards, through
+  // slots freed and used again (with what their last agent left in them), a point asked about
+  // twice (the cache's answer), a point off the mesh and a full crowd.
+  yard();
+  agent({-10, 0, -10});
+  seconds(0.1);
+  dtCrowd* level_crowd = nav.detour_crowd();
+  ASSERT_NE(level_crowd, nullptr);
+  auto* mesh = const_cast<dtNavMesh*>(level_crowd->getNavMeshQuery()->getAttachedNavMesh());
+  struct CrowdFree {
+    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+  };
+  std::unique_ptr<dtCrowd, CrowdFree> detour(dtAllocCrowd()), ours(dtAllocCrowd());
+  ASSERT_TRUE(detour->init(4, 2, mesh));
+  ASSERT_TRUE(ours->init(4, 2, mesh));
+  engine::NearestCache cache;
+  dtCrowdAgentParams params{};
+  params.radius = 0.6f;
+  params.height = 2;
+  params.maxAcceleration = 8;
+  params.maxSpeed = 3.5f;
+  params.collisionQueryRange = 7;
+  params.pathOptimizationRange = 18;
+  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  params.separationWeight = 2;
+  const float goal[3] = {12, 0, 12};
+  auto same_agents = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (int i = 0; i < 4; ++i) {
+      const dtCrowdAgent* a = detour->getAgent(i);
+      const dtCrowdAgent* b = ours->getAgent(i);
+      ASSERT_EQ(a->active, b->active) << i;
+      if (!a->active) continue;
+      EXPECT_EQ(a->state, b->state) << i;
+      EXPECT_EQ(a->targetState, b->targetState) << i;
+      EXPECT_EQ(a->partial, b->partial) << i;
+      EXPECT_EQ(a->nneis, b->nneis) << i;
+      EXPECT_EQ(a->corridor.getFirstPoly(), b->corridor.getFirstPoly()) << i;
+      EXPECT_EQ(a->corridor.getPathCount(), b->corridor.getPathCount()) << i;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a->npos[k], b->npos[k]) << i;
+        EXPECT_EQ(a->vel[k], b->vel[k]) << i;
+        EXPECT_EQ(a->nvel[k], b->nvel[k]) << i;
+        EXPECT_EQ(a->dvel[k], b->dvel[k]) << i;
+      }
+      EXPECT_EQ(a->desiredSpeed, b->desiredSpeed) << i;
+      EXPECT_EQ(a->topologyOptTime, b->topologyOptTime) << i;
+      EXPECT_EQ(a->targetReplanTime, b->targetReplanTime) << i;
+    }
+  };
+  auto add = [&](Vec3 at) {
+    const float p[3] = {at.x, at.y, at.z};
+    const int i = detour->addAgent(p, &params);
+    EXPECT_EQ(engine::add_crowd_agent(*ours, p, params, cache), i);
+    if (i >= 0)
+      for (dtCrowd* c : {detour.get(), ours.get()}) {
+        float nearest[3];
+        dtPolyRef ref = 0;
+        c->getNavMeshQuery()->findNearestPoly(goal, c->getQueryHalfExtents(), c->getFilter(0),
+                                              &ref, nearest);
+        c->requestMoveTarget(i, ref, nearest);
+      }
+    return i;
+  };
+  auto walk = [&](int steps) {
+    for (int s = 0; s < steps; ++s) {
+      detour->update(0.02f, nullptr);
+      ours->update(0.02f, nullptr);
+    }
+  };
+  EXPECT_EQ(add({-12, 0, -12}), 0);
+  EXPECT_EQ(add({-8, 0, -12}), 1);
+  same_agents("two added");
+  walk(25);
+  EXPECT_EQ(add({-12, 0, -12}), 2) << "the same point again";
+  same_agents("a point asked about twice");
+  walk(25);
+  detour->removeAgent(0);
+  ours->removeAgent(0);
+  EXPECT_EQ(add({-4, 0, -14}), 0) << "the freed slot, with its walker's leftovers";
+  same_agents("a slot used again");
+  EXPECT_EQ(add({150, 0, 150}), 3) << "off the mesh";
+  same_agents("off the mesh");
+  EXPECT_EQ(detour->getAgent(3)->state, DT_CROWDAGENT_STATE_INVALID);
+  EXPECT_EQ(add({-12, 0, -12}), -1) << "the crowd is full";
+  walk(100);
+  same_agents("a walk of 2 s");
 }
 
 class NavCache : public ::testing::Test {

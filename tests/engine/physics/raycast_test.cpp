@@ -1,4 +1,6 @@
 // Ray casts: the first collider along the ray, with its object, tag, point and distance.
+#include <functional>
+
 #include "physics_fixture.h"
 
 namespace {
@@ -191,5 +193,75 @@ TEST_F(Rays, HitBodiesOfBoxesOffTheirCentreWhereTheBoxesAre) {
     rt.destroy_immediate(body);
   }
 }
+
+// Rays with no step between them: the world is synced again only when something it reads may
+// have changed, so a change that the second ray missed would show here. Each case: a wall at
+// z 10 (scenery under a root), a kinematic car behind it at z 20, one ray along +z, a change
+// by code, and where the second ray must stop.
+TEST(RaysOfOneFrame, SeeWhatCodeChangedSinceTheLastRay) {
+  struct F : test::PhysicsFixture {
+    void TestBody() override {}
+  };
+  struct Scene {
+    engine::GameObject *city, *wall, *car;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(F&, Scene&)> change;
+    float distance;  // of the second ray's hit; negative: no hit
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](F&, Scene&) {}, 9.5f},
+      {"the wall moved", [](F&, Scene& s) { s.wall->transform().set_position({0, 0, 15}); }, 14.5f},
+      {"its tree's root moved",
+       [](F&, Scene& s) { s.city->transform().set_position({0, 0, 3}); }, 12.5f},
+      {"the wall thicker by scale",
+       [](F&, Scene& s) { s.wall->transform().set_local_scale({1, 1, 3}); }, 8.5f},
+      {"the wall's size told",
+       [](F&, Scene& s) {
+         auto* c = s.wall->get_component<engine::BoxCollider>();
+         c->size = {4, 4, 5};
+         c->shape_changed();
+       },
+       7.5f},
+      {"the wall disabled",
+       [](F&, Scene& s) { s.wall->get_component<engine::BoxCollider>()->set_enabled(false); },
+       19.5f},
+      {"the wall deactivated", [](F&, Scene& s) { s.wall->set_active(false); }, 19.5f},
+      {"the wall destroyed", [](F& f, Scene& s) { f.rt.destroy_immediate(s.wall); }, 19.5f},
+      {"the car moved by its transform",
+       [](F&, Scene& s) { s.car->transform().set_position({0, 0, 5}); }, 4.5f},
+      {"the car moved by move_position",
+       [](F&, Scene& s) { s.car->get_component<engine::Rigidbody>()->move_position({0, 0, 5}); },
+       4.5f},
+      {"a new post in front", [](F& f, Scene&) { f.box("Post", {0, 0, 3}, {1, 1, 1}); }, 2.5f},
+      {"a new body in front",
+       [](F& f, Scene&) {
+         f.box("Cart", {0, 0, 2}, {1, 1, 1})->add_component<engine::Rigidbody>()->is_kinematic =
+             true;
+       },
+       1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    F f;
+    Scene s;
+    s.city = f.rt.create_object("City");
+    s.wall = f.box("Wall", {0, 0, 10}, {4, 4, 1}, &s.city->transform());
+    s.car = f.box("Car", {0, 0, 20}, {2, 2, 1});
+    s.car->add_component<engine::Rigidbody>()->is_kinematic = true;
+    RaycastHit hit;
+    ASSERT_TRUE(f.physics.raycast({0, 0, 0}, {0, 0, 1}, 50, hit));
+    ASSERT_NEAR(hit.distance, 9.5f, 1e-3f);
+    c.change(f, s);
+    const bool found = f.physics.raycast({0, 0, 0}, {0, 0, 1}, 50, hit);
+    EXPECT_NEAR(found ? hit.distance : -1.0f, c.distance, 1e-3f);
+    // And a third ray, with nothing changed since, reads the same.
+    const bool again = f.physics.raycast({0, 0, 0}, {0, 0, 1}, 50, hit);
+    EXPECT_EQ(again, found);
+    EXPECT_NEAR(again ? hit.distance : -1.0f, c.distance, 1e-3f);
+  }
+}
+
 
 }  // namespace

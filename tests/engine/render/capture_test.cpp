@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <fstream>
+
 #include "engine/core/log.h"
 #include "engine/render/window.h"
 #include "test_scene.h"
+#include "tests/support/write_faults.h"
 
 namespace engine::test {
 namespace {
@@ -45,7 +48,30 @@ TEST_F(Capture, HeadlessCaptureWritesAJpegOfTheAskedSize) {
   ASSERT_TRUE(capture_jpeg(rt, *scene.camera, 320, 180, file, 75));
   stbi_info(file.string().c_str(), &w, &h, &n);
   EXPECT_EQ(w, 320);
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".part"));
+  // Nothing is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path() == file ? 1 : 100;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(Capture, AWriteThatFailsKeepsTheEarlierPictureWhole) {
+  Runtime rt;
+  TestScene scene(rt);
+  auto file = dir / "screen.jpg";
+  std::ofstream(file, std::ios::binary) << "the earlier picture";
+  for (test_support::WriteFault fault : test_support::all_write_faults()) {
+    SCOPED_TRACE(test_support::fault_name(fault));
+    log::clear_captured();
+    {
+      test_support::InjectedWriteFault inject(fault);
+      EXPECT_FALSE(capture_jpeg(rt, *scene.camera, 64, 64, file, 75));
+    }
+    EXPECT_EQ(test_support::file_bytes(file), "the earlier picture");
+    EXPECT_EQ(test_support::files_in(dir), std::vector<std::string>{"screen.jpg"});
+    ASSERT_FALSE(log::captured().empty());
+    EXPECT_NE(log::captured().back().find(test_support::fault_reason(fault)), std::string::npos)
+        << log::captured().back();
+  }
 }
 
 TEST_F(Capture, FailuresAreLoggedAndLeaveNoFile) {

@@ -167,6 +167,53 @@ TEST_F(OffscreenRender, UiImagesTurnAboutTheirPivotByTheirZRotation) {
   EXPECT_FALSE(magenta(right.at(foot_x - static_cast<int>(150 * s), foot_y)));
 }
 
+TEST_F(OffscreenRender, AMaskCutsATurnedPictureToItsWindowAndCodeMadePicturesAreDrawn) {
+  GameObject* ui = rt.create_object("Overlay");
+  ui->add_component<Canvas>()->sort_order = 5;
+  auto* full = ui->add_component<RectTransform>();
+  full->anchor_min = {0, 0};
+  full->anchor_max = {1, 1};
+  full->size_delta = {0, 0};
+  auto element = [&](const char* name, GameObject* parent, Vec2 anchor, Vec2 size) {
+    GameObject* o = rt.create_object(name, &parent->transform());
+    auto* r = o->add_component<RectTransform>();
+    r->anchor_min = r->anchor_max = anchor;
+    r->size_delta = size;
+    return o;
+  };
+  // A 200 x 200 window at the middle onto a 700 x 700 picture turned by 30 degrees.
+  GameObject* window = element("Window", ui, {0.5f, 0.5f}, {200, 200});
+  window->add_component<RectMask>();
+  GameObject* picture = element("Picture", window, {0.5f, 0.5f}, {700, 700});
+  picture->add_component<Image>()->color = Color(1, 0, 1, 1);
+  picture->transform().set_local_rotation(Quat::euler(0, 0, 30));
+  // Beside it, a 2 x 2 picture made in code: its bottom row red, its top row blue.
+  GameObject* code = element("CodeMade", ui, {0.15f, 0.5f}, {160, 160});
+  auto texture = std::make_shared<Texture>();
+  texture->width = texture->height = 2;
+  texture->pixels = std::make_shared<const std::vector<unsigned char>>(std::vector<unsigned char>{
+      255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255});
+  code->add_component<Image>()->sprite = texture;
+
+  const int w = 640, h = 360;
+  const float s = h / 720.0f;
+  auto magenta = [](Color c) { return c.r > 0.9f && c.b > 0.9f && c.g < 0.1f; };
+  Pixels px = shot("mask", w, h);
+  const int cx = w / 2, cy = h / 2;  // from the top-left
+  const int inside = static_cast<int>(90 * s), outside = static_cast<int>(110 * s);
+  for (auto [dx, dy] : {std::pair{0, 0}, {inside, inside}, {-inside, -inside}, {inside, -inside}})
+    EXPECT_TRUE(magenta(px.at(cx + dx, cy + dy))) << dx << ", " << dy;
+  for (auto [dx, dy] : {std::pair{outside, 0}, {-outside, 0}, {0, outside}, {0, -outside}})
+    EXPECT_FALSE(magenta(px.at(cx + dx, cy + dy))) << dx << ", " << dy;
+
+  const int qx = static_cast<int>(w * 0.15f), quarter = static_cast<int>(40 * s);
+  Color low = px.at(qx, cy + quarter), high = px.at(qx, cy - quarter);
+  EXPECT_GT(low.r, 0.9f);
+  EXPECT_LT(low.b, 0.1f);
+  EXPECT_GT(high.b, 0.9f);
+  EXPECT_LT(high.r, 0.1f);
+}
+
 TEST_F(OffscreenRender, FadeImageDarkensTheFrameByItsAlpha) {
   Pixels base = shot("fade_0");
   scene.fade->game_object().set_active(true);

@@ -131,6 +131,102 @@ TEST(WindowEvents, HidingAShownWindowPausesTheApp) {
   EXPECT_FALSE(rt.app_paused());
 }
 
+SDL_Event mouse(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = 100;
+  e.button.y = 30;
+  return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = 0.5f;
+  e.tfinger.y = 0.5f;
+  return e;
+}
+
+// W, the left mouse button and a finger held, as a frame has seen them.
+void hold_everything(Window& window, Runtime& rt) {
+  push(key(SDL_KEYDOWN, SDLK_w));
+  push(mouse(SDL_MOUSEBUTTONDOWN));
+  push(finger(SDL_FINGERDOWN, 7));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  ASSERT_TRUE(rt.input().key(Key::W));
+  ASSERT_TRUE(rt.input().mouse_button(0));
+  ASSERT_EQ(rt.input().touches().size(), 1u);
+}
+
+// A filter (a full-screen ad, the editor's panels) keeps presses from the game, not releases:
+// what the game held before it took the screen comes up for the game.
+TEST(WindowEvents, AFilterKeepsPressesFromTheGameButNeverReleases) {
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = false});
+  hold_everything(window, rt);
+  window.set_event_filter([](const SDL_Event&) { return true; });
+  push(key(SDL_KEYUP, SDLK_w));
+  push(mouse(SDL_MOUSEBUTTONUP));
+  push(finger(SDL_FINGERUP, 7));
+  push(key(SDL_KEYDOWN, SDLK_a));
+  push(finger(SDL_FINGERDOWN, 8));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  Input& in = rt.input();
+  EXPECT_TRUE(in.key_up(Key::W));
+  EXPECT_FALSE(in.mouse_button(0));
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].phase, TouchPhase::Ended);
+  EXPECT_FALSE(in.key(Key::A)) << "the press went to the filter";
+
+  // The finger pressed behind the filter stays out of the game after it, moving and lifting.
+  window.set_event_filter(nullptr);
+  push(finger(SDL_FINGERMOTION, 8));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  EXPECT_TRUE(in.touches().empty());
+  push(finger(SDL_FINGERUP, 8));
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  EXPECT_TRUE(in.touches().empty());
+}
+
+// Switching away lets go of everything held: the releases would go to another window.
+TEST(WindowEvents, SwitchingAwayLetsGoOfEveryKeyButtonAndFinger) {
+  struct Case {
+    const char* what;
+    Uint8 away, back;
+  };
+  const Case cases[] = {
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Runtime rt;
+    Window window(rt, {.width = 640, .height = 360, .vsync = false});
+    hold_everything(window, rt);
+    push(window_event(c.away));
+    ASSERT_TRUE(window.pump_events());
+    EXPECT_TRUE(rt.app_paused());
+    push(window_event(c.back));
+    // The finger still on the glass after the return is no touch of the game's.
+    push(finger(SDL_FINGERMOTION, 7));
+    ASSERT_TRUE(window.pump_events());
+    ASSERT_FALSE(rt.app_paused());
+    rt.frame();
+    Input& in = rt.input();
+    EXPECT_TRUE(in.key_up(Key::W));
+    EXPECT_FALSE(in.mouse_button(0));
+    EXPECT_TRUE(in.touches().empty());
+    EXPECT_EQ(in.axis_raw("Vertical"), 0.0f);
+  }
+}
+
 TEST(WindowEvents, TheWindowDrawsEachFrameThroughItsRenderer) {
   Runtime rt;
   Window window(rt, {.width = 640, .height = 360, .vsync = true});
@@ -190,6 +286,54 @@ TEST(GameControllers, SticksTriggersAndButtonsDriveTheGamesAxes) {
   EXPECT_FALSE(in.button("Jump"));
 }
 
+// A full-screen view takes what leaves rest while it has the screen; what the game held before
+// still comes up for the game. Each case runs its steps in order from a pad at rest.
+TEST(GameControllers, AViewTakesWhatLeavesRestAndLetsGoOfWhatTheGameHeld) {
+  struct Step {
+    ControllerState pad;
+    bool taking;
+    ControllerState game;  // what the game is given
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const ControllerState rest{};
+  const Case cases[] = {
+      {"a trigger held into the view and let go in it is let go for the game",
+       {{{.right_trigger = 1}, false, {.right_trigger = 1}},
+        {{.right_trigger = 1}, true, {.right_trigger = 1}},
+        {rest, true, rest}}},
+      {"Start pressed during the view never reaches the game, even held after it",
+       {{{.start = true}, true, rest}, {{.start = true}, false, rest}, {rest, false, rest},
+        {{.start = true}, false, {.start = true}}}},
+      {"a stick pushed during the view is the view's until it comes back to rest",
+       {{{.left_x = -1}, true, rest}, {{.left_x = -0.5f}, false, rest},
+        {{.left_x = 0.1f}, false, {.left_x = 0.1f}}, {{.left_x = -1}, false, {.left_x = -1}}}},
+      {"a button let go and pressed again during the view is taken the second time",
+       {{{.a = true}, false, {.a = true}}, {rest, true, rest}, {{.a = true}, true, rest},
+        {{.a = true}, false, rest}}},
+      {"with no view nothing is taken",
+       {{{.left_y = -1, .a = true}, false, {.left_y = -1, .a = true}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TakenControls taken;
+    ControllerState before;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      const Step& s = c.steps[i];
+      const ControllerState got = without_taken(s.pad, before, s.taking, taken);
+      before = s.pad;
+      EXPECT_FLOAT_EQ(got.left_x, s.game.left_x);
+      EXPECT_FLOAT_EQ(got.left_y, s.game.left_y);
+      EXPECT_FLOAT_EQ(got.right_trigger, s.game.right_trigger);
+      EXPECT_EQ(got.a, s.game.a);
+      EXPECT_EQ(got.start || got.back, s.game.start || s.game.back);
+    }
+  }
+}
+
 // A pad plugged in reaches the game through the window: SDL's virtual pad stands in for one.
 TEST(GameControllers, APluggedInPadDrivesThroughTheWindow) {
   // The offscreen window never has the focus, and SDL drops pad input of an unfocused app.
@@ -221,6 +365,22 @@ TEST(GameControllers, APluggedInPadDrivesThroughTheWindow) {
   EXPECT_FLOAT_EQ(rt.input().axis("Vertical"), 1.0f);
   EXPECT_TRUE(rt.input().button("Jump"));
   EXPECT_TRUE(rt.input().key_down(Key::Escape));
+
+  // A filter that takes the pad's events (a full-screen ad): the trigger held before is let go
+  // for the game, Start pressed again during it never reaches the game.
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 0);
+  SDL_JoystickUpdate();
+  ASSERT_TRUE(window.pump_events());
+  rt.frame();
+  window.set_event_filter([](const SDL_Event&) { return true; });
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);  // at rest
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_START, 1);
+  SDL_JoystickUpdate();
+  ASSERT_TRUE(window.pump_events());
+  window.set_event_filter(nullptr);
+  rt.frame();
+  EXPECT_FLOAT_EQ(rt.input().axis("Vertical"), 0.0f) << "the held trigger was let go";
+  EXPECT_FALSE(rt.input().key(Key::Escape)) << "Start went to the filter";
 
   SDL_JoystickDetachVirtual(device);
   ASSERT_TRUE(window.pump_events());

@@ -42,6 +42,9 @@ void set_volume(float v) {
 int get_build() {
   return 7;
 }
+std::vector<float> get_gears() {
+  return {3.5f, 2.0f, 1.25f};
+}
 
 class Gadget : public engine::Component {
  public:
@@ -96,7 +99,8 @@ class Gadget : public engine::Component {
         .static_field("launches", &Gadget::launches)
         .static_field("start_mode", &Gadget::start_mode)
         .static_property<float>("volume", &get_volume, &set_volume)
-        .static_property<int>("build", &get_build, nullptr);
+        .static_property<int>("build", &get_build, nullptr)
+        .static_constant("gears", &get_gears);
     for (int n = 1; n <= 3; ++n)
       t.method("Set" + std::to_string(n), [n](Gadget& g) { g.count = n; });
   }
@@ -281,6 +285,10 @@ TEST_F(Registry, TheTypeListNamesKindsEnumValuesAndReadOnlyFields) {
   EXPECT_EQ(fields["counts"], Json({{"kind", "list"}, {"element", "int"}}));
   EXPECT_EQ(fields["rpm"], Json({{"kind", "float"}, {"read_only", true}}));
   EXPECT_EQ(types["Gadget"]["statics"]["build"]["read_only"], true);
+  EXPECT_FALSE(types["Gadget"]["statics"]["build"].contains("value")) << "not a constant";
+  // A constant is listed with its value, for the tools that write scenes.
+  EXPECT_EQ(types["Gadget"]["statics"]["gears"],
+            Json({{"kind", "list"}, {"read_only", true}, {"value", {3.5, 2.0, 1.25}}}));
   EXPECT_THAT(types["Gadget"]["methods"], testing::Contains("Set3"));
 }
 

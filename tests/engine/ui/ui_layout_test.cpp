@@ -214,3 +214,41 @@ TEST_F(HitTest, NearestSmallButtonWinsWhereExpandedAreasOverlap) {
 }
 
 }  // namespace
+
+TEST_F(HitTest, AMaskCutsWhatLiesUnderItToItsRectangleForDrawingAndTouches) {
+  // A 200 x 100 window at the top left, nested in a bigger one, onto a wide button; a second
+  // mask inside cuts to the part both share.
+  engine::GameObject* c = canvas("Masks", 1);
+  engine::GameObject* outer =
+      element("Outer", c, {{0, 1}, {0, 1}, {0, 1}, {10, -10}, {300, 300}});
+  outer->add_component<engine::RectMask>();
+  engine::GameObject* inner =
+      element("Inner", outer, {{0, 1}, {0, 1}, {0, 1}, {100, -50}, {400, 100}});
+  inner->add_component<engine::RectMask>();
+  engine::Button* wide =
+      button("Wide", inner, {{0, 1}, {0, 1}, {0, 1}, {-500, 0}, {2000, 100}}, 7);
+  auto els = engine::layout_screen(rt, {1280, 720});
+  auto find = [&](const char* name) {
+    for (const engine::UiElement& e : els)
+      if (e.object->name() == name) return e;
+    ADD_FAILURE() << name;
+    return engine::UiElement{};
+  };
+  EXPECT_FALSE(find("Outer").clip.has_value());  // a mask cuts what is under it, not itself
+  ASSERT_TRUE(find("Inner").clip.has_value());
+  ASSERT_TRUE(find("Wide").clip.has_value());
+  const engine::Rect shared = *find("Wide").clip;  // x 110...310, y 560...660 (from the bottom)
+  EXPECT_FLOAT_EQ(shared.x, 110);
+  EXPECT_FLOAT_EQ(shared.width, 200);
+  EXPECT_FLOAT_EQ(shared.y, 560);
+  EXPECT_FLOAT_EQ(shared.height, 100);
+  EXPECT_EQ(engine::pointer_target(els, {200, 640}).button, wide);
+  EXPECT_EQ(engine::pointer_target(els, {400, 640}).button, nullptr) << "beyond the outer mask";
+  EXPECT_EQ(engine::pointer_target(els, {200, 670}).button, nullptr) << "above the inner mask";
+  // A disabled mask cuts nothing.
+  outer->get_component<engine::RectMask>()->set_enabled(false);
+  inner->get_component<engine::RectMask>()->set_enabled(false);
+  els = engine::layout_screen(rt, {1280, 720});
+  EXPECT_FALSE(find("Wide").clip.has_value());
+  EXPECT_EQ(engine::pointer_target(els, {1000, 640}).button, wide);
+}

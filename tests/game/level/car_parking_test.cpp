@@ -29,7 +29,7 @@ class CarParkingTest : public leveltest::LevelFixture {
  protected:
   CarParkingTest() {
     store().set_int("SelectedVehicle", 0);
-    level = build_level(*rt, 500);
+    level = build_level(*scenes, 500);
     parking = build_parking(*rt, kZone, kDrop);
     frames(1);
     car = level.bikes[0];

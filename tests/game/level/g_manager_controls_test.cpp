@@ -23,7 +23,7 @@ TEST_F(GManagerControls, StartUpActivatesTheSavedVehicleAndItsControls) {
   for (int vehicle : {0, 1, 2, 3, 4, -1}) {
     SCOPED_TRACE("SelectedVehicle " + std::to_string(vehicle));
     store().set_int("SelectedVehicle", vehicle);
-    LevelRig level = build_level(*rt);
+    LevelRig level = build_level(*scenes);
     frames(1);
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(level.bikes[i]->active_self(), i == vehicle);
@@ -42,7 +42,7 @@ TEST_F(GManagerControls, StartUpPutsTheSavedRiderTextureOnTheMaterial) {
   for (int rider : {0, 1, 2, 3, -1}) {
     SCOPED_TRACE("Selected " + std::to_string(rider));
     store().set_int("Selected", rider);
-    LevelRig level = build_level(*rt);
+    LevelRig level = build_level(*scenes);
     auto untouched = level.rider->main_texture;
     frames(1);
     if (rider >= 0 && rider < 3)
@@ -69,7 +69,7 @@ TEST_F(GManagerControls, StartUpAppliesTheAudioSwitchesAndClearsTheScore) {
     store().set_int("Sound", c.sound);
     store().set_int("Score", 12);
     engine::AudioListener::set_pause(true);
-    LevelRig level = build_level(*rt);
+    LevelRig level = build_level(*scenes);
     level.music->set_enabled(false);
     frames(1);
     EXPECT_EQ(engine::AudioListener::pause, c.listener_paused);
@@ -89,7 +89,7 @@ TEST_F(GManagerControls, PauseAndResumeSetOppositeVolumes) {
   for (const Case& c : cases) {
     SCOPED_TRACE("Sound " + std::to_string(c.sound) + " Music " + std::to_string(c.music));
     engine::log::clear_captured();
-    LevelRig level = build_level(*rt);
+    LevelRig level = build_level(*scenes);
     frames(1);
     store().set_int("Sound", c.sound);
     store().set_int("Music", c.music);
@@ -124,7 +124,7 @@ TEST_F(GManagerControls, PauseAndResumeSetOppositeVolumes) {
 
 TEST_F(GManagerControls, RestartReloadsTheLevelAtOnceWithAnAdRequest) {
   rt->create_object("AdManager")->add_component<game::AdManager>();
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   frames(1);
   level.gm->Pause();
   int before = primary_requests();
@@ -141,7 +141,7 @@ TEST_F(GManagerControls, RestartReloadsTheLevelAtOnceWithAnAdRequest) {
 }
 
 TEST_F(GManagerControls, GamePlayRestartReloadsWithoutAnAdRequest) {
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   frames(1);
   level.gm->isLevelFailed = true;
   seconds(1.5);
@@ -169,7 +169,7 @@ TEST_F(GManagerControls, MainMenuAndNextReturnToTheMenuWithTheirFlags) {
     game::Menumanager::next = false;
     store().set_int("LevelLoad", 4);
     rt->load_scene_now(1);
-    LevelRig level = build_level(*rt);
+    LevelRig level = build_level(*scenes);
     frames(1);
     level.gm->Pause();
     int before = primary_requests();

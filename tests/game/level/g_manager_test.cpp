@@ -45,7 +45,7 @@ TEST_F(GManagerTest, TimeTableGivesEachLayoutItsLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE("LevelLoad " + std::to_string(c.level_load));
     store().set_int("LevelLoad", c.level_load);
-    LevelRig level = build_level(*rt, 45.0f);
+    LevelRig level = build_level(*scenes, 45.0f);
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(level.layouts[i]->active_self(), i == c.level_load - 1) << "layout " << i;
     EXPECT_EQ(level.next_button->active_self(), c.level_load != 10);
@@ -59,7 +59,7 @@ TEST_F(GManagerTest, TimeTableGivesEachLayoutItsLimit) {
 
 TEST_F(GManagerTest, NinetySecondLevelCountsDownAndFailsAfterTheLastSecond) {
   store().set_int("LevelLoad", 1);
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   std::vector<std::string> shown;
   int frame = 0, last_change = -1, failed_at = -1, panel_at = -1;
   while (frame < 95 * 60 && panel_at < 0) {
@@ -94,7 +94,7 @@ TEST_F(GManagerTest, ClockTextHasTwoDigitsEach) {
 TEST_F(GManagerTest, CompletionInTheFirstSecondPaysAndShowsOneSecond) {
   store().set_int("LevelLoad", 2);
   store().set_int("Cash", 150);
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   frames(1);
   level.gm->isComplete = true;
   frames(1);  // the per-frame check begins the completion
@@ -125,7 +125,7 @@ TEST_F(GManagerTest, CompletionInTheFirstSecondPaysAndShowsOneSecond) {
 
 TEST_F(GManagerTest, UsedTimeIsStartMinusRemaining) {
   store().set_int("LevelLoad", 4);  // 120 s
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   seconds(75.5);
   level.gm->isComplete = true;
   seconds(1);
@@ -183,7 +183,7 @@ TEST_F(GManagerTest, OneInterstitialPerPlayAndTheFailurePanelEndsAFailedPlay) {
     store().set_int("Cash", 0);
     G_manager::levelcount = 0;  // a first completion: no rate prompt over the panel
     add_ad_object();
-    LevelRig level = build_level(*rt, 5.0f);  // no layout: 5 s
+    LevelRig level = build_level(*scenes, 5.0f);  // no layout: 5 s
     frames(1);
     c.play(*this, level);
     seconds(3);
@@ -204,7 +204,7 @@ TEST_F(GManagerTest, OneInterstitialPerPlayAndTheFailurePanelEndsAFailedPlay) {
 TEST_F(GManagerTest, AFailureAfterAnEvenCompletionReplacesTheRatePrompt) {
   G_manager::levelcount = 1;  // the next completion is the second of the run
   store().set_int("NoDisplay", 0);
-  LevelRig level = build_level(*rt, 5.0f);
+  LevelRig level = build_level(*scenes, 5.0f);
   frames(1);
   level.gm->isComplete = true;
   frames(2);
@@ -227,7 +227,7 @@ TEST_F(GManagerTest, RatePromptOnEverySecondCompletionUntilRated) {
     store().set_int("NoDisplay", c.no_display);
     for (int play = 0; play < 3; ++play) {
       SCOPED_TRACE("completion " + std::to_string(play + 1));
-      LevelRig level = build_level(*rt);
+      LevelRig level = build_level(*scenes);
       frames(1);
       level.gm->isComplete = true;
       seconds(0.55);
@@ -245,7 +245,7 @@ TEST_F(GManagerTest, RatePromptOnEverySecondCompletionUntilRated) {
 
 TEST_F(GManagerTest, RateButtonsOpenTheStoreAndCloseThePrompt) {
   engine::Assets::global().set_root(PILLION_ASSETS_DIR);
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   frames(1);
   level.rate->set_active(true);
   level.gm->RateUs();
@@ -274,7 +274,7 @@ TEST_F(GManagerTest, RateButtonsOpenTheStoreAndCloseThePrompt) {
 
 TEST_F(GManagerTest, PromotionButtonsOpenTheirTitles) {
   engine::Assets::global().set_root(PILLION_ASSETS_DIR);
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   frames(1);
   std::vector<std::pair<std::string, int>> cases = {{"Link1", 1}};
   for (int n = 1; n <= game::kControllerPromoTitles; ++n)
@@ -313,7 +313,7 @@ TEST_F(GManagerTest, LUnlockRecordsFirstCompletionsOnly) {
       {11, {}, nullptr, -1},
       {-3, {}, nullptr, -1},
   };
-  LevelRig level = build_level(*rt);
+  LevelRig level = build_level(*scenes);
   frames(1);
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));

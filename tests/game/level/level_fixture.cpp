@@ -3,44 +3,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stdexcept>
 
-#include "engine/nav/register.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
-#include "game/ads/register.h"
-#include "game/level/register.h"
+#include "game/all_types/register_all.h"
 #include "game/menu/menumanager.h"
-#include "game/menu/register.h"
-#include "game/traffic/register.h"
-#include "game/vehicles/register.h"
 #include "kits/bike_kit/bike_camera.h"
 #include "kits/bike_kit/bike_control.h"
-#include "kits/bike_kit/register.h"
 #include "kits/vehicle_kit/car_controller.h"
-#include "kits/vehicle_kit/register.h"
 
 namespace leveltest {
 
-void register_all_types() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::Registry& r = engine::Registry::global();
-  engine::register_scene_types(r);
-  engine::register_ui_types(r);
-  engine::register_audio_types(r);
-  engine::register_render_types(r);
-  engine::register_physics_types(r);
-  engine::register_nav_types(r);
-  kits::register_vehicle_kit_types(r);
-  kits::register_bike_kit_types(r);
-  game::register_ads_types(r);
-  game::register_menu_types(r);
-  game::register_level_types(r);
-  game::register_traffic_types(r);
-  game::register_vehicles_types(r);
-}
+namespace {
+constexpr const char* kLevelRigFile = PILLION_LEVEL_RIG;
+}  // namespace
 
 std::filesystem::path make_temp_dir() {
   static std::atomic<int> n{0};
@@ -52,7 +29,7 @@ std::filesystem::path make_temp_dir() {
 }
 
 LevelFixture::LevelFixture() {
-  register_all_types();
+  game::register_all(engine::Registry::global());
   dir = make_temp_dir();
   prefs = std::make_unique<engine::Prefs>(dir / "prefs.db");
   engine::RuntimeOptions options;
@@ -89,91 +66,54 @@ int LevelFixture::log_count(const std::string& part) const {
   return n;
 }
 
-LevelRig build_level(engine::Runtime& rt, float editor_time) {
+LevelRig build_level(engine::SceneSystem& scenes, float editor_time) {
+  // The rig as tools/gen_level_rig.py writes it, read once; each build loads a fresh copy with
+  // the editor's time limit set.
+  static const engine::Json rig = [] {
+    std::ifstream in(kLevelRigFile);
+    if (!in) throw std::runtime_error(std::string("cannot read ") + kLevelRigFile);
+    return engine::Json::parse(in);
+  }();
+  engine::Json doc = rig;
+  bool timed = false;
+  for (engine::Json& o : doc["objects"][0]["children"])
+    for (engine::Json& c : o["components"])
+      if (c["type"] == "G_manager") c["fields"]["set_time"] = editor_time, timed = true;
+  if (!timed) throw std::runtime_error(std::string(kLevelRigFile) + " has no G_manager");
+  std::vector<engine::GameObject*> roots = scenes.load_json(doc, kLevelRigFile);
+
   LevelRig r;
-  rt.begin_building();
-  r.root = rt.create_object("Level");
-  auto obj = [&](const std::string& name, engine::GameObject* parent = nullptr,
-                 bool active = true) {
-    engine::GameObject* g = rt.create_object(name, &(parent ? parent : r.root)->transform());
-    g->set_active(active);
-    return g;
+  r.root = roots.at(0);
+  auto at = [&](const std::string& path) {
+    engine::Transform* t = r.root->transform().find(path);
+    if (!t) throw std::runtime_error(std::string(kLevelRigFile) + " has no " + path);
+    return &t->game_object();
   };
-  auto text = [&](const std::string& name, engine::GameObject* parent) {
-    return obj(name, parent)->add_component<engine::Text>();
-  };
-
-  engine::GameObject* manager = obj("G_manager");
-  r.gm = manager->add_component<game::G_manager>();
-  r.music = obj("GameMusic", manager)->add_component<engine::AudioSource>();
-  r.click = obj("ButtonClick", manager)->add_component<engine::AudioSource>();
-
+  auto text = [&](const std::string& path) { return at(path)->get_component<engine::Text>(); };
+  engine::GameObject* manager = at("G_manager");
+  r.gm = manager->get_component<game::G_manager>();
+  r.music = at("G_manager/GameMusic")->get_component<engine::AudioSource>();
+  r.click = at("G_manager/ButtonClick")->get_component<engine::AudioSource>();
   for (int i = 0; i < 4; ++i) {
-    r.bikes[i] = obj("Bike" + std::to_string(i + 1), nullptr, false);
-    r.bikes[i]->set_tag("Player");
-    r.bikes[i]->transform().set_position({i * 10.0f, 0.5f, -50.0f});
-    auto* rb = r.bikes[i]->add_component<engine::Rigidbody>();
-    rb->use_gravity = false;
-    r.bikes[i]->add_component<engine::BoxCollider>()->size = {0.8f, 1.0f, 2.2f};
-    r.bikes[i]->add_component<engine::AudioSource>();
-    r.bikes[i]->add_component<kits::CarController>();
-    r.bikes[i]->add_component<kits::BikeControl>();
+    r.bikes[i] = at("Bike" + std::to_string(i + 1));
+    r.controls[i] = at("Canvas/GamePlay/Controls" + std::to_string(i + 1));
   }
-  r.vkit_cam = obj("Vkit_Camera");
-  r.vkit_cam->add_component<kits::BikeCamera>()->set_enabled(false);
-
-  engine::GameObject* canvas = obj("Canvas");
-  canvas->add_component<engine::Canvas>();
-  r.timebar = obj("TimeBar", canvas);
-  r.timer = text("Timer", r.timebar);
-  r.gameplay = obj("GamePlay", canvas);
-  for (int i = 0; i < 4; ++i)
-    r.controls[i] = obj("Controls" + std::to_string(i + 1), r.gameplay, false);
-  r.pause = obj("PausePanel", canvas, false);
-  r.failed = obj("FailedPanel", canvas, false);
-  r.complete = obj("CompletePanel", canvas, false);
-  r.levelscore = text("Score", r.complete);
-  r.besttime = text("BestTime", r.complete);
-  r.next_button = obj("Next", r.complete);
-  r.rate = obj("RateUsPanel", canvas, false);
-  r.loading = obj("LoadingBar", canvas, false);
-
-  r.rider = std::make_shared<engine::Material>();
-  r.rider->name = "rider";
-  r.rider->main_texture = engine::Assets::global().texture("textures/level/rider_default.png");
-  for (int i = 0; i < 3; ++i)
-    r.rider_textures.push_back(
-        engine::Assets::global().texture("textures/level/rider_" + std::to_string(i) + ".png"));
-
-  engine::GameObject* levels = obj("LevelManager");
-  r.level_manager = levels->add_component<game::LevelManager>();
-  for (int i = 0; i < 10; ++i) r.layouts[i] = obj("Level" + std::to_string(i + 1), levels, false);
-
-  game::G_manager& gm = *r.gm;
-  gm.bike1 = r.bikes[0], gm.bike2 = r.bikes[1], gm.bike3 = r.bikes[2], gm.bike4 = r.bikes[3];
-  gm.control1 = r.controls[0], gm.control2 = r.controls[1];
-  gm.control3 = r.controls[2], gm.control4 = r.controls[3];
-  gm.set_time = editor_time;
-  gm.timer = r.timer;
-  gm.besttime = r.besttime;
-  gm.levelscore = r.levelscore;
-  gm.levelfailed_panel = r.failed;
-  gm.levelpause_panel = r.pause;
-  gm.levelcomplete_panel = r.complete;
-  gm.gamePlay = r.gameplay;
-  gm.rateuspanel = r.rate;
-  gm.timebar = r.timebar;
-  gm.levels.assign(r.layouts.begin(), r.layouts.end());
-  gm.vkit_cam = r.vkit_cam;
-  gm.loading_bar = r.loading;
-  gm.gameMusic = r.music;
-  gm.buttonClick = r.click;
-  gm.ChangeMaterialTexture = r.rider;
-  gm.TexToChange = r.rider_textures;
-  r.level_manager->Levels.assign(r.layouts.begin(), r.layouts.end());
-  r.level_manager->nextLevelButton = r.next_button;
-
-  rt.end_building({r.root});
+  r.vkit_cam = at("Vkit_Camera");
+  r.timebar = at("Canvas/TimeBar");
+  r.timer = text("Canvas/TimeBar/Timer");
+  r.gameplay = at("Canvas/GamePlay");
+  r.pause = at("Canvas/PausePanel");
+  r.failed = at("Canvas/FailedPanel");
+  r.complete = at("Canvas/CompletePanel");
+  r.levelscore = text("Canvas/CompletePanel/Score");
+  r.besttime = text("Canvas/CompletePanel/BestTime");
+  r.next_button = at("Canvas/CompletePanel/Next");
+  r.rate = at("Canvas/RateUsPanel");
+  r.loading = at("Canvas/LoadingBar");
+  r.level_manager = at("LevelManager")->get_component<game::LevelManager>();
+  for (int i = 0; i < 10; ++i) r.layouts[i] = at("LevelManager/Level" + std::to_string(i + 1));
+  r.rider = r.gm->ChangeMaterialTexture;
+  r.rider_textures = r.gm->TexToChange;
   return r;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A headless runtime for the level's components: a saved progress store in a fresh temporary
 // folder, the scene module with a two-scene build list of empty scenes (so restarts and menu
-// returns can load), physics, and every type the level uses registered. LevelRig builds a
-// small level scene in code: the controller with its panels and texts, four vehicles, their
+// returns can load), physics, and every type of the game registered. LevelRig is a small
+// generated level scene: the controller with its panels and texts, four vehicles, their
 // control sets, the follow camera, and ten empty layouts under a LevelManager.
 #include <gtest/gtest.h>
 
@@ -32,9 +32,6 @@
 #include "kits/vehicle_kit/car_controller.h"
 
 namespace leveltest {
-
-// The registered types of everything a level scene holds (done once per test program).
-void register_all_types();
 
 // A fresh folder for one test, removed afterwards.
 std::filesystem::path make_temp_dir();
@@ -97,8 +94,9 @@ ParkingRig build_parking(engine::Runtime& rt, engine::Vec3 at, engine::Vec3 drop
 engine::GameObject* make_body(engine::Runtime& rt, const std::string& name, const std::string& tag,
                               engine::Vec3 at, bool gravity = false);
 
-// Builds the rig as a scene load would: every object exists and every field is set before
-// any awake runs. `editor_time` is the controller's set_time from the editor.
-LevelRig build_level(engine::Runtime& rt, float editor_time = 45.0f);
+// Loads the rig (tests/game/level/data/level_rig.json, written by tools/gen_level_rig.py) into
+// the running scene: every object exists and every field is set before any awake runs.
+// `editor_time` is the controller's set_time from the editor.
+LevelRig build_level(engine::SceneSystem& scenes, float editor_time = 45.0f);
 
 }  // namespace leveltest

@@ -24,7 +24,7 @@ class ObjectiveTriggers : public leveltest::LevelFixture {
  public:
   ObjectiveTriggers() {
     engine::Assets::global().set_root(PILLION_ASSETS_DIR);
-    level = build_level(*rt, 500);
+    level = build_level(*scenes, 500);
     frames(1);
   }
   // A 6 x 2 x 6 m trigger zone with an audio source, then the component under test.
@@ -91,7 +91,7 @@ TEST_F(ObjectiveTriggers, FinishAndGameOverSilenceTheBikeAtOnce) {
     SCOPED_TRACE(finish ? "finish" : "game over");
     store().set_int("SelectedVehicle", 0);
     rt->destroy_immediate(level.root);
-    level = build_level(*rt, 500);
+    level = build_level(*scenes, 500);
     frames(1);
     engine::GameObject* bike = level.bikes[0];
     ASSERT_EQ(kits::BikeControl::current(), bike->get_component<kits::BikeControl>());
@@ -259,7 +259,7 @@ TEST_F(EnergyBarTest, NeverFailsOnceTheObjectiveIsReached) {
     EXPECT_TRUE(level.complete->active_self());
     // A fresh level for the next case.
     rt->destroy_immediate(level.root);
-    level = build_level(*rt, 500);
+    level = build_level(*scenes, 500);
     bar->levelfailed = level.failed;
     bar->gameplay = level.gameplay;
     slider->set_value(1);

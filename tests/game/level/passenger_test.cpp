@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "game/all_types/register_all.h"
 #include "game/level/bystanders.h"
 #include "level_fixture.h"
 
@@ -33,7 +34,7 @@ class PassengerRide : public leveltest::LevelFixture {
  public:
   PassengerRide() {
     store().set_int("SelectedVehicle", 0);
-    level = leveltest::build_level(*rt, 500);
+    level = leveltest::build_level(*scenes, 500);
     parking = leveltest::build_parking(*rt, kPickup, kDrop);
 
     rt->begin_building();
@@ -226,7 +227,7 @@ TEST_F(PassengerRide, WalkHoldsWhileTheVehicleIsNotParked) {
 }
 
 TEST(Bystander, WalksToSeventyWaitsOneStepAndRestartsPastSixtyFive) {
-  leveltest::register_all_types();
+  game::register_all(engine::Registry::global());
   engine::Runtime rt;
   engine::GameObject* g = rt.create_object("Walker");
   g->transform().set_position({69.995f, 0, 3});

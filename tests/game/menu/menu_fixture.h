@@ -1,6 +1,6 @@
 #pragma once
 // The menu scene as the app opens it, headless: a runtime with a saved progress store in a
-// temporary folder, the scene module with every type the menu scene uses, and the real
+// temporary folder, the scene module with every type of the game registered, and the real
 // assets/scenes/menu.json as scene 0. Scene 1 is a one-object stand-in for the level scene.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,24 +21,15 @@
 #include "engine/render/components.h"
 #include "engine/scene/scene_system.h"
 #include "engine/ui/ui.h"
-#include "game/ads/register.h"
+#include "game/all_types/register_all.h"
 #include "game/menu/audio_settings.h"
 #include "game/menu/menumanager.h"
 #include "game/menu/play_sound.h"
-#include "game/menu/register.h"
-#include "game/vehicles/register.h"
 
 namespace menu_test {
 
 inline void register_types() {
-  engine::Registry& r = engine::Registry::global();
-  engine::register_scene_types(r);
-  engine::register_ui_types(r);
-  engine::register_audio_types(r);
-  engine::register_render_types(r);
-  game::register_ads_types(r);
-  game::register_menu_types(r);
-  game::register_vehicles_types(r);
+  game::register_all(engine::Registry::global());
 }
 
 

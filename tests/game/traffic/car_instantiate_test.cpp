@@ -247,5 +247,33 @@ TEST_F(Spawner, AnEmptyTemplateSlotPlacesNothingAndSaysSoOnce) {
   EXPECT_EQ(log_count("Car_Instantiate on /Traffic: car template 0 is empty; no car placed"), 1);
 }
 
+TEST_F(Spawner, ACheckpointDestroyedBetweenTwoPlacementsNoLongerEndsARoute) {
+  // The spawner reads its checkpoints once a frame; one destroyed in between must count as
+  // gone at once, as it would through its reference: tagged "Charye" at 29, it ends the
+  // second car's route (16: short, so backward) but no longer the third's (20: 31 ahead).
+  make(80, -2, {"Car"}, {29});
+  s->totalCars = 1;
+  frames(1);
+  ASSERT_EQ(spawned(), (std::vector<int>{12}));
+  s->totalCars = 2;
+  s->Genrate_Cars();
+  ASSERT_EQ(route_of(1), run(16, 6));
+  rt.destroy_immediate(s->checkPoints[29].get());
+  s->totalCars = 3;
+  s->Genrate_Cars();
+  ASSERT_EQ(s->Instantiated_Cars.size(), 3u);
+  const auto& route = s->Instantiated_Cars[2]->get_component<NavigationScript>()->checkPoints;
+  ASSERT_EQ(route.size(), 31u);
+  for (size_t k = 0; k < route.size(); ++k) {
+    SCOPED_TRACE(k);
+    if (k == 9) {
+      EXPECT_FALSE(route[k]) << "the destroyed checkpoint";
+    } else {
+      ASSERT_TRUE(route[k]);
+      EXPECT_EQ(static_cast<int>(route[k]->transform().position().z + 0.5f), 20 + static_cast<int>(k));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace traffictest

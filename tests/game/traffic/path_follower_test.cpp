@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "path_rig.h"
+#include "rotation_blend.h"
 #include "traffic_fixture.h"
 
 namespace traffictest {
@@ -56,6 +57,21 @@ TEST_F(PathFollower, TheOwnerTurnsSmoothlyTowardThePointAhead) {
   frames(30);
   EXPECT_LT(engine::angle_between(rig.owner->transform().rotation(), engine::Quat::identity()),
             1.0f);
+}
+
+TEST_F(PathFollower, EachTurnStepIsTheNormalisedLinearBlendTowardThePointAhead) {
+  // Facing +x with the point ahead on +z, one physics step a frame here. The path's start-up
+  // sets the turn rate from its speed band; then a factor of 0.02 s x 12.5 = 0.25 turns the
+  // owner 21.6 of the 90 degrees (a spherical blend would turn 22.5).
+  rig = make_path(rt, {{{0, 0, 0}}, {{0, 0, 20}}}, false);
+  frames(1);
+  rig.path->RotationSpeed = 12.5f;
+  const engine::Quat across = engine::Quat::euler(0, 90, 0);
+  rig.owner->transform().set_rotation(across);
+  frames(1);
+  expect_same_rotation(rig.owner->transform().rotation(),
+                       linear_blend(across, engine::Quat::identity(), 0.25f));
+  EXPECT_NEAR(engine::angle_between(rig.owner->transform().rotation(), across), 21.6f, 0.05f);
 }
 
 TEST_F(PathFollower, AStopPointHoldsTheOwnerForItsStopTime) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/traffic/move_path.h"
+#include "rotation_blend.h"
 #include "traffic_fixture.h"
 
 namespace traffictest {
@@ -121,6 +122,12 @@ TEST_F(Rail, RotationBlendsFromNodeToNode) {
   EXPECT_NEAR(engine::angle_between(half, engine::Quat::identity()), 45, 0.5f);
   EXPECT_NEAR(engine::angle_between(rail->Orientation(0, 3), engine::Quat::euler(0, 90, 0)), 0,
               0.01f);
+  // A quarter of the way: the normalised linear blend of the two node rotations (21.6 degrees
+  // here), not the spherical one (22.5).
+  const engine::Quat quarter = rail->Orientation(0, 0.25f);
+  expect_same_rotation(quarter, linear_blend(engine::Quat::identity(),
+                                             engine::Quat::euler(0, 90, 0), 0.25f));
+  EXPECT_NEAR(engine::angle_between(quarter, engine::Quat::identity()), 21.6f, 0.05f);
 }
 
 TEST_F(Rail, RemovingTheRailStopsTheMoverWithoutFinishingIt) {

@@ -1,24 +1,11 @@
 #include "traffic_fixture.h"
 
-#include "engine/nav/register.h"
-#include "engine/physics/register.h"
-#include "game/traffic/register.h"
+#include "game/all_types/register_all.h"
 
 namespace traffictest {
 
-void register_types() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::Registry& r = engine::Registry::global();
-  engine::register_scene_types(r);
-  engine::register_physics_types(r);
-  engine::register_nav_types(r);
-  game::register_traffic_types(r);
-}
-
 engine::RuntimeOptions options_with_frame(double frame_time) {
-  register_types();
+  game::register_all(engine::Registry::global());
   engine::RuntimeOptions o;
   o.fixed_frame_time = frame_time;
   return o;

@@ -1,7 +1,7 @@
 #pragma once
 // A headless world for the traffic components: a runtime (frames of 0.02 s unless a test asks
 // otherwise, so one frame is one physics step), the scene module for object copies, navigation
-// and physics, and the engine's and the traffic types registered.
+// and physics, and every registered type of the game.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,8 +17,6 @@
 #include "engine/scene/scene_system.h"
 
 namespace traffictest {
-
-void register_types();
 
 engine::RuntimeOptions options_with_frame(double frame_time);
 

@@ -53,7 +53,7 @@ inline Buggy buggy(engine::Runtime& rt, engine::Vec3 at = {0, 0.4f, 0}) {
   };
   b.idle = material("idle"), b.brake = material("brake"), b.reverse = material("reverse");
   b.drive->ibl = b.idle, b.drive->bbl = b.brake, b.drive->rbl = b.reverse;
-  for (auto** lamp : {&b.drive->lightp, &b.drive->lightp1}) {
+  for (auto* lamp : {&b.drive->lightp, &b.drive->lightp1}) {
     *lamp = rt.create_object("Lamp", &b.body->transform());
     (*lamp)->add_component<engine::MeshRenderer>();
   }

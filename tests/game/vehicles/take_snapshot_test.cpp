@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "engine/core/platform.h"
+#include "engine/render/capture.h"
 #include "engine/scene/assets.h"
 #include "vehicles_fixture.h"
 
@@ -60,17 +61,24 @@ class Snapshot : public vehicles_test::VehiclesFixture {
     open_in(dir);
   }
   void TearDown() override {
+    let_go_of_pictures();
     scenes.reset();
     rt.reset();
     std::filesystem::remove_all(dir);
   }
 
-  // A runtime whose data folder is `data`, with a camera looking at a red box on the left and
-  // a green one on the right under the sky.
-  void open_in(const std::filesystem::path& data) {
+  // A runtime whose data folder is `data`, taking pictures as the program's does (unless told
+  // not to), with a camera looking at a red box on the left and a green one on the right under
+  // the sky.
+  void open_in(const std::filesystem::path& data, bool with_pictures = true) {
+    let_go_of_pictures();
     engine::RuntimeOptions options;
     options.data_dir = data;
     fresh(options);
+    if (with_pictures) {
+      gl_pictures = std::make_unique<engine::GlPictureCapture>(*rt);
+      rt->add_system(gl_pictures.get());
+    }
     engine::GameObject* cam = object("Camera", {0, 1, -6});
     camera = cam->add_component<engine::Camera>();
     snapshot = cam->add_component<TakeSnapshot>();
@@ -106,7 +114,13 @@ class Snapshot : public vehicles_test::VehiclesFixture {
     frames(1);
   }
 
+  void let_go_of_pictures() {
+    if (gl_pictures && rt) rt->remove_system(gl_pictures.get());
+    gl_pictures.reset();
+  }
+
   std::filesystem::path dir;
+  std::unique_ptr<engine::GlPictureCapture> gl_pictures;
   engine::Camera* camera = nullptr;
   TakeSnapshot* snapshot = nullptr;
 };
@@ -190,6 +204,16 @@ TEST_F(Snapshot, AFolderThatCannotBeWrittenIsAnErrorNamingThePath) {
   // It asks again only when asked again.
   frames(2);
   EXPECT_EQ(log_lines_starting("Could not save the screenshot to: "), 1);
+}
+
+TEST_F(Snapshot, ARunWithNoPictureCaptureSaysSoAndWritesNothing) {
+  open_in(dir, false);
+  press({Key::K});
+  EXPECT_TRUE(pictures().empty());
+  EXPECT_EQ(log_lines_starting("No picture capture in this run"), 1);
+  EXPECT_EQ(log_lines_starting("Could not save the screenshot to: " + dir.string()), 1);
+  EXPECT_EQ(log_lines_starting("Took screenshot to: "), 0);
+  EXPECT_TRUE(rt->addresses().opened().empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A headless runtime with the scene module (timed calls by name) and the vehicle subsystem's
-// types, and helpers to feed input between frames.
+// A headless runtime with the scene module (timed calls by name) and every type of the game
+// registered, and helpers to feed input between frames.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,19 +12,12 @@
 #include "engine/render/components.h"
 #include "engine/scene/scene_system.h"
 #include "engine/ui/ui.h"
-#include "game/vehicles/register.h"
+#include "game/all_types/register_all.h"
 
 namespace vehicles_test {
 
 inline void register_types() {
-  engine::Registry& r = engine::Registry::global();
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::register_scene_types(r);
-  engine::register_ui_types(r);
-  engine::register_render_types(r);
-  game::register_vehicles_types(r);
+  game::register_all(engine::Registry::global());
 }
 
 class VehiclesFixture : public ::testing::Test {

@@ -12,6 +12,12 @@ namespace {
 
 using kits::BikeCamera;
 
+// Degrees between two rotations.
+float angle(engine::Quat a, engine::Quat b) {
+  float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+  return 2 * std::acos(std::min(d, 1.0f)) * engine::kRad2Deg;
+}
+
 class BikeCameraTest : public test::VehicleFixture {};
 
 TEST_F(BikeCameraTest, FollowsTheCurrentBikeAndHoldsStillWhileDisabled) {
@@ -95,6 +101,7 @@ TEST_F(BikeCameraRide, SwingsRoundSmoothlyInATurnAndSettlesBehind) {
   h.seconds_to(60);
   driver_->set(0.4f, 1);
   float last_yaw = camera_yaw(), last_turn = 0, most_turn = 0, most_jerk = 0, least_height = 1;
+  float most_side = 0;
   for (int i = 0; i < 180; ++i) {
     rt.frame();
     if (i == 120) driver_->set(0.4f, 0);  // out of the turn
@@ -106,7 +113,9 @@ TEST_F(BikeCameraRide, SwingsRoundSmoothlyInATurnAndSettlesBehind) {
     auto [height, side] = on_screen();
     least_height = std::min(least_height, height);
     EXPECT_LT(std::fabs(side), 0.6f) << "frame " << i;  // the bike stays well on screen
+    most_side = std::max(most_side, std::fabs(side));
   }
+  std::printf("in the turn the bike is at most %.2f of the half width off centre\n", most_side);
   EXPECT_LT(most_turn, 2.0f);   // degrees a frame: a swing, not a snap
   EXPECT_LT(most_jerk, 0.3f);   // and the swing itself starts and ends gently
   EXPECT_GE(least_height, 1.0f / 8);
@@ -115,6 +124,64 @@ TEST_F(BikeCameraRide, SwingsRoundSmoothlyInATurnAndSettlesBehind) {
   engine::Vec3 cam_ahead = cam_->transform().forward();
   bike_ahead.y = cam_ahead.y = 0;
   EXPECT_GT(dot(normalize(bike_ahead), normalize(cam_ahead)), 0.995f);  // behind it again
+}
+
+// The view never rolls: the bike's model leans into a hard turn, a hit shakes the view, and the
+// horizon stays level through both.
+TEST_F(BikeCameraRide, KeepsTheHorizonLevelWhileTheBikeLeansAndWhenShaken) {
+  test::Handling h(*this, b_.body, *driver_);
+  h.seconds_to(60);
+  driver_->set(0.4f, 1);
+  float most_lean = 0, most_roll = 0;
+  for (int i = 0; i < 120; ++i) {
+    if (i == 60) cam_->shake(1.0f);
+    rt.frame();
+    most_lean = std::max(most_lean, std::fabs(b_.bike->lean()));
+    // Level: the camera's right-hand axis lies in the horizontal plane.
+    most_roll = std::max(most_roll, std::fabs(cam_->transform().right().y));
+  }
+  EXPECT_GT(most_lean, 15.0f);
+  EXPECT_LT(most_roll, 1e-4f);
+}
+
+TEST_F(BikeCameraRide, AShakeJoltsTheViewBrieflyAndFadesOut) {
+  seconds(1);
+  engine::Quat steady = cam_->transform().rotation();
+  cam_->shake(1.0f);
+  float most = 0;
+  for (int i = 0; i < 12; ++i) {
+    rt.frame();
+    most = std::max(most, angle(steady, cam_->transform().rotation()));
+  }
+  EXPECT_GT(most, 0.5f);  // felt
+  EXPECT_LT(most, cam_->shake_degrees * 1.5f);
+  seconds(cam_->shake_seconds);
+  EXPECT_LT(angle(steady, cam_->transform().rotation()), 0.01f);  // and gone
+}
+
+// Rolling backward for more than a moment turns the view round to look the way the bike goes;
+// riding forward again turns it back.
+TEST_F(BikeCameraRide, LooksBackWhileReversingAndAheadAgainWhenRidingOn) {
+  auto camera_side = [&] {  // + in front of the bike, - behind it
+    engine::Vec3 to_cam = cam_->transform().position() - b_.body->transform().position();
+    return dot(to_cam, b_.body->transform().forward());
+  };
+  driver_->set(-1);
+  for (int i = 0; i < 20; ++i) rt.frame();  // a moment: a tap of reverse is not a look back
+  EXPECT_FALSE(cam_->looking_back());
+  EXPECT_LT(camera_side(), 0);
+  seconds(3);
+  EXPECT_TRUE(cam_->looking_back());
+  EXPECT_GT(camera_side(), cam_->distance * 0.8f);
+  // It looks the way the bike rolls: backward along the bike.
+  EXPECT_LT(dot(cam_->transform().forward(), b_.body->transform().forward()), -0.9f);
+  driver_->set(0);
+  seconds(1);
+  EXPECT_TRUE(cam_->looking_back());  // standing after reversing, it keeps the view
+  driver_->set(1);
+  seconds(3);
+  EXPECT_FALSE(cam_->looking_back());
+  EXPECT_LT(camera_side(), -cam_->distance * 0.8f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "../vehicle_kit/handling.h"
 #include "engine/core/input.h"
+#include "kits/vehicle_kit/rolling_surface.h"
 #include "level_bike.h"
 
 namespace {
@@ -75,8 +76,68 @@ TEST_P(BikeHandling, TurnsTightlyAtWalkingPace) {
   std::printf("%s: turning circle at 15 km/h %.2f m\n", GetParam().name, circle);
 }
 
+// Nosed into a wall, the rider can still get out: at a standstill full steering turns the bike
+// round on the spot, slowly, either way, and it stays upright where it stood.
+TEST_P(BikeHandling, TurnsOnTheSpotAtAStandstill) {
+  for (float lock : {1.0f, -1.0f}) {
+    SCOPED_TRACE(lock);
+    ride({0, 0.55f, lock * 50});
+    engine::Vec3 stood = b_.body->transform().position();
+    auto heading = [&] {
+      engine::Vec3 f = b_.body->transform().forward();
+      return std::atan2(f.x, f.z) * engine::kRad2Deg;
+    };
+    float start = heading(), turned = 0, last = start;
+    driver_->set(0, lock);
+    for (int i = 0; i < 120; ++i) {  // two seconds
+      rt.frame();
+      float now = heading();
+      turned += std::remainder(now - last, 360.0f);
+      last = now;
+    }
+    EXPECT_GT(turned * lock, 45.0f);  // round it goes, the way the bars point
+    EXPECT_LT(turned * lock, 120.0f);  // at a walk, not a spin
+    engine::Vec3 moved = b_.body->transform().position() - stood;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 1.0f);
+    EXPECT_GT(b_.body->transform().up().y, 0.98f);
+    driver_->set(0, 0);
+    rt.destroy(b_.body);
+    rt.frame();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Garage, BikeHandling, ::testing::ValuesIn(kGarage),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Off the road the ride is slower: a pavement's and a lawn's rolling drag hold the bike back
+// more the faster it goes, so it pulls away more slowly and tops out lower; the road is as fast
+// as ever.
+TEST_F(BikeRide, PavementsAndLawnsAreSlowerThanTheRoad) {
+  struct Surface {
+    const char* name;
+    float drag;  // 0: the road, no surface component
+    float least_kmh, most_kmh;  // after six seconds at full throttle
+  };
+  engine::GameObject* ground = rt.find_by_path("/Ground");
+  ASSERT_NE(ground, nullptr);
+  auto* surface = ground->add_component<kits::RollingSurface>();
+  for (Surface c : {Surface{"road", 0, 85, 91}, Surface{"pavement", 0.5f, 40, 55},
+                    Surface{"lawn", 1.0f, 20, 30}}) {
+    SCOPED_TRACE(c.name);
+    surface->drag = c.drag;
+    surface->set_enabled(c.drag > 0);
+    ride(kGarage[0]);
+    driver_->set(1);
+    seconds(6);
+    float reached = kmh(b_.body);
+    EXPECT_GE(reached, c.least_kmh);
+    EXPECT_LE(reached, c.most_kmh);
+    std::printf("%s: %.0f km/h after 6 s\n", c.name, reached);
+    driver_->set(0);
+    rt.destroy(b_.body);
+    rt.frame();
+  }
+}
 
 // Full lock from a speed (0: the bike's top speed), right then left.
 class BikeFullLock : public BikeRide,

@@ -48,6 +48,7 @@ inline LevelBike level_bike(engine::Runtime& rt, float length = 2.0f, float top_
   b.car->front_wheels = {wheels[0]};
   b.car->rear_wheels = {wheels[1]};
   b.car->top_speed = top_speed;
+  b.car->walk_turn_rate = 45;
   b.bike = b.body->add_component<kits::BikeControl>();
   b.bike->front_wheel = wheels[0];
   b.bike->rear_wheel = wheels[1];

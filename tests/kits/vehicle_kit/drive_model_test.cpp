@@ -84,7 +84,7 @@ class WheelShares : public test::VehicleFixture {};
 TEST_F(WheelShares, BrakesSplitByTheFrontShareAndTheHandbrakeHoldsTheRear) {
   engine::GameObject* c = car();
   auto wheels = c->get_components_in_children<engine::WheelCollider>();
-  std::vector<engine::WheelCollider*> front{wheels[0], wheels[1]}, rear{wheels[2], wheels[3]};
+  kits::Wheels front{wheels[0], wheels[1]}, rear{wheels[2], wheels[3]};
   DriveSettings s;
   s.front_brake_share = 0.6f;
   DriveCommand cmd;
@@ -94,12 +94,12 @@ TEST_F(WheelShares, BrakesSplitByTheFrontShareAndTheHandbrakeHoldsTheRear) {
   cmd.steer = 12;
   kits::apply_drive(cmd, front, rear, s);
   const float r = wheels[0]->radius;
-  for (auto* w : front) {
+  for (engine::WheelCollider* w : front) {
     EXPECT_FLOAT_EQ(w->brake_torque, 2000 * 0.6f / 2 * r);
     EXPECT_FLOAT_EQ(w->motor_torque, 0);
     EXPECT_FLOAT_EQ(w->steer_angle, 12);
   }
-  for (auto* w : rear) {
+  for (engine::WheelCollider* w : rear) {
     EXPECT_FLOAT_EQ(w->brake_torque, (2000 * 0.4f / 2 + 400 / 2) * r);
     EXPECT_FLOAT_EQ(w->motor_torque, 1000 / 2 * r);
   }
@@ -109,7 +109,7 @@ TEST_F(WheelShares, BrakesSplitByTheFrontShareAndTheHandbrakeHoldsTheRear) {
   for (auto* w : wheels) EXPECT_FLOAT_EQ(w->motor_torque, 1000 / 4 * r);
   s.all_wheel_drive = false;
   kits::apply_drive(cmd, front, {}, s);
-  for (auto* w : front) {
+  for (engine::WheelCollider* w : front) {
     EXPECT_FLOAT_EQ(w->motor_torque, 1000 / 2 * r);
     EXPECT_FLOAT_EQ(w->brake_torque, 2000 / 2 * r);
   }

@@ -1,6 +1,4 @@
-// Every module's types, in one place: the scene loader, the editor and scenario scripts can name
-// only what is registered here.
-#include "app/register_all.h"
+#include "game/all_types/register_all.h"
 
 #include "engine/audio/audio.h"
 #include "engine/nav/register.h"
@@ -16,7 +14,7 @@
 #include "kits/bike_kit/register.h"
 #include "kits/vehicle_kit/register.h"
 
-namespace app {
+namespace game {
 
 void register_all(engine::Registry& registry) {
   static engine::Registry* done = nullptr;
@@ -30,11 +28,11 @@ void register_all(engine::Registry& registry) {
   engine::register_nav_types(registry);
   kits::register_vehicle_kit_types(registry);
   kits::register_bike_kit_types(registry);
-  game::register_ads_types(registry);
-  game::register_menu_types(registry);
-  game::register_level_types(registry);
-  game::register_vehicles_types(registry);
-  game::register_traffic_types(registry);
+  register_ads_types(registry);
+  register_menu_types(registry);
+  register_level_types(registry);
+  register_vehicles_types(registry);
+  register_traffic_types(registry);
 }
 
-}  // namespace app
+}  // namespace game
