@@ -10,8 +10,10 @@ JOBS ?= $(shell nproc)
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer with leaks on:
 # the one extra full build (benchmarks left out). Libraries stay loaded (keep_libraries_loaded,
 # preloaded), so GL drivers' memory is not reported from closed modules; tools/lsan.supp names
-# only system libraries (Mesa's GL modules, D-Bus).
+# only system libraries (Mesa's GL modules, D-Bus). Mesa's shader cache is off: its thread still
+# writing new shaders to disk as the process exits crashes LeakSanitizer's exit-time scan.
 ASAN_ENV := LD_PRELOAD=$(CURDIR)/build/asan/tests/libkeep_libraries_loaded.so \
+  MESA_SHADER_CACHE_DISABLE=true \
   ASAN_OPTIONS=verify_asan_link_order=0 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -22,7 +24,7 @@ ASAN_ENV := LD_PRELOAD=$(CURDIR)/build/asan/tests/libkeep_libraries_loaded.so \
 TSAN_TARGETS := ads_sdk_test ads_test scene_test prefs_test
 
 # The readers of outside input under libFuzzer (clang), a fixed number of inputs each (fuzz/).
-FUZZ_TARGETS := scene_fuzz store_fuzz scenario_fuzz config_fuzz navmesh_fuzz command_line_fuzz
+FUZZ_TARGETS := scene_fuzz store_fuzz scenario_fuzz config_fuzz navmesh_fuzz command_line_fuzz model_fuzz
 
 deps:
 	@tools/install-deps.sh

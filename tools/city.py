@@ -241,12 +241,11 @@ def streets(s, city, plan):
 
 
 def tree(s, parent, position, yaw):
-    """A tree (the model tools/gen_models.py draws) that the follow camera keeps clear of: a box
-    round the trunk and a ball inside the crown, for the camera only (camera_only: vehicles
-    ride through street furniture, and the navigation mesh does not see it)."""
+    """A tree (the model tools/gen_models.py draws): its trunk is a solid box that vehicles
+    meet and the navigation mesh is carved round; the ball inside its crown is for the follow
+    camera only (camera_only), as the crown hangs over riders and walkers."""
     t = model(s, "Tree", parent, "tree", "city_plain", position, yaw=yaw)
-    comp(t, "BoxCollider", is_trigger=False, camera_only=True, center=[0, 1.2, 0],
-         size=[0.4, 2.4, 0.4])
+    comp(t, "BoxCollider", is_trigger=False, center=[0, 1.2, 0], size=[0.4, 2.4, 0.4])
     comp(t, "SphereCollider", is_trigger=False, camera_only=True, center=[0, 3.6, 0],
          radius=1.4)
     return t
@@ -254,11 +253,9 @@ def tree(s, parent, position, yaw):
 
 def lamp(s, parent, at, yaw):
     """A street lamp whose arm reaches over the road (toward +z turned by yaw), with a small
-    warm lamp under its head. The follow camera keeps clear of its post (camera_only, as for
-    trees)."""
+    warm lamp under its head. Its post is solid (the arm overhead is not)."""
     post = model(s, "Lamp", parent, "lamp_post", "city_plain", at, yaw=yaw)
-    comp(post, "BoxCollider", is_trigger=False, camera_only=True, center=[0, 3.2, 0],
-         size=[0.3, 6.4, 0.3])
+    comp(post, "BoxCollider", is_trigger=False, center=[0, 3.2, 0], size=[0.3, 6.4, 0.3])
     light = s.obj("Light", post, position=(0, 6.0, 1.2))
     comp(light, "Light", type=POINT, color=[1.0, 0.82, 0.55, 1], intensity=1.4, range=16.0,
          spot_angle=30.0, shadows=False)
@@ -499,8 +496,8 @@ def tunnel(s, city, rng):
         mesh(s, "Portal", t, "box", "city_concrete", (TUNNEL_X, height + 0.5, z),
              scale=(ROAD + 3.0, 1.4, 1.0))
         for side in (-1, 1):
-            mesh(s, "PortalSide", t, "box", "city_concrete",
-                 (TUNNEL_X + side * (ROAD / 2 + 1.0), height / 2, z), scale=(1.2, height, 1.0))
+            solid(s, "PortalSide", t, "box", "city_concrete",
+                  (TUNNEL_X + side * (ROAD / 2 + 1.0), height / 2, z), (1.2, height, 1.0))
     for k in range(16):
         x = TUNNEL_X + rng.uniform(-width / 2 + 3, width / 2 - 3)
         z = zc + rng.uniform(-length / 2 + 4, length / 2 - 4)

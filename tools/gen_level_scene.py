@@ -29,9 +29,10 @@ import city
 import guide_hud
 import hand_edits
 import level_layouts
+import level_people
 import vehicle_looks
 import level_traffic
-from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, Scene, Ui, assets_dir,
+from scene_kit import (BUTTON_DARK, RADIAL_FILL, RIDER_TEXTURES, SPOT, Scene, Ui, assets_dir,
                        canvas, comp, cref, image, level_time_limits, mesh, promo_titles, rect,
                        ref, source, stretch, text, write_png, write_rider_textures, write_scene)
 
@@ -109,15 +110,26 @@ VEHICLES = [  # (length, top speed km/h): the dearer, the faster
 ]
 
 
+CAR = 3  # the fourth vehicle is a car on four wheels
+CAR_LENGTH = 3.3  # as drawn, bumper to bumper (tools/gen_models.py, compact_car)
+
+
 def body_width(index):
     """The fourth vehicle is the car: its body is as wide as it is drawn, so it meets walls and
     traffic where the player sees it meet them."""
-    return 1.6 if index == 3 else 0.8
+    return 1.6 if index == CAR else 0.8
+
+
+def body_length(index, length):
+    return CAR_LENGTH if index == CAR else length
 
 
 def vehicle(s, parent, index, length, top_speed):
     """One player vehicle: a two-wheeled bike driven by the car kit's controller, with the bike
-    kit's bike on the same object for the gearbox, the balance and the engine sound."""
+    kit's bike on the same object for the gearbox, the balance and the engine sound; the fourth
+    is the car (car_vehicle)."""
+    if index == CAR:
+        return car_vehicle(s, parent, index, top_speed)
     v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
     comp(v, "Rigidbody", mass=220.0, drag=0.05, angular_drag=0.5, use_gravity=True,
          is_kinematic=False, constraints=0, center_of_mass=[0, -0.3, 0])
@@ -143,6 +155,43 @@ def vehicle(s, parent, index, length, top_speed):
     comp(v, "BikeControl", front_wheel=cref(wheels["FrontWheel"], "WheelCollider"),
          rear_wheel=cref(wheels["RearWheel"], "WheelCollider"), lean_model=ref(model),
          engine_sound=cref(v, "AudioSource"), top_speed=top_speed)
+    return v
+
+
+def car_vehicle(s, parent, index, top_speed):
+    """The car: a 900 kg body on four wheels where the model draws them, driven by the car
+    kit's controller alone (no bike: it neither leans nor balances) and followed by the car
+    kit's camera (the follow camera's CarCamera, see cameras()). Its headlamps answer Q
+    (car_light_control)."""
+    v = s.obj(f"Bike{index + 1}", parent, active=False, tag="Player", position=SPAWN)
+    comp(v, "Rigidbody", mass=900.0, drag=0.05, angular_drag=0.5, use_gravity=True,
+         is_kinematic=False, constraints=0, center_of_mass=[0, -0.25, 0])
+    comp(v, "BoxCollider", is_trigger=False, center=[0, 0.3, 0.05],
+         size=[body_width(index), 0.9, CAR_LENGTH])
+    source(v, ENGINE, loop=True, play_on_awake=True, volume=0.5, spatial=1.0)
+    comp(v, "CrashSound", clip=CRASH)
+    wheels = {}
+    for wname, x, z in (("FrontLeftWheel", -0.74, 1.05), ("FrontRightWheel", 0.74, 1.05),
+                        ("RearLeftWheel", -0.74, -1.05), ("RearRightWheel", 0.74, -1.05)):
+        w = s.obj(wname, v, position=(x, 0.0, z))
+        # 225 kg a wheel: the bikes' spring and damper for 110 kg, doubled.
+        comp(w, "WheelCollider", center=[0, 0, 0], radius=0.33, suspension_distance=0.2,
+             suspension_spring=26000.0, suspension_damper=3300.0, target_position=0.5,
+             friction=1.6, roll_influence=0.1)
+        wheels[wname] = w
+    model, _ = vehicle_looks.vehicle_look(s, v, index)
+    pillion_passenger(s, v, model, index)
+    comp(v, "CarController",
+         front_wheels=[cref(wheels["FrontLeftWheel"], "WheelCollider"),
+                       cref(wheels["FrontRightWheel"], "WheelCollider")],
+         rear_wheels=[cref(wheels["RearLeftWheel"], "WheelCollider"),
+                      cref(wheels["RearRightWheel"], "WheelCollider")],
+         top_speed=top_speed, walk_turn_rate=WALK_TURN_RATE)
+    for side in (-1, 1):
+        lamp = s.obj("Headlamp", v, position=(side * 0.55, 0.45, 1.72))
+        comp(lamp, "Light", type=SPOT, color=[1.0, 0.95, 0.85, 1], intensity=2.0, range=30.0,
+             spot_angle=50.0, shadows=False)
+        comp(lamp, "car_light_control", interior_light_bool=False)
     return v
 
 
@@ -430,6 +479,7 @@ def build(assets):
     levels = level_layouts.layouts(s, level_manager, gauge, fade, cams, panels,
                                    bikes + [cams["follow"], cams["car"]], level_time_limits())
     add_traffic(s, levels, bikes)
+    level_people.downtown_people(s)
     add_daylight(s, levels, sun)
     comp(level_manager, "LevelManager", Levels=[ref(o) for o in levels],
          nextLevelButton=ref(next_button))
@@ -484,7 +534,7 @@ def add_traffic(s, levels, bikes):
     templates = level_traffic.car_templates(s)
     level_traffic.level_traffic(s, levels, templates)
     for index, (bike, (length, _)) in enumerate(zip(bikes, VEHICLES)):
-        level_traffic.player_sensors(s, bike, length, body_width(index))
+        level_traffic.player_sensors(s, bike, body_length(index, length), body_width(index))
 
 
 # --- cameras ------------------------------------------------------------------------------
@@ -502,6 +552,9 @@ def cameras(s):
          position_damping=5.0, rotation_damping=8.0)
     # K (or a button) saves a 4K picture; Space is the handbrake here, so it takes none.
     comp(follow, "TakeSnapshot", resWidth=3840, resHeight=2160, space_captures=False)
+    # Behind the car, the car kit's own camera follows it (the game switches it on in place of
+    # the bike's when the car is driven).
+    comp(follow, "CarCamera", enabled=False, view=0)
     car = s.obj("Vkit_MainCamera", position=(0, 2.8, -6), rotation=(12, 0, 0))
     comp(car, "CarCamera", view=0)
     return {"follow": follow, "car": car}

@@ -14,7 +14,10 @@ Models and how the scenes use them:
   torso's UVs map the jacket texture (its stripe crosses the chest), so the level's rider
   material shows the chosen rider; the gear (helmet, legs, gloves, boots) keeps its colours.
 - passenger: a standing person, origin between the feet; passenger_seated: the same person
-  riding pillion, origin on the seat.
+  riding pillion, origin on the seat; bystander_N (N = 0, 1): people of the pavements, built
+  as the passenger. The people are skinned (tools/characters.py): the standing ones have the
+  clips "Idle" and "Walk", the seated ones and the riders "Seated"; put an Animator on the
+  object above their renderers (`seated` for the seated ones) and it chooses the clip.
 - car_sedan, car_hatch, car_taxi, car_van, car_pickup, school_bus: traffic, coloured in the
   model (draw them with a white material), origin on the ground between the axles.
 - building_A ... building_E: city buildings of five sizes (BUILDINGS), origin at the middle of
@@ -33,7 +36,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from building_kinds import BUILDINGS, FLOOR  # noqa: E402
-from gltf_kit import Model, rotate_x  # noqa: E402
+import characters  # noqa: E402
+from gltf_kit import Model, SkinnedModel, rotate_x  # noqa: E402
 from scene_kit import assets_dir, write_png  # noqa: E402
 
 # --- colours (r, g, b, a) ---
@@ -142,8 +146,8 @@ def sport_bike(length):
 
 
 def compact_car(length):
-    """Vehicle 3: a small city car. Its wheel colliders are the bikes' two in a line; the
-    body is drawn as a car on four wheels around them."""
+    """Vehicle 3: a small city car on four wheels, where the level's car puts its four wheel
+    colliders (tools/gen_level_scene.py, car_vehicle)."""
     paint, parts = Model(), Model()
     half_w, front, back = 0.8, 1.7, -1.6
     paint.box((0, 0.28, 0.05), (2 * half_w, 0.55, front - back), WHITE)  # lower body
@@ -193,9 +197,13 @@ def jacket_box(m, centre, size, v_bottom, v_top):
 
 def rider(pose):
     """A seated rider, origin on the seat. "upright" sits tall with the hands forward; "sport"
-    leans over a low tank."""
-    torso, gear = Model(), Model()
+    leans over a low tank. Torso and gear share one skeleton (characters.rider_skeleton) and the
+    clip "Seated"."""
+    torso, gear = SkinnedModel(), SkinnedModel()
     lean = 12 if pose == "upright" else 38
+    for m in (torso, gear):
+        characters.rider_skeleton(m, lean)
+        m.add_clip(characters.rider_clip())
     # Torso: built upright, then tilted forward about the hips.
     t = Model()
     jacket_box(t, (0, 0.3, 0), (0.42, 0.6, 0.26), 0.95, 0.2)
@@ -204,6 +212,7 @@ def rider(pose):
     for x in (-0.25, 0.25):
         # Arms from the shoulder forward and down to the bars.
         t.box((x, 0.5 + drop / 2, reach / 2), (0.12, 0.12, reach), WHITE)
+    torso.bind("Spine")
     for key, tris in t.groups.items():
         for (a, b, c, n, ua, ub, uc) in tris:
             pts = [rotate_x(p, lean) for p in (a, b, c)]
@@ -211,13 +220,16 @@ def rider(pose):
     shoulder = rotate_x((0, 0.62, 0), lean)
     # Helmet with a dark visor toward the front, over a neck.
     head = (0, shoulder[1] + 0.2, shoulder[2] + 0.04)
+    gear.bind("Head")
     gear.ball(head, 0.17, (0.95, 0.95, 0.97, 1), rings=5, segments=10, scale=(1, 1, 1.1))
     gear.box((0, head[1] - 0.01, head[2] + 0.14), (0.24, 0.09, 0.08), (0.08, 0.1, 0.14, 1))
     gear.cylinder((0, shoulder[1] + 0.04, shoulder[2]), 0.06, 0.1, SKIN, axis="y", segments=6)
+    gear.bind("Spine")
     for x in (-0.25, 0.25):
         hand = rotate_x((x, 0.5 + drop, reach), lean)
         gear.box(hand, (0.12, 0.1, 0.12), DARK)  # gloves
     trousers = (0.18, 0.2, 0.28, 1)
+    gear.bind("Hips")
     for x in (-0.13, 0.13):
         gear.box((x, 0.02, 0.22), (0.16, 0.16, 0.5), trousers)  # thighs forward
         gear.box((x, -0.22, 0.46), (0.14, 0.48, 0.14), trousers)  # shins down
@@ -226,46 +238,21 @@ def rider(pose):
 
 
 def passenger():
-    """A standing passenger with a head, facing +z, origin between the feet."""
-    m = Model()
-    shirt = (0.85, 0.45, 0.2, 1)
-    trousers = (0.22, 0.26, 0.4, 1)
-    hair = (0.22, 0.14, 0.08, 1)
-    for x in (-0.1, 0.1):
-        m.box((x, 0.42, 0), (0.15, 0.84, 0.18), trousers)
-        m.box((x, 0.04, 0.04), (0.15, 0.08, 0.26), DARK)  # shoes
-    m.box((0, 1.13, 0), (0.42, 0.6, 0.24), shirt, taper=(1.08, 1.0))
-    for x in (-0.28, 0.28):
-        m.box((x, 1.12, 0), (0.11, 0.58, 0.12), shirt)  # arms
-        m.box((x, 0.78, 0), (0.09, 0.1, 0.1), SKIN)  # hands
-    m.cylinder((0, 1.48, 0), 0.06, 0.1, SKIN, axis="y", segments=6)
-    m.ball((0, 1.64, 0.01), 0.13, SKIN, rings=5, segments=8, scale=(0.95, 1.1, 1))
-    m.ball((0, 1.7, -0.02), 0.14, hair, rings=3, segments=8, scale=(1.0, 0.8, 1.05))
-    # A bag on the back: a passenger with somewhere to go.
-    m.box((0, 1.1, -0.2), (0.3, 0.38, 0.14), (0.3, 0.45, 0.25, 1))
-    return m
+    """A standing passenger with a head and a bag, facing +z, origin between the feet; clips
+    "Idle" and "Walk" (characters.py)."""
+    return characters.standing_person(characters.PASSENGER_LOOK)
 
 
 def passenger_seated():
     """The passenger riding pillion, origin on the seat, facing +z: hands on the rider's
-    waist, feet on the pegs."""
-    m = Model()
-    shirt = (0.85, 0.45, 0.2, 1)
-    trousers = (0.22, 0.26, 0.4, 1)
-    hair = (0.22, 0.14, 0.08, 1)
-    for x in (-0.11, 0.11):
-        m.box((x, 0.04, 0.2), (0.15, 0.15, 0.42), trousers)  # thighs
-        m.box((x, -0.2, 0.38), (0.13, 0.42, 0.14), trousers)  # shins
-        m.box((x, -0.42, 0.43), (0.14, 0.08, 0.24), DARK)  # shoes
-    m.box((0, 0.36, -0.02), (0.4, 0.56, 0.22), shirt, taper=(1.08, 1.0))
-    for x in (-0.24, 0.24):
-        m.box((x, 0.36, 0.14), (0.1, 0.1, 0.36), shirt)  # arms reaching forward
-        m.box((x, 0.36, 0.34), (0.09, 0.09, 0.09), SKIN)
-    m.cylinder((0, 0.69, -0.02), 0.06, 0.1, SKIN, axis="y", segments=6)
-    m.ball((0, 0.85, -0.01), 0.13, SKIN, rings=5, segments=8, scale=(0.95, 1.1, 1))
-    m.ball((0, 0.91, -0.04), 0.14, hair, rings=3, segments=8, scale=(1.0, 0.8, 1.05))
-    m.box((0, 0.34, -0.2), (0.3, 0.36, 0.14), (0.3, 0.45, 0.25, 1))  # the bag
-    return m
+    waist, feet on the pegs; clip "Seated"."""
+    return characters.seated_passenger()
+
+
+def bystanders():
+    """People of the pavements, built as the passenger is, in their own clothes."""
+    return {f"bystander_{i}": characters.standing_person(look)
+            for i, look in enumerate(characters.BYSTANDER_LOOKS)}
 
 
 # --- traffic ---------------------------------------------------------------------------------
@@ -541,6 +528,7 @@ def all_models():
         models[f"rider_gear_{pose}"] = gear
     models["passenger"] = passenger()
     models["passenger_seated"] = passenger_seated()
+    models.update(bystanders())
     models.update(traffic_models())
     models["school_bus"] = school_bus()
     for kind, (w, d, floors) in BUILDINGS.items():

@@ -233,3 +233,193 @@ class Model:
         with open(path, "w") as f:
             json.dump(doc, f, separators=(",", ":"))
             f.write("\n")
+
+
+# --- skinned models ----------------------------------------------------------------------------
+
+def quat_x(degrees):
+    """The rotation of rotate_x(p, degrees) as a quaternion (x, y, z, w), in the game's axes."""
+    a = math.radians(degrees) / 2
+    return (math.sin(a), 0.0, 0.0, math.cos(a))
+
+
+def quat_y(degrees):
+    """A turn about y by `degrees` (x toward -z for positive angles, as rotate_x's convention
+    applied to y), in the game's axes."""
+    a = math.radians(degrees) / 2
+    return (0.0, math.sin(a), 0.0, math.cos(a))
+
+
+class Clip:
+    """An animation of a skeleton's joints: keys of rotation (quaternions) and translation (the
+    joint's offset from its parent), in the game's axes, by joint name. `ground_speed` is the
+    metres a second the character's object moves while the clip plays (a walk's stride over
+    its cycle); the game plays such a clip by the distance walked."""
+
+    def __init__(self, name, ground_speed=0.0, loop=True):
+        self.name = name
+        self.ground_speed = ground_speed
+        self.loop = loop
+        self.rotations = {}     # joint -> [(time, quaternion)]
+        self.translations = {}  # joint -> [(time, (x, y, z))]
+
+    def rotate(self, joint, time, q):
+        self.rotations.setdefault(joint, []).append((time, q))
+
+    def move(self, joint, time, offset):
+        self.translations.setdefault(joint, []).append((time, offset))
+
+
+class SkinnedModel(Model):
+    """A model whose polygons each ride one joint of a skeleton (a rigid limb; the low-poly look
+    has no bends to smooth). Joints are given by name with their rest position in the model's
+    axes and their parent; `bind(joint)` makes the polygons that follow ride that joint."""
+
+    def __init__(self):
+        super().__init__()
+        self.joints = []  # (name, parent name or None, rest position in model axes)
+        self.current = None
+        self.tri_joints = {}  # group key -> the joint of each triangle
+        self.clips = []
+
+    def joint(self, name, position, parent=None):
+        self.joints.append((name, parent, tuple(position)))
+        if self.current is None:
+            self.current = name
+        return name
+
+    def bind(self, joint):
+        self.current = joint
+        return self
+
+    def polygon(self, points, colour, outward=None, uvs=None, emission=(0, 0, 0)):
+        key = (tuple(colour), tuple(emission))
+        before = len(self.groups.get(key, []))
+        super().polygon(points, colour, outward=outward, uvs=uvs, emission=emission)
+        added = len(self.groups[key]) - before
+        self.tri_joints.setdefault(key, []).extend([self.current] * added)
+
+    def add_clip(self, clip):
+        self.clips.append(clip)
+        return clip
+
+    def write(self, path, name):
+        index = {j[0]: i for i, j in enumerate(self.joints)}
+        rest = {j[0]: j[2] for j in self.joints}
+        parent = {j[0]: j[1] for j in self.joints}
+        blob = bytearray()
+        accessors, views, prims, materials = [], [], [], []
+
+        def add_view(data, target=None):
+            while len(blob) % 4:
+                blob.append(0)
+            view = {"buffer": 0, "byteOffset": len(blob), "byteLength": len(data)}
+            if target:
+                view["target"] = target
+            views.append(view)
+            blob.extend(data)
+            return len(views) - 1
+
+        def add_accessor(data, component, count, kind, target=None, **extra):
+            acc = {"bufferView": add_view(data, target), "componentType": component,
+                   "count": count, "type": kind}
+            acc.update(extra)
+            accessors.append(acc)
+            return len(accessors) - 1
+
+        def mirrored(p):
+            return (-p[0], p[1], p[2])
+
+        for key in self.order:
+            colour, emission = key
+            positions, normals, uvs, joints = [], [], [], []
+            for (a, b, c, n, ua, ub, uc), joint in zip(self.groups[key], self.tri_joints[key]):
+                for p, uv in ((b, ub), (a, ua), (c, uc)):
+                    positions.append(mirrored(p))
+                    normals.append(mirrored(n))
+                    uvs.append(uv)
+                    joints.append(index[joint])
+            lo = [min(p[i] for p in positions) for i in range(3)]
+            hi = [max(p[i] for p in positions) for i in range(3)]
+            attributes = {
+                "POSITION": add_accessor(b"".join(struct.pack("<3f", *v) for v in positions),
+                                         5126, len(positions), "VEC3", 34962, min=lo, max=hi),
+                "NORMAL": add_accessor(b"".join(struct.pack("<3f", *v) for v in normals),
+                                       5126, len(normals), "VEC3", 34962),
+                "TEXCOORD_0": add_accessor(b"".join(struct.pack("<2f", *v) for v in uvs),
+                                           5126, len(uvs), "VEC2", 34962),
+                "JOINTS_0": add_accessor(b"".join(struct.pack("<4B", j, 0, 0, 0) for j in joints),
+                                         5121, len(joints), "VEC4", 34962),
+                "WEIGHTS_0": add_accessor(struct.pack("<4f", 1, 0, 0, 0) * len(joints),
+                                          5126, len(joints), "VEC4", 34962),
+            }
+            mat = {"pbrMetallicRoughness": {"baseColorFactor": list(colour),
+                                            "metallicFactor": 0.0, "roughnessFactor": 0.9}}
+            if any(emission):
+                mat["emissiveFactor"] = list(emission)
+            materials.append(mat)
+            prims.append({"attributes": attributes, "material": len(materials) - 1})
+
+        # Node 0 holds the mesh; the joints follow, each at its offset from its parent (the
+        # joints have no rotation at rest, so an inverse bind matrix is a translation back).
+        nodes = [{"name": name, "mesh": 0, "skin": 0}]
+        for jname, jparent, pos in self.joints:
+            base = rest[jparent] if jparent else (0.0, 0.0, 0.0)
+            node = {"name": jname,
+                    "translation": list(mirrored(tuple(pos[i] - base[i] for i in range(3))))}
+            nodes.append(node)
+        for jname, jparent, _ in self.joints:
+            if jparent:
+                nodes[1 + index[jparent]].setdefault("children", []).append(1 + index[jname])
+        roots = [0] + [1 + index[j[0]] for j in self.joints if not j[1]]
+        inverse_bind = b""
+        for _, _, pos in self.joints:
+            x, y, z = mirrored(pos)
+            inverse_bind += struct.pack("<16f", 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -x, -y, -z, 1)
+        skin = {"joints": [1 + i for i in range(len(self.joints))],
+                "inverseBindMatrices": add_accessor(inverse_bind, 5126, len(self.joints),
+                                                    "MAT4")}
+
+        animations = []
+        for clip in self.clips:
+            samplers, channels = [], []
+            for target, table in (("rotation", clip.rotations),
+                                  ("translation", clip.translations)):
+                for joint, keys in table.items():
+                    times = [k[0] for k in keys]
+                    if target == "rotation":
+                        # Mirroring x turns a rotation about y or z the other way round.
+                        values = [(q[0], -q[1], -q[2], q[3]) for _, q in keys]
+                        width, kind = 4, "VEC4"
+                    else:
+                        values = [mirrored(v) for _, v in keys]
+                        width, kind = 3, "VEC3"
+                    t_acc = add_accessor(struct.pack("<%df" % len(times), *times), 5126,
+                                         len(times), "SCALAR", min=[min(times)], max=[max(times)])
+                    v_acc = add_accessor(b"".join(struct.pack("<%df" % width, *v) for v in values),
+                                         5126, len(values), kind)
+                    samplers.append({"input": t_acc, "output": v_acc, "interpolation": "LINEAR"})
+                    channels.append({"sampler": len(samplers) - 1,
+                                     "target": {"node": 1 + index[joint], "path": target}})
+            animations.append({"name": clip.name, "samplers": samplers, "channels": channels,
+                               "extras": {"ground_speed": clip.ground_speed, "loop": clip.loop}})
+
+        doc = {
+            "asset": {"version": "2.0", "generator": "Pillion tools/gen_models.py"},
+            "scene": 0,
+            "scenes": [{"nodes": roots}],
+            "nodes": nodes,
+            "meshes": [{"name": name, "primitives": prims}],
+            "skins": [skin],
+            "animations": animations,
+            "materials": materials,
+            "accessors": accessors,
+            "bufferViews": views,
+            "buffers": [{"byteLength": len(blob),
+                         "uri": "data:application/octet-stream;base64,"
+                                + base64.b64encode(bytes(blob)).decode("ascii")}],
+        }
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            json.dump(doc, f, separators=(",", ":"))
+            f.write("\n")

@@ -79,8 +79,10 @@ def finish_level(s, layout, n, finishpoint=False):
     source(f, FINISH)
     gate = s.obj("FinishGate", layout, position=(cx, 0, cz), rotation=(0, heading, 0))
     for side in (-1, 1):
-        mesh(s, "Post", gate, "box", "finish_gate", (side * (city.ROAD / 2 + 0.4), 2.6, 0),
-             scale=(0.4, 5.2, 0.4))
+        post = mesh(s, "Post", gate, "box", "finish_gate", (side * (city.ROAD / 2 + 0.4), 2.6, 0),
+                    scale=(0.4, 5.2, 0.4))
+        comp(post, "BoxCollider", is_trigger=False, center=[0, 0, 0], size=[1, 1, 1])
+        fixture(post)
     mesh(s, "Banner", gate, "box", "finish_banner", (0, 5.0, 0), scale=(city.ROAD + 1.2, 0.9, 0.2))
     return f
 
@@ -145,7 +147,7 @@ def passenger_level(s, layout, n, gauge, fade, cams):
     stand = kerb_side(pickup_pose, 0.5 + 2.9)
     passenger = s.obj("Passenger", layout, position=(stand[0], VEHICLE_REST_HEIGHT, stand[1]),
                       rotation=(0, pickup_heading - 90, 0))
-    comp(passenger, "Animator", speed=1.0)
+    comp(passenger, "Animator", speed=1.0, faces_motion=True)
     passenger_look(s, passenger, lift=city.KERB - VEHICLE_REST_HEIGHT, back=0.7)
     # At the drop-off the passenger appears beside the vehicle facing the pavement and walks
     # onto it.
@@ -187,30 +189,75 @@ def outline(s, area, area_scale, line=0.18):
         mesh(s, name, area, "box", "park_outline", pos, scale=scale, shadows=False)
 
 
-def container(s, layout, n):
-    """Level 6's container at the end of the yard's lane, its doors toward the rider: they
-    and the lift open (their animators are switched on) as the player drives up, and the
-    finish waits inside."""
+CONTAINER_LEVEL = 6
+
+
+def container_pose(n):
+    """Where level n's container stands (the end of the yard's lane) and which way the lane
+    runs toward it."""
     (x, z), heading = objective_pose(ROUTES[n]["route"])
     fwd = rotate_y((0, 0, 1), heading)
-    # The container's own +z points back at the rider, so its doors face the lane.
-    c = s.obj("Container", layout, position=(x + fwd[0] * 6.0, 0.0, z + fwd[2] * 6.0),
-              rotation=(0, heading + 180, 0))
-    mesh(s, "Roof", c, "box", "container", (0, 2.85, 0), scale=(3.0, 0.1, 12.0))
+    return (x + fwd[0] * 6.0, z + fwd[2] * 6.0), heading, fwd
+
+
+def fixture(o):
+    """Makes a layout's solid object a kinematic body: vehicles meet it, and the navigation
+    mesh leaves it out, so the one mesh baked for the city serves every layout."""
+    comp(o, "Rigidbody", mass=1.0, drag=0.0, angular_drag=0.0, use_gravity=False,
+         is_kinematic=True, constraints=0, center_of_mass=[0, 0, 0])
+    return o
+
+
+def container_shell(s):
+    """The walls, roof and back of level 6's container, which stand in the yard in every
+    level: solid, and part of the city's navigation mesh, which is carved round them (a
+    container that came and went with its layout would need a mesh of its own)."""
+    (cx, cz), heading, _ = container_pose(CONTAINER_LEVEL)
+    # Its own +z points back at the rider, so its open end faces the lane.
+    c = s.obj("HarbourContainer", position=(cx, 0.0, cz), rotation=(0, heading + 180, 0))
+    city.solid(s, "Roof", c, "box", "container", (0, 2.85, 0), (3.0, 0.1, 12.0))
     for side in (-1, 1):
-        mesh(s, "Wall", c, "box", "container", (side * 1.45, 1.4, 0), scale=(0.1, 2.8, 12.0))
-    mesh(s, "Back", c, "box", "container", (0, 1.4, -5.95), scale=(3.0, 2.8, 0.1))
-    animators = []
-    for name, pos, scale, yaw in (("LeftDoor", (-2.2, 1.4, 6.75), (0.08, 2.7, 1.5), 0),
-                                  ("RightDoor", (2.2, 1.4, 6.75), (0.08, 2.7, 1.5), 0),
-                                  ("UpLift", (0, 0.05, 0), (2.8, 0.1, 11.8), 0)):
-        d = mesh(s, name, c, "box", "container_door", pos, rotation=(0, yaw, 0), scale=scale)
-        comp(d, "Animator", enabled=False, speed=1.0)
-        animators.append(d)
-    trigger = zone(s, "ContainerTrigger", c, (0, 1, 8.5), (3.0, 2, 2))
+        city.solid(s, "Wall", c, "box", "container", (side * 1.45, 1.4, 0), (0.1, 2.8, 12.0))
+    city.solid(s, "Back", c, "box", "container", (0, 1.4, -5.95), (3.0, 2.8, 0.1))
+    return c
+
+
+def container(s, layout, n):
+    """Level 6's doors, lift and trigger at the open end of the container (container_shell):
+    the doors and the lift open (their animators are switched on) as the player drives up,
+    and the finish waits inside. The door panels are solid (fixture); the trigger stands far
+    enough out that a rider at city speed finds them open."""
+    (cx, cz), heading, fwd = container_pose(n)
+    c = s.obj("Container", layout, position=(cx, 0.0, cz), rotation=(0, heading + 180, 0))
+    animators = container_doors(s, c)
+    trigger = zone(s, "ContainerTrigger", c, (0, 1, 20.0), (6.0, 2, 2))
     comp(trigger, "OpenContainer", leftDoor=cref(animators[0], "Animator"),
          rightDoor=cref(animators[1], "Animator"), upLift=cref(animators[2], "Animator"))
-    return (x + fwd[0] * 7.0, z + fwd[2] * 7.0), heading
+    return (cx + fwd[0] * 1.0, cz + fwd[2] * 1.0), heading
+
+
+def container_doors(s, container_obj):
+    """The container's two doors, shut across its open end, and its lift (the floor plate).
+    Each door hangs on a hinge just inside a wall; the hinge's Animator, once enabled, swings
+    the door inward in 1 s until it lies along its wall, so an opening door never sweeps the
+    lane the rider comes in by. Returns the hinges and the lift, whose animators OpenContainer
+    enables."""
+    hinge_x, width = 1.36, 1.36  # the walls' inner faces are 1.4 from the middle
+    doors = []
+    for name, side in (("LeftDoor", -1), ("RightDoor", 1)):
+        hinge = s.obj(name, container_obj, position=(side * hinge_x, 1.4, 6.0))
+        comp(hinge, "Animator", enabled=False, speed=1.0, controller="Clip", state="Open",
+             moves_object=True, to_position=[side * hinge_x, 1.4, 6.0],
+             to_rotation=[0.0, -side * 90.0, 0.0], move_seconds=1.0)
+        panel = mesh(s, "Panel", hinge, "box", "container_door", (-side * width / 2, 0, 0),
+                     scale=(width, 2.7, 0.08))
+        comp(panel, "BoxCollider", is_trigger=False, center=[0, 0, 0], size=[1, 1, 1])
+        fixture(panel)
+        doors.append(hinge)
+    lift = mesh(s, "UpLift", container_obj, "box", "container_door", (0, 0.05, 0),
+                scale=(2.8, 0.1, 11.8))
+    comp(lift, "Animator", enabled=False, speed=1.0)
+    return doors + [lift]
 
 
 def container_finish(s, layout, n):
@@ -251,6 +298,7 @@ def layouts(s, parent, gauge, fade, cams, panels, carried, level_time):
     (the vehicles and their cameras); `level_time` the time limits, level 1 first (an energy
     bar lasts as long as its level's clock)."""
     s.materials.update(materials())
+    container_shell(s)
     levels = []
     for n in range(1, 11):
         layout = s.obj(f"Level{n}", parent, active=False)

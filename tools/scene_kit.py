@@ -28,6 +28,7 @@ RADIAL_FILL = "Radial360"
 MIDDLE_CENTER = "MiddleCenter"  # Text.alignment
 DIRECTIONAL = "Directional"  # Light.type
 POINT = "Point"
+SPOT = "Spot"
 
 # The riders' jacket textures, one set for the garage and the level.
 RIDER_TEXTURES = ["textures/riders/rider_0.png", "textures/riders/rider_1.png",

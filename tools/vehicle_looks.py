@@ -4,12 +4,12 @@
 A vehicle's look is a "Model" object (the bike kit leans it into turns) holding:
 - "Body": the paint model, drawn with the vehicle's colour material;
 - "Parts": tyres, seat, chrome and lamps, drawn with the plain white "vehicle_parts" material;
-- "Rider": the seated rider, whose "Torso" ("Body" in the garage) is drawn with the rider material (the chosen rider's
+- "Rider": the seated rider (its Animator plays the models' clip "Seated"), whose "Torso" ("Body" in the garage) is drawn with the rider material (the chosen rider's
   jacket texture) and whose "Gear" (helmet, legs, gloves) keeps its own colours. The car has
   its driver in the same place, seen through the windows.
 """
 
-from scene_kit import mesh
+from scene_kit import comp, mesh
 
 # Colour of each vehicle's paint. The fourth is a dark graphite rather than black, so it still
 # reads on the showroom's platform and on the asphalt; its yellow roof lamp marks it out too.
@@ -38,6 +38,11 @@ def materials():
     return m
 
 
+def seated_animator(person):
+    """The Animator that poses a seated person's skinned models (the clip "Seated")."""
+    comp(person, "Animator", speed=1.0, seated=True)
+
+
 def vehicle_look(s, parent, index, rider_material="rider", rider_active=True, position=None,
                  torso="Torso"):
     """The "Model" of vehicle `index` under `parent`; returns (model, rider). `torso` names the
@@ -47,6 +52,7 @@ def vehicle_look(s, parent, index, rider_material="rider", rider_active=True, po
     mesh(s, "Parts", model, f"models/bike_{index}_parts.gltf", "vehicle_parts")
     seat, pose, size = RIDERS[index]
     rider = s.obj("Rider", model, active=rider_active, position=seat, scale=(size, size, size))
+    seated_animator(rider)
     mesh(s, torso, rider, f"models/rider_torso_{pose}.gltf", rider_material)
     mesh(s, "Gear", rider, f"models/rider_gear_{pose}.gltf", "rider_gear")
     return model, rider
@@ -68,6 +74,7 @@ def pillion_look(s, model, index):
     seat, size = PILLIONS[index]
     seated = s.obj("PillionPassenger", model, active=False, position=seat,
                    scale=(size, size, size))
+    seated_animator(seated)
     mesh(s, "Body", seated, "models/passenger_seated.gltf", "passenger_model")
     return seated
 

@@ -12,6 +12,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/level/car_parking.h"
 #include "game/level/g_manager.h"
+#include "game/level/level_manager.h"
 #include "game/level/objective_triggers.h"
 
 namespace app::autopilot {
@@ -24,6 +25,7 @@ constexpr float kComfortBrake = 2.5f;   // m/s², what the pilot plans its stops
 constexpr float kParkedWithin = 0.6f;   // m from the zone's centre: inside both halves
 constexpr double kReplanEvery = 2.0;    // s
 constexpr float kOffRoute = 6.0f;       // m from the route before planning again
+constexpr float kOffLane = 15.0f;       // m from the level's lane before it is left for the mesh
 constexpr float kMaxSteerDegrees = 30;  // a full "Horizontal" at low speed
 constexpr float kCornerClearance = 2.0f;  // m wider than the mesh's corners
 constexpr double kBlockedFor = 2.5;       // s in front of a wall before backing away
@@ -86,8 +88,49 @@ double Pilot::play_time() const {
   return start_time_ < 0 ? 0 : runtime_.time().time - start_time_;
 }
 
+std::vector<Vec3> Pilot::lane_route(Vec3 from, Vec3 goal) const {
+  // The shown layout's "Route": Point_1, Point_2, ... along its driving lane.
+  std::vector<Vec3> lane;
+  for (game::LevelManager* lm : runtime_.components<game::LevelManager>()) {
+    for (engine::GameObject* layout : lm->Levels) {
+      if (!layout || !layout->active_in_hierarchy()) continue;
+      engine::GameObject* route = nullptr;
+      for (engine::Transform* c : layout->transform().children())
+        if (c->game_object().name() == "Route") route = &c->game_object();
+      if (!route) continue;
+      for (engine::Transform* c : route->transform().children())
+        if (c->game_object().name().starts_with("Point_")) lane.push_back(c->position());
+    }
+  }
+  if (lane.size() < 2) return {};
+  auto nearest = [&](Vec3 p, size_t first) {
+    size_t best = first;
+    for (size_t i = first; i < lane.size(); ++i)
+      if (engine::length(flat(lane[i] - p)) < engine::length(flat(lane[best] - p))) best = i;
+    return best;
+  };
+  // From the lane point after the nearest one to the last one short of the goal.
+  size_t start = nearest(from, 0);
+  if (engine::length(flat(lane[start] - from)) > kOffLane) return {};
+  size_t end = nearest(goal, start);
+  if (end > start && engine::dot(flat(lane[end] - lane[end - 1]), flat(goal - lane[end])) < 0)
+    --end;
+  std::vector<Vec3> out{from};
+  for (size_t i = start + 1; i <= end; ++i) out.push_back(lane[i]);
+  out.push_back(goal);
+  return out;
+}
+
 void Pilot::plan(Vec3 from, const Objective& goal) {
-  route_.clear();
+  // The level's own route along the driving lane, as the coins and arrows show it (it keeps
+  // to the road and clear of the roadworks); where there is none, or the vehicle is far
+  // from it, a path over the navigation mesh.
+  route_ = lane_route(from, goal.position);
+  if (!route_.empty()) {
+    planned_for_ = goal.position;
+    planned_at_ = runtime_.time().time;
+    return;
+  }
   if (auto* nav = runtime_.system<engine::NavSystem>(); nav && nav->has_mesh())
     route_ = nav->find_path(from, goal.position);
   // No mesh, or no way over it: head straight for it (the level may still be drivable).

@@ -56,6 +56,7 @@ class Pilot : public Driver {
  private:
   engine::GameObject* vehicle() const;
   void plan(engine::Vec3 from, const Objective& goal);
+  std::vector<engine::Vec3> lane_route(engine::Vec3 from, engine::Vec3 goal) const;
   engine::Vec3 look_ahead_point(engine::Vec3 at, float distance) const;
   float corner_speed_limit(engine::Vec3 at, float speed) const;
   bool obstacle_ahead(engine::GameObject& car, float speed) const;

@@ -61,12 +61,47 @@ class Camera : public Component {
   static void reflect(TypeBuilder<Camera>& t);
 };
 
-// Animation parameters; the renderer (or nothing, headless) reads them.
+// A character's (or a moving part's) animation: which clip of its skinned meshes plays, and
+// how far. The renderer draws every skinned mesh on this object and below it in the pose of
+// these clips; headless nothing is drawn, but the states and their times advance just the same.
+//
+// The Character controller chooses the state each frame from the parameters the game sets and
+// from how fast its object moves over the ground:
+// - "Seated" for a seated character (`seated`: riders, the passenger on the pillion);
+// - "Walk" while the bool "Grounded" is set, the object moves faster than kWalkingSpeed, and
+//   no "MoveSpeed" or "speed" that was set is 0 or less (the game holding the character
+//   still); the walk's clip advances with the distance walked, so the feet keep to the ground
+//   at any speed; with `faces_motion` the walker also turns (up to kTurnDegreesPerSecond)
+//   to face the way it goes, so its strides point where its object moves;
+// - "Idle" otherwise.
+// The Clip controller plays `state` as the scene or play() sets it (doors, lifts). A change of
+// state crossfades from the one before over kCrossfadeSeconds.
+//
+// With `moves_object`, a Clip animator also carries its own object, eased, from where it stood
+// when its clip began to `to_position` and `to_rotation` (local, Euler degrees) over
+// `move_seconds`: a door on its hinge, whose collider goes with it, the same with or without a
+// window.
 class Animator : public Component {
  public:
-  float speed = 1.0f;
+  enum class Controller { Character, Clip };
+  static constexpr float kCrossfadeSeconds = 0.2f;
+  static constexpr float kWalkingSpeed = 0.05f;  // metres a second
+  static constexpr float kTurnDegreesPerSecond = 270.0f;
+
+  float speed = 1.0f;  // playback rate of the clips' time
+  Controller controller = Controller::Character;
+  bool seated = false;
+  bool faces_motion = false;
+  bool moves_object = false;
+  Vec3 to_position;
+  Vec3 to_rotation;
+  float move_seconds = 1.0f;
+  // The state playing now ("Idle", "Walk", "Seated", "Open", ...).
+  std::string state;
+
   void set_float(const std::string& name, float v) { floats_[name] = v; }
   float get_float(const std::string& name) const;
+  bool has_float(const std::string& name) const { return floats_.count(name) > 0; }
   void set_bool(const std::string& name, bool v) { bools_[name] = v; }
   bool get_bool(const std::string& name) const;
   void set_integer(const std::string& name, int v) { ints_[name] = v; }
@@ -74,9 +109,29 @@ class Animator : public Component {
   void set_trigger(const std::string& name) { triggers_[name] = true; }
   void reset_trigger(const std::string& name) { triggers_.erase(name); }
   bool get_trigger(const std::string& name) const { return triggers_.count(name) > 0; }
-  // The state being played ("Idle", "Walk", ...), set by game code with play().
-  std::string state;
-  void play(const std::string& s) { state = s; }
+  // Crossfades to state s now (the Character controller may choose another on its next step).
+  void play(const std::string& s);
+
+  // How far a playing state is: seconds of its clip time and metres walked since it began.
+  struct Layer {
+    std::string state;
+    float time = 0;
+    float distance = 0;
+  };
+  const Layer& current() const { return current_; }
+  const Layer& previous() const { return previous_; }
+  // The current layer's share of the pose, rising from 0 to 1 over the crossfade.
+  float blend() const;
+  // The object's smoothed speed over the ground (metres a second).
+  float ground_speed() const { return ground_speed_; }
+  // The state the Character controller chooses now.
+  std::string chosen_state() const;
+  // One step of dt seconds in which the object moved `moved` metres over the ground.
+  void advance(float dt, float moved);
+  // How far a moving object has gone from where it stood toward its target, eased: 0...1.
+  float move_progress() const;
+
+  void late_update() override;
   static void reflect(TypeBuilder<Animator>& t);
 
  private:
@@ -84,6 +139,15 @@ class Animator : public Component {
   std::map<std::string, bool> bools_;
   std::map<std::string, int> ints_;
   std::map<std::string, bool> triggers_;
+  Layer current_, previous_;
+  float fade_ = kCrossfadeSeconds;  // seconds since the current state began, up to the fade
+  float ground_speed_ = 0;
+  bool placed_ = false;  // last_position_ holds the object's position of the last step
+  Vec3 last_position_;
+  bool move_started_ = false;  // from_position_ and from_rotation_ hold the start
+  Vec3 from_position_;
+  Quat from_rotation_;
+  float placed_progress_ = -1;  // the move_progress() the object was last put at
 };
 
 void register_render_types(Registry& registry);

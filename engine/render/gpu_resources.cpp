@@ -12,9 +12,10 @@ GpuMesh::~GpuMesh() {
   glDeleteVertexArrays(1, &vao);
   glDeleteBuffers(1, &vbo);
   glDeleteBuffers(1, &ebo);
+  if (skin_vbo) glDeleteBuffers(1, &skin_vbo);
 }
 
-std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh) {
+std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh, const std::vector<VertexSkin>* skin) {
   auto g = std::make_unique<GpuMesh>();
   g->context = current_context_id();
   g->index_count = static_cast<GLsizei>(mesh.indices.size());
@@ -41,6 +42,22 @@ std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh) {
   glEnableVertexAttribArray(kUv);
   glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  if (skin && skin->size() == mesh.vertices.size()) {
+    glGenBuffers(1, &g->skin_vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g->skin_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin->size() * sizeof(VertexSkin)),
+                 skin->data(), GL_STATIC_DRAW);
+    const auto skin_stride = static_cast<GLsizei>(sizeof(VertexSkin));
+    glEnableVertexAttribArray(kJoints);
+    glVertexAttribPointer(kJoints, 4, GL_UNSIGNED_BYTE, GL_FALSE, skin_stride,
+                          reinterpret_cast<void*>(offsetof(VertexSkin, joints)));
+    glEnableVertexAttribArray(kWeights);
+    glVertexAttribPointer(kWeights, 4, GL_FLOAT, GL_FALSE, skin_stride,
+                          reinterpret_cast<void*>(offsetof(VertexSkin, weights)));
+    glEnableVertexAttribArray(kVertexColor);
+    glVertexAttribPointer(kVertexColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, skin_stride,
+                          reinterpret_cast<void*>(offsetof(VertexSkin, color)));
+  }
   // Per-instance attributes are pointed at the frame's instance buffer at draw time.
   for (GLuint i = 0; i < 6; ++i) {
     glEnableVertexAttribArray(kModel0 + i);

@@ -11,7 +11,7 @@
 namespace engine::render_detail {
 
 struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLuint vao = 0, vbo = 0, ebo = 0, skin_vbo = 0;
   GLsizei index_count = 0;
   Vec3 center;       // of the bounding box
   float radius = 0;  // of the bounding sphere around center
@@ -21,7 +21,9 @@ struct GpuMesh {
   GpuMesh& operator=(const GpuMesh&) = delete;
   ~GpuMesh();
 };
-std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh);
+// `skin`: a skinned mesh's joints and weights, one per vertex (null for a rigid mesh).
+std::unique_ptr<GpuMesh> upload_mesh(const MeshData& mesh,
+                                     const std::vector<VertexSkin>* skin = nullptr);
 
 struct GpuTexture {
   GLuint id = 0;
@@ -45,7 +47,10 @@ enum Attrib : GLuint {
   kUv = 2,
   kModel0 = 3,
   kColor = 7,
-  kEmission = 8
+  kEmission = 8,
+  kJoints = 9,
+  kWeights = 10,
+  kVertexColor = 11
 };
 
 }  // namespace engine::render_detail

@@ -46,6 +46,10 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   sky = rd::Shader("sky", glsl::kSkyVertex, glsl::kSkyFragment, dialect);
   ui = rd::Shader("ui", glsl::kUiVertex, glsl::kUiFragment, dialect);
   line = rd::Shader("line", glsl::kLineVertex, glsl::kLineFragment, dialect);
+  lit_skinned = rd::Shader("lit skinned", glsl::skinned(glsl::kLitSkinnedVertex),
+                           glsl::kLitFragment, dialect);
+  shadow_skinned = rd::Shader("shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex),
+                              glsl::kShadowFragment, dialect);
 
   glGenVertexArrays(1, &empty_vao);
   glGenBuffers(1, &instance_vbo);
@@ -104,10 +108,13 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
   auto it = meshes.find(name);
   if (it != meshes.end()) return it->second;
   MeshEntry entry;
+  int joint_count = 0;
   auto add = [&](const MeshData& data, Color color, Color emission,
-                 std::shared_ptr<rd::GpuTexture> tex) {
+                 std::shared_ptr<rd::GpuTexture> tex, const std::vector<VertexSkin>* skin = nullptr) {
     MeshPart p;
-    p.mesh = rd::upload_mesh(data);
+    p.mesh = rd::upload_mesh(data, skin);
+    p.skinned = skin != nullptr;
+    p.joint_count = joint_count;
     ++r.stats_.uploads;
     p.base_color = color;
     p.emission = emission;
@@ -127,6 +134,7 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
       } else {
         model = load_gltf(Assets::global().resolve(name));
       }
+      joint_count = static_cast<int>(model.skeleton.joints.size());
       std::unordered_map<const ImageData*, std::shared_ptr<rd::GpuTexture>> uploaded;
       for (const ModelPart& part : model.parts) {
         std::shared_ptr<rd::GpuTexture> tex;
@@ -138,13 +146,27 @@ const MeshEntry& Renderer::Impl::mesh(const std::string& name) {
           }
           tex = slot;
         }
-        add(part.mesh, part.base_color, part.emission, tex);
+        add(part.mesh, part.base_color, part.emission, tex,
+            part.skin.empty() ? nullptr : &part.skin);
       }
+      entry.skeleton = std::move(model.skeleton);
+      entry.clips = std::move(model.clips);
     } catch (const std::exception& e) {
       report(std::string("Mesh '") + name + "' cannot be drawn: " + e.what());
     }
   }
   return meshes.emplace(name, std::move(entry)).first->second;
+}
+
+int Renderer::Impl::pose(const MeshEntry& entry, const Animator* animator) {
+  for (const auto& [key, at] : poses)
+    if (key.first == &entry && key.second == animator) return at;
+  animator_pose(entry.skeleton, entry.clips, animator, pose_scratch, blend_scratch);
+  const int at = static_cast<int>(joint_data.size());
+  joint_matrices(entry.skeleton, pose_scratch, matrix_scratch);
+  joint_data.insert(joint_data.end(), matrix_scratch.begin(), matrix_scratch.end());
+  poses.push_back({{&entry, animator}, at});
+  return at;
 }
 
 void Renderer::Impl::preload_models(const std::vector<std::string>& names) {
@@ -286,6 +308,8 @@ float max_scale(const glm::mat4& m) {
 void Renderer::Impl::collect() {
   PrepareTimer timer(r.stats_.prepare_ms);
   items.clear();
+  joint_data.clear();
+  poses.clear();
   lights.clear();
   cameras.clear();
   canvases.clear();
@@ -329,6 +353,11 @@ void Renderer::Impl::collect() {
       if (!mat) mat = &kDefault;
       const rd::GpuTexture* mat_tex = impl.texture(mat->main_texture);
       float scale = max_scale(world);
+      int joints = -1;
+      if (!entry.skeleton.joints.empty()) {
+        // The nearest animator on the renderer's object or above it poses the skin.
+        joints = impl.pose(entry, mr.game_object().get_component_in_parent<Animator>());
+      }
       for (const MeshPart& part : entry.parts) {
         DrawItem d;
         d.part = &part;
@@ -341,6 +370,9 @@ void Renderer::Impl::collect() {
         Vec3 c = part.mesh->center;
         d.center = glm::vec3(world * glm::vec4(c.x, c.y, c.z, 1.0f));
         d.radius = part.mesh->radius * scale;
+        d.joints = part.skinned ? joints : -1;
+        // A posed limb reaches past the bind pose's bounds.
+        if (part.skinned) d.radius *= 1.5f;
         d.casts_shadows = mr.cast_shadows;
         d.transparent = mat->transparent || d.color.a < 0.999f;
         impl.items.push_back(d);

@@ -29,9 +29,14 @@ struct MeshPart {
   Color emission = Color::black();
   std::shared_ptr<rd::GpuTexture> texture;  // the model's own; null: the material's or white
   int triangles = 0;
+  bool skinned = false;
+  int joint_count = 0;  // of a skinned part's skeleton
 };
 struct MeshEntry {
   std::vector<MeshPart> parts;  // empty when the mesh could not be made
+  // A skinned model's skeleton and clips (parts with `skinned` are drawn in its pose).
+  Skeleton skeleton;
+  std::vector<Clip> clips;
 };
 
 // One mesh part of one renderer, as collected this frame.
@@ -43,6 +48,7 @@ struct DrawItem {
   glm::vec3 center;  // world bounding sphere
   float radius;
   bool casts_shadows, transparent;
+  int joints = -1;  // a skinned part's first matrix in Impl::joint_data; -1 for a rigid one
 };
 
 struct LightItem {
@@ -57,6 +63,7 @@ struct Batch {
   const MeshPart* part;
   const rd::GpuTexture* texture;
   int first, count;
+  int joints = -1;  // >= 0: a batch of skinned instances (their poses: Impl::instance_joints)
 };
 
 // Adds the time from construction to destruction to a millisecond counter.
@@ -99,7 +106,11 @@ struct Renderer::Impl {
   // the GPU (meshes, textures, the canvases' images) and one instance of each batch is drawn
   // into a small target, nothing into the output.
   void prime(const View* view);
-  void draw_batch(const Batch& b, bool bind_texture);
+  // A skinned batch is drawn with `skinned` and its joint matrices, then `rigid` is used again.
+  void draw_batch(const Batch& b, bool bind_texture, rd::Shader& rigid, rd::Shader& skinned);
+  // The pose of the skinned model `entry` under `animator` (null: the rest pose), appended to
+  // joint_data; returns where it starts. One pose per model and animator a frame.
+  int pose(const MeshEntry& entry, const Animator* animator);
   // Canvases found in the tree walk, so the editor's never-awake scene shows its UI too.
   void draw_ui(int w, int h);
   void resolve(rd::Framebuffer& from, unsigned to_fbo);
@@ -111,7 +122,7 @@ struct Renderer::Impl {
 
   Renderer& r;
   rd::GlslDialect dialect;
-  rd::Shader lit, shadow, sky, ui, line;
+  rd::Shader lit, shadow, sky, ui, line, lit_skinned, shadow_skinned;
   GLuint empty_vao = 0, instance_vbo = 0, ui_vao = 0, ui_vbo = 0, line_vao = 0, line_vbo = 0;
   std::shared_ptr<rd::GpuTexture> white;
   std::shared_ptr<rd::GpuTexture> missing_texture;  // magenta, for textures that cannot be read
@@ -131,6 +142,14 @@ struct Renderer::Impl {
   std::vector<Camera*> cameras;
   std::vector<Canvas*> canvases;
   bool in_frame = false;  // inside render(): one snapshot serves every view
+
+  // Joint matrices of this frame's skinned parts, and which model and animator each pose is.
+  std::vector<glm::mat4> joint_data;
+  std::vector<std::pair<std::pair<const MeshEntry*, const Animator*>, int>> poses;
+  std::vector<JointPose> pose_scratch, blend_scratch;
+  std::vector<glm::mat4> matrix_scratch;
+  std::vector<int> instance_joints;      // each instance's pose in joint_data; -1: rigid
+  std::vector<glm::mat4> joint_upload;   // a skinned draw's joint array
 
   // Scratch reused between frames.
   std::vector<float> instance_data;

@@ -45,16 +45,33 @@ glm::vec3 rgb(Color c) {
   return {c.r, c.g, c.b};
 }
 
-void put_instance(std::vector<float>& out, const glm::mat4& m, Color color, Color emission) {
+// `joint_base`: a skinned instance's first matrix in its draw's joint array (the skinned
+// programs read it from the emission's fourth component, which the rigid ones leave unread).
+void put_instance(std::vector<float>& out, const glm::mat4& m, Color color, Color emission,
+                  float joint_base = 1) {
   const float* p = glm::value_ptr(m);
   out.insert(out.end(), p, p + 16);
-  out.insert(out.end(),
-             {color.r, color.g, color.b, color.a, emission.r, emission.g, emission.b, 1});
+  out.insert(out.end(), {color.r, color.g, color.b, color.a, emission.r, emission.g, emission.b,
+                         joint_base});
 }
 
 }  // namespace
 
-void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture) {
+void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture, rd::Shader& rigid,
+                                rd::Shader& skinned) {
+  if (b.joints >= 0) {
+    // The poses of the batch's instances, one after another, as their joint bases say.
+    skinned.use();
+    const auto per = static_cast<size_t>(b.part->joint_count);
+    joint_upload.clear();
+    for (int i = 0; i < b.count; ++i) {
+      const auto at = static_cast<size_t>(instance_joints[static_cast<size_t>(b.first + i)]);
+      joint_upload.insert(joint_upload.end(), joint_data.begin() + static_cast<long>(at),
+                          joint_data.begin() + static_cast<long>(at + per));
+    }
+    glUniformMatrix4fv(skinned.uniform("u_joints"), static_cast<GLsizei>(joint_upload.size()),
+                       GL_FALSE, glm::value_ptr(joint_upload.front()));
+  }
   glBindVertexArray(b.part->mesh->vao);
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   auto base = static_cast<size_t>(b.first) * kInstanceStride;
@@ -75,6 +92,7 @@ void Renderer::Impl::draw_batch(const Batch& b, bool bind_texture) {
   ++st.draw_calls;
   st.instances += b.count;
   st.triangles += b.count * b.part->triangles;
+  if (b.joints >= 0) rigid.use();
 }
 
 void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
@@ -137,23 +155,31 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
   // --- batches: opaque by (mesh, texture), shadow casters by mesh, transparent far to near.
   instance_data.clear();
   batches.clear();
+  instance_joints.clear();
   auto emit = [&](int first_batch, bool by_texture) {
     for (int idx : order) {
       const DrawItem& d = items[static_cast<size_t>(idx)];
       if (static_cast<int>(batches.size()) > first_batch) {
         Batch& last = batches.back();
-        if (last.part == d.part && (!by_texture || last.texture == d.texture)) {
+        // Skinned instances share a draw as far as their joints fit the joint array.
+        const bool room =
+            d.joints < 0 ? last.joints < 0
+                         : last.joints >= 0 && (last.count + 1) * d.part->joint_count <= kMaxJoints;
+        if (last.part == d.part && (!by_texture || last.texture == d.texture) && room) {
           // Priming draws one instance of each batch: the shaders depend on the state only.
           if (!prime) {
-            put_instance(instance_data, d.model, d.color, d.emission);
+            put_instance(instance_data, d.model, d.color, d.emission,
+                         static_cast<float>(last.count * d.part->joint_count));
+            instance_joints.push_back(d.joints);
             ++last.count;
           }
           continue;
         }
       }
       int instance = static_cast<int>(instance_data.size() / kInstanceFloats);
-      put_instance(instance_data, d.model, d.color, d.emission);
-      batches.push_back({d.part, d.texture, instance, 1});
+      put_instance(instance_data, d.model, d.color, d.emission, d.joints < 0 ? 1.0f : 0.0f);
+      instance_joints.push_back(d.joints);
+      batches.push_back({d.part, d.texture, instance, 1, d.joints});
     }
   };
   auto key_less = [&](int a, int b) {
@@ -213,7 +239,7 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
       put_instance(instance_data, m, b.color,
                    Color(b.color.r * 0.5f, b.color.g * 0.5f, b.color.b * 0.5f));
     }
-    batches.push_back({box, white.get(), first, static_cast<int>(debug->boxes.size())});
+    batches.push_back({box, white.get(), first, static_cast<int>(debug->boxes.size()), -1});
   }
   const int gizmo_end = static_cast<int>(batches.size());
 
@@ -264,10 +290,13 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
+    shadow_skinned.use();
+    glUniformMatrix4fv(shadow_skinned.uniform("u_view_proj"), 1, GL_FALSE,
+                       glm::value_ptr(light_vp));
     shadow.use();
     glUniformMatrix4fv(shadow.uniform("u_view_proj"), 1, GL_FALSE, glm::value_ptr(light_vp));
     for (int i = transparent_end; i < shadow_end; ++i)
-      draw_batch(batches[static_cast<size_t>(i)], false);
+      draw_batch(batches[static_cast<size_t>(i)], false, shadow, shadow_skinned);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
@@ -291,45 +320,50 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
                          glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
   const glm::mat4 shadow_matrix = bias * light_vp;
 
-  lit.use();
-  glUniformMatrix4fv(lit.uniform("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
-  glUniformMatrix4fv(lit.uniform("u_shadow_matrix"), 1, GL_FALSE, glm::value_ptr(shadow_matrix));
-  glUniform1i(lit.uniform("u_texture"), 0);
-  glUniform1i(lit.uniform("u_shadow_map"), 1);
-  glUniform1i(lit.uniform("u_shadows_on"), shadows ? 1 : 0);
-  glUniform2f(lit.uniform("u_shadow_texel"), 1.0f / shadow_map->width, 1.0f / shadow_map->height);
-  glUniform3fv(lit.uniform("u_sun_dir"), 1, glm::value_ptr(sun_dir));
-  glUniform3fv(lit.uniform("u_sun_color"), 1, glm::value_ptr(sun_color));
-  glUniform3fv(lit.uniform("u_sky_ambient"), 1, glm::value_ptr(sky_ambient));
-  glUniform3fv(lit.uniform("u_ground_ambient"), 1, glm::value_ptr(ground_ambient));
-  glUniform3fv(lit.uniform("u_camera_pos"), 1, glm::value_ptr(cam_pos));
-  glUniform4f(lit.uniform("u_fog"), horizon.r, horizon.g, horizon.b, s.fog_density);
-  {
-    float pos[4 * glsl::kMaxLights], col[4 * glsl::kMaxLights], dir[4 * glsl::kMaxLights];
-    for (size_t i = 0; i < lamps.size(); ++i) {
-      const LightItem& l = *lamps[i];
-      float half = glm::radians(std::clamp(l.spot_angle, 1.0f, 179.0f) * 0.5f);
-      float* p = pos + i * 4;
-      float* c = col + i * 4;
-      float* d = dir + i * 4;
-      p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z,
-      p[3] = std::max(l.range, 0.01f);
-      c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b;
-      c[3] = l.type == LightType::Spot ? std::cos(half) : -2.0f;  // outer cone, or a point lamp
-      d[0] = l.direction.x, d[1] = l.direction.y, d[2] = l.direction.z;
-      d[3] = std::cos(half * 0.8f);  // inner cone: full light
-    }
-    auto n = static_cast<GLsizei>(lamps.size());
-    glUniform1i(lit.uniform("u_light_count"), n);
-    if (n > 0) {
-      glUniform4fv(lit.uniform("u_light_pos"), n, pos);
-      glUniform4fv(lit.uniform("u_light_color"), n, col);
-      glUniform4fv(lit.uniform("u_light_dir"), n, dir);
+  // The rigid and the skinned program read the same view, lamps and fog.
+  for (rd::Shader* program : {&lit_skinned, &lit}) {
+    rd::Shader& prog = *program;
+    prog.use();
+    glUniformMatrix4fv(prog.uniform("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniformMatrix4fv(prog.uniform("u_shadow_matrix"), 1, GL_FALSE, glm::value_ptr(shadow_matrix));
+    glUniform1i(prog.uniform("u_texture"), 0);
+    glUniform1i(prog.uniform("u_shadow_map"), 1);
+    glUniform1i(prog.uniform("u_shadows_on"), shadows ? 1 : 0);
+    glUniform2f(prog.uniform("u_shadow_texel"), 1.0f / shadow_map->width, 1.0f / shadow_map->height);
+    glUniform3fv(prog.uniform("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(prog.uniform("u_sun_color"), 1, glm::value_ptr(sun_color));
+    glUniform3fv(prog.uniform("u_sky_ambient"), 1, glm::value_ptr(sky_ambient));
+    glUniform3fv(prog.uniform("u_ground_ambient"), 1, glm::value_ptr(ground_ambient));
+    glUniform3fv(prog.uniform("u_camera_pos"), 1, glm::value_ptr(cam_pos));
+    glUniform4f(prog.uniform("u_fog"), horizon.r, horizon.g, horizon.b, s.fog_density);
+    {
+      float pos[4 * glsl::kMaxLights], col[4 * glsl::kMaxLights], dir[4 * glsl::kMaxLights];
+      for (size_t i = 0; i < lamps.size(); ++i) {
+        const LightItem& l = *lamps[i];
+        float half = glm::radians(std::clamp(l.spot_angle, 1.0f, 179.0f) * 0.5f);
+        float* p = pos + i * 4;
+        float* c = col + i * 4;
+        float* d = dir + i * 4;
+        p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z,
+        p[3] = std::max(l.range, 0.01f);
+        c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b;
+        c[3] = l.type == LightType::Spot ? std::cos(half) : -2.0f;  // outer cone, or a point lamp
+        d[0] = l.direction.x, d[1] = l.direction.y, d[2] = l.direction.z;
+        d[3] = std::cos(half * 0.8f);  // inner cone: full light
+      }
+      auto n = static_cast<GLsizei>(lamps.size());
+      glUniform1i(prog.uniform("u_light_count"), n);
+      if (n > 0) {
+        glUniform4fv(prog.uniform("u_light_pos"), n, pos);
+        glUniform4fv(prog.uniform("u_light_color"), n, col);
+        glUniform4fv(prog.uniform("u_light_dir"), n, dir);
+      }
     }
   }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_map->depth_tex);
-  for (int i = opaque_begin; i < gizmo_end; ++i) draw_batch(batches[static_cast<size_t>(i)], true);
+  for (int i = opaque_begin; i < gizmo_end; ++i)
+    draw_batch(batches[static_cast<size_t>(i)], true, lit, lit_skinned);
 
   // Sky where nothing was drawn.
   glDepthMask(GL_FALSE);
@@ -356,7 +390,7 @@ void Renderer::Impl::draw_scene(const View& view, rd::Framebuffer& target,
     glEnable(GL_CULL_FACE);
     lit.use();
     for (int i = gizmo_end; i < transparent_end; ++i)
-      draw_batch(batches[static_cast<size_t>(i)], true);
+      draw_batch(batches[static_cast<size_t>(i)], true, lit, lit_skinned);
     glDisable(GL_BLEND);
   }
 

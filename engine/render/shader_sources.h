@@ -1,11 +1,17 @@
 #pragma once
 // The GLSL bodies of the renderer's programs, without #version (see shader.h). Written in the
 // common subset of GLSL 330 core and GLSL ES 3.0.
+#include <string>
+
 namespace engine::render_detail::glsl {
 
 // Lit meshes, instanced: per-instance model matrix, colour and emission.
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
+// Their skinned forms, to be compiled through skinned() (which defines MAX_JOINTS in front).
+extern const char* const kLitSkinnedVertex;
+extern const char* const kShadowSkinnedVertex;
+std::string skinned(const char* vertex_body);
 // Depth only, for the sun's shadow map.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;

@@ -5,6 +5,7 @@
 #include "game/traffic/move_path.h"
 #include "game/traffic/navigation_script.h"
 #include "game/traffic/node_script.h"
+#include "game/traffic/turn_back.h"
 
 namespace game {
 
@@ -17,6 +18,7 @@ void register_traffic_types(engine::Registry& registry) {
   registry.add<Pedestrian_movement>("Pedestrian_movement");
   registry.add<Move_Path>("Move_Path");
   registry.add<Move>("Move");
+  registry.add<TurnBack>("TurnBack");
 }
 
 }  // namespace game

@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/render/shader.h"
 #include "engine/render/shader_sources.h"
 #include "engine/render/window.h"
@@ -13,12 +15,14 @@ namespace {
 
 struct Program {
   const char* name;
-  const char* vertex;
+  std::string vertex;
   const char* fragment;
 };
 const Program kPrograms[] = {
     {"lit", glsl::kLitVertex, glsl::kLitFragment},
     {"shadow", glsl::kShadowVertex, glsl::kShadowFragment},
+    {"lit skinned", glsl::skinned(glsl::kLitSkinnedVertex), glsl::kLitFragment},
+    {"shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex), glsl::kShadowFragment},
     {"sky", glsl::kSkyVertex, glsl::kSkyFragment},
     {"ui", glsl::kUiVertex, glsl::kUiFragment},
     {"line", glsl::kLineVertex, glsl::kLineFragment},
@@ -44,7 +48,7 @@ TEST(ShaderDialects, SourcesStartWithTheirVersionLine) {
   EXPECT_EQ(es.rfind("#version 300 es\n", 0), 0u);
   EXPECT_NE(es.find("precision highp float;"), std::string::npos);
   for (const Program& p : kPrograms) {
-    EXPECT_EQ(std::string(p.vertex).find("#version"), std::string::npos) << p.name;
+    EXPECT_EQ(p.vertex.find("#version"), std::string::npos) << p.name;
     EXPECT_EQ(std::string(p.fragment).find("#version"), std::string::npos) << p.name;
   }
 }

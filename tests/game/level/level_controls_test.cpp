@@ -68,10 +68,13 @@ TEST_F(LevelControls, HeldArrowsDriveSteerAndBrakeTheBikeOfEveryControlSet) {
     hold(vehicle, {"Accelerate", "Left"}, 1.0);
     EXPECT_LT(position().x, after_throttle.x - 0.3f) << "steered left (-x, facing +z)";
 
-    const float moving = kits::BikeControl::current()->speed();
+    // The car kit's controller drives every vehicle, the car (which has no bike) too.
+    auto* controller = game::G_manager::car->get_component<kits::CarController>();
+    ASSERT_NE(controller, nullptr);
+    const float moving = controller->speed();
     EXPECT_GT(moving, 20.0f);
     hold(vehicle, {"Brake"}, 1.0);
-    EXPECT_LT(kits::BikeControl::current()->speed(), moving - 15.0f) << "braked";
+    EXPECT_LT(controller->speed(), moving - 15.0f) << "braked";
   }
 }
 

@@ -1,0 +1,133 @@
+"""People on the pavements downtown, round the two junctions of the avenue either side of
+city.DOWNTOWN (z = 150, JUNCTION, and z = 50), in every level (the root object "People",
+outside the layouts):
+
+- at the north and south zebra crossings of the one and the east and west ones of the other
+  two walkers on a route set here
+  (NavigationScript_1 on a navigation agent), one each way: along the pavement to the corner,
+  over the crossing, on along the next block's pavement, and back, waiting a moment at each
+  kerb. Each looks to its left
+  from a point a few steps ahead of it ("RayCast_Point") for the player's "PlayerBody" and
+  waits while the player is there, so it stops short of the lane the player comes along
+  rather than in it;
+- on the pavement of each block side that faces JUNCTION two straight-ahead walkers
+  (Pedestrian_movement), one each way, turned back at both ends of their stretch by a
+  TurnBack zone.
+
+Every walker is a kinematic body that the player's vehicle is stopped by. The lines they walk
+keep clear of the lamp posts (1 m from the kerb), the tree trunks (2.5 m) and the buildings'
+fronts (5 m): the routed walkers 3.6 m from the kerb, the straight-ahead ones 4.3 m. Two
+routed walkers meeting head on on a crossing step round each other (the crowd's avoidance),
+which takes them a few seconds.
+"""
+
+import math
+
+import city
+import level_traffic
+from scene_kit import comp, mesh, ref
+
+ROUTED_LINE = city.ROAD / 2 + 3.6  # from the street's centre line
+STRAIGHT_LINE = city.ROAD / 2 + 4.3
+CROSSING = city.ROAD / 2 - 1.2  # the zebra's line inside the junction (tools/gen_models.py)
+WALK_SPEED = 1  # m/s (NavigationScript_1's speed is a whole number)
+STRETCH = (14.0, 40.0)  # the straight-ahead walkers' stretch, metres from the junction's centre
+JUNCTION = (0.0, 150.0)
+LOOK_AHEAD = 3.5
+HOLD = 7  # route entries a turning point takes (seconds of a walker's 1 s route steps)  # m ahead of a routed walker its look to the left starts
+
+
+def rotate(p, quarter):
+    """(x, z) turned by `quarter` quarter turns clockwise seen from above (+z to +x)."""
+    x, z = p
+    for _ in range(quarter % 4):
+        x, z = z, -x
+    return x, z
+
+
+def person(s, name, parent, at, yaw):
+    """A walker's object: the passenger's person model, and a kinematic body of its size."""
+    o = s.obj(name, parent, position=(at[0], city.KERB, at[1]), rotation=(0, yaw, 0))
+    comp(o, "Rigidbody", mass=70.0, drag=0.0, angular_drag=0.05, use_gravity=False,
+         is_kinematic=True, constraints=0, center_of_mass=[0, 0, 0])
+    comp(o, "BoxCollider", is_trigger=False, center=[0, 0.85, 0], size=[0.5, 1.7, 0.4])
+    mesh(s, "Body", o, "models/passenger.gltf", "passenger_model", (0, 0, 0))
+    return o
+
+
+def heading(a, b):
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
+
+
+def routed_walkers(s, people, junctions):
+    """Two walkers (one each way) on each crossing of `junctions`: (x, z, quarters), the
+    crossings given as quarter turns from the north one. No two crossings of one junction
+    that share a corner are walked, so no two routes meet at a kerb (their walkers would
+    jostle each other off it)."""
+    routes = s.obj("CrossingRoutes", people)
+    n = 0
+    # The north crossing, then the others turned round the junction.
+    # On the block's pavement by its tip at the crossing; the walkers of the crossing round the
+    # corner turn a metre away, so the two routes never meet there.
+    tip = (city.ROAD / 2 + 1.5, city.ROAD / 2 + 0.8)
+    ends = [(-ROUTED_LINE, 25.0), (ROUTED_LINE, 25.0)]
+    # Along the pavement's walking line to beside the corner (past the lamp posts and trunks
+    # that stand nearer the kerb), to the corner, over the crossing and back out.
+    kerb = city.ROAD / 2 + 2.5
+    turns = [(-ROUTED_LINE, kerb), (-tip[0], tip[1]), (-5.0, CROSSING), (5.0, CROSSING),
+             tip, (ROUTED_LINE, kerb)]
+    # A walker is sent its next point once within 5 m of the one it walks to, so it would cut
+    # each corner by 5 m, out into the road. Each turning point is given HOLD times: the walker
+    # is sent it again every second until it stands there, then goes on.
+    north = [ends[0]] + [p for p in turns for _ in range(HOLD)] + [ends[1]]
+    for jx, jz, quarter in [(x, z, q) for x, z, quarters in junctions for q in quarters]:
+        points = [rotate(p, quarter) for p in north]
+        points = [(jx + x, jz + z) for x, z in points]
+        for way in (points, points[::-1]):
+            n += 1
+            route = s.obj(f"Route{n}", routes)
+            marks, made = [], {}
+            for x, z in way:  # one object for each place, named once
+                if (x, z) not in made:
+                    made[(x, z)] = s.obj(f"Point{len(made) + 1}", route,
+                                         position=(x, city.KERB, z))
+                marks.append(made[(x, z)])
+            w = person(s, f"Walker{n}", people, way[0], heading(way[0], way[1]))
+            comp(w, "NavMeshAgent", speed=float(WALK_SPEED), angular_speed=240.0,
+                 acceleration=3.0, radius=0.3, height=1.7, base_offset=0.0, update_rotation=True)
+            # At the traffic's ray height, the middle of what a vehicle on the road fills.
+            ray = s.obj("RayCast_Point", w, position=(-0.3, level_traffic.RAY_HEIGHT, LOOK_AHEAD))
+            comp(w, "NavigationScript_1", checkPoints=[ref(m) for m in marks],
+                 raycastPoint=ref(ray), speed=WALK_SPEED)
+    return n
+
+
+def straight_walkers(s, people, jx, jz, first):
+    n = first
+    zones = s.obj("TurnBackZones", people)
+    for quarter in range(4):
+        for side in (-1, 1):
+            # Along +z from the junction, on the pavement side*STRAIGHT_LINE off the centre.
+            a = rotate((side * STRAIGHT_LINE, STRETCH[0]), quarter)
+            b = rotate((side * STRAIGHT_LINE, STRETCH[1]), quarter)
+            a, b = (jx + a[0], jz + a[1]), (jx + b[0], jz + b[1])
+            for end in (a, b):
+                z = s.obj("TurnBack", zones, position=(end[0], city.KERB + 1.0, end[1]),
+                          rotation=(0, heading(a, b), 0))
+                comp(z, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=[1.2, 2.0, 1.0])
+                comp(z, "TurnBack")
+            for frm, to, share in ((a, b, 0.3), (b, a, 0.4)):
+                n += 1
+                at = (frm[0] + (to[0] - frm[0]) * share, frm[1] + (to[1] - frm[1]) * share)
+                w = person(s, f"Walker{n}", people, at, heading(frm, to))
+                comp(w, "Pedestrian_movement")
+    return n
+
+
+def downtown_people(s):
+    """The "People" root with every walker, its routes and its zones."""
+    people = s.obj("People")
+    jx, jz = JUNCTION
+    n = routed_walkers(s, people, [(jx, jz, (0, 2)), (jx, jz - city.SPACING, (1, 3))])
+    straight_walkers(s, people, jx, jz, n)
+    return people
