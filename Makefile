@@ -5,7 +5,7 @@ PRESET ?= release
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: play test test-asan test-tsan test-fuzz build deps configure bench clean
+.PHONY: play test test-asan test-tsan test-fuzz build deps configure bench clean web web-serve test-web
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer with leaks on:
 # the one extra full build (benchmarks left out). Libraries stay loaded (keep_libraries_loaded,
@@ -59,6 +59,25 @@ test-fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@cd build/fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
+
+# The game in a browser (README "In a browser"): emscripten and Chromium from Debian, the
+# libraries built once from Debian's source packages into $$XDG_CACHE_HOME/pillion-web, then
+# the page in build/web/dist. emscripten's tools need Debian's node modules (acorn).
+WEB_JOBS ?= 4
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+web: deps
+	@tools/web/install-deps.sh
+	@prefix=$$(JOBS=$(WEB_JOBS) tools/web/build-deps.sh) && \
+	  $(WEB_ENV) cmake --preset web -DPILLION_WEB_PREFIX="$$prefix" >/dev/null && \
+	  $(WEB_ENV) cmake --build build/web -j $(WEB_JOBS) --target pillion
+
+web-serve: web
+	@tools/web/serve.py
+
+# The page in headless Chromium (software GL): the first menu frame, the autopilot's level 1,
+# the saved cash across page loads; screenshots in build/web/test-output.
+test-web: web
+	@python3 tests/web/page_test.py --dist build/web/dist --out build/web/test-output
 
 # Every benchmark, then each figure beside its reference and target (docs/performance.md).
 bench: build

@@ -46,6 +46,12 @@ EngineHost::EngineHost(const HostOptions& options) : options_(options) {
     if (!options_.play_without_saving) throw;
     unsaved_reason = e.what();
   }
+  // Where the platform cannot keep the user's folder (the browser refused IndexedDB), the
+  // game plays unsaved as with any other folder it cannot write, and says so.
+  if (const std::string problem = engine::data_folder_problem();
+      unsaved_reason.empty() && !problem.empty() && options_.play_without_saving &&
+      options_.data_dir == engine::default_data_dir())
+    unsaved_reason = problem;
 
   engine::log::Options log_options;
   log_options.to_stderr = options_.log_to_stderr;

@@ -35,24 +35,35 @@ int play(const PlayOptions& options) {
 
 int play_autopilot(const autopilot::Run& run, const std::filesystem::path& data_dir) {
   try {
-    std::optional<TempDir> temp;
-    if (!run.data_dir) temp.emplace("pillion-autopilot");
-    std::unique_ptr<autopilot::Driver> pilot;
-    int status = 1;
-    double used = 0;
-    run_game_window(run.data_dir ? std::filesystem::path(*run.data_dir) : temp->path(), run.level,
-                    {}, run.record, [&](engine::Runtime& rt, bool& going) {
-                      if (!pilot) pilot = autopilot::make_driver(rt, run);
-                      pilot->before_frame();
-                      used = pilot->play_time();
-                      if (pilot->outcome() != autopilot::Outcome::Playing) {
-                        status = pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
-                        going = false;
-                      }
-                    });
-    std::cout << (status == 0 ? "autopilot: completed in " : "autopilot: stopped after ") << used
-              << " s" << std::endl;
-    return status;
+    // On the heap, shared by the frames: in the browser they run after this call has left.
+    struct Drive {
+      autopilot::Run run;
+      std::optional<TempDir> temp;
+      std::unique_ptr<autopilot::Driver> pilot;
+      int status = 1;
+      double used = 0;
+    };
+    auto drive = std::make_shared<Drive>();
+    drive->run = run;
+    if (!run.data_dir) drive->temp.emplace("pillion-autopilot");
+    return run_game_window(
+        run.data_dir ? std::filesystem::path(*run.data_dir) : drive->temp->path(), run.level, {},
+        run.record,
+        [drive](engine::Runtime& rt, bool& going) {
+          if (!drive->pilot) drive->pilot = autopilot::make_driver(rt, drive->run);
+          drive->pilot->before_frame();
+          drive->used = drive->pilot->play_time();
+          if (drive->pilot->outcome() != autopilot::Outcome::Playing) {
+            drive->status = drive->pilot->outcome() == autopilot::Outcome::Completed ? 0 : 1;
+            going = false;
+          }
+        },
+        [drive] {
+          std::cout << (drive->status == 0 ? "autopilot: completed in "
+                                           : "autopilot: stopped after ")
+                    << drive->used << " s" << std::endl;
+          return drive->status;
+        });
   } catch (const std::exception& e) {
     std::cerr << "pillion autopilot: cannot start the game: " << e.what() << std::endl;
     return 2;

@@ -34,4 +34,6 @@ ProcessStats process_stats() {
   return s;
 }
 
+void return_free_memory() { malloc_trim(0); }
+
 }  // namespace app::soak

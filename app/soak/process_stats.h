@@ -15,4 +15,7 @@ struct ProcessStats {
 
 ProcessStats process_stats();
 
+// Gives freed memory back to the system (malloc_trim), so a sample shows the memory in use.
+void return_free_memory();
+
 }  // namespace app::soak

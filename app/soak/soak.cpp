@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <ostream>
 #include <set>
@@ -63,7 +61,7 @@ Sample take_sample(engine::Runtime& rt, int plays) {
   // last scene's parsed file is freed on a thread of its own: let it finish first, or a sample
   // taken while it works counts one thread more (seen under AddressSanitizer, where it is slow).
   rt.wait_for_background_release();
-  malloc_trim(0);
+  return_free_memory();
   Sample s;
   s.plays = plays;
   s.process = process_stats();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 
 // Durability and checkpoints:
 // - Frame commits run at synchronous=NORMAL: the WAL is written but not synced, so a commit
@@ -252,6 +253,8 @@ sqlite3* open_read_only_connection(const fs::path& file) {
 }
 
 int on_wal_commit(void* checkpointer, sqlite3*, const char*, int frames) {
+  // Where the folder lives in memory (the browser), the commit is copied out to keep it.
+  persist_data_folder();
   if (frames >= kCheckpointFrames) static_cast<Checkpointer*>(checkpointer)->request(frames);
   return SQLITE_OK;
 }

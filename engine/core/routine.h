@@ -8,10 +8,11 @@
 // Component::start_routine runs it to its first wait at once; the runtime resumes it later.
 // A Routine can also be stepped by hand, each step running to the next wait, ignoring what it
 // waits for (the editor's preview does this).
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/core/coroutine.h"
 
 namespace engine {
 
@@ -29,16 +30,16 @@ class Routine {
     WaitRequest wait;
     std::exception_ptr error;
     Routine get_return_object() {
-      return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
+      return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)};
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
   };
 
   Routine() = default;
-  explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
+  explicit Routine(coro::coroutine_handle<promise_type> h) : handle_(h) {}
   Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
   Routine& operator=(Routine&& o) noexcept {
     if (this != &o) {
@@ -72,13 +73,13 @@ class Routine {
     if (handle_) handle_.destroy();
     handle_ = {};
   }
-  std::coroutine_handle<promise_type> handle_;
+  coro::coroutine_handle<promise_type> handle_;
 };
 
 struct WaitAwaitable {
   WaitRequest request;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+  void await_suspend(coro::coroutine_handle<Routine::promise_type> h) {
     h.promise().wait = std::move(request);
   }
   void await_resume() const noexcept {}

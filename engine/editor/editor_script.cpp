@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/number_text.h"
 #include "engine/editor/editor.h"
 #include "engine/scene/json_limits.h"
 
@@ -30,9 +31,7 @@ bool parse_vec3(std::string_view args, Vec3& out) {
   for (int a = 0; a < 3; ++a) {
     auto [word, rest] = split_word(args);
     if (word.empty()) return false;
-    auto r = std::from_chars(word.data(), word.data() + word.size(), out[a]);
-    if (r.ec != std::errc() || r.ptr != word.data() + word.size() || !std::isfinite(out[a]))
-      return false;
+    if (!parse_float(word, out[a]) || !std::isfinite(out[a])) return false;
     args = rest;
   }
   return args.empty();
@@ -41,7 +40,10 @@ bool parse_vec3(std::string_view args, Vec3& out) {
 }  // namespace
 
 bool Editor::run_command(std::string_view line) {
-  auto [command, args] = split_word(line);
+  // Plain variables, not a structured binding: the lambdas below capture them, which not every
+  // compiler allows of a binding yet (clang before 16).
+  const auto words = split_word(line);
+  std::string_view command = words.first, args = words.second;
   auto fail = [this](std::string reason) {
     status_ = std::move(reason);
     return false;

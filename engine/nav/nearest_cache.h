@@ -4,7 +4,7 @@
 // the search would give again, to the bit; clear it whenever the mesh changes.
 #include <DetourNavMesh.h>
 
-#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <unordered_map>
 
@@ -49,9 +49,14 @@ class NearestCache {
       return static_cast<size_t>(h ^ (h >> 32));
     }
   };
+  // The float's bits (std::bit_cast, which not every standard library has yet).
+  static uint32_t bits(float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  }
   static Key key(Vec3 p) {
-    return {std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(p.y),
-            std::bit_cast<uint32_t>(p.z)};
+    return {bits(p.x), bits(p.y), bits(p.z)};
   }
   std::unordered_map<Key, Answer, KeyHash> answers_;
   Vec3 extents_{-1, -1, -1};

@@ -40,6 +40,9 @@ static void set_attributes(bool es) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    // The picture is drawn into an RGBA8 target and blitted onto the back buffer, and GLES
+    // (WebGL 2 in the browser) refuses a blit between formats that differ: ask for the alpha.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   } else {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -68,7 +71,9 @@ GlContext::GlContext(const Options& options) {
     }
     context_ = SDL_GL_CreateContext(window_);
     if (context_) {
-      es_ = es;
+      // What the driver gave, not what was asked (the browser's is always OpenGL ES).
+      make_current();
+      es_ = es || !epoxy_is_desktop_gl();
       break;
     }
     error = std::string(es ? "no OpenGL ES 3.0 context: " : "no OpenGL 3.3 core context: ") +

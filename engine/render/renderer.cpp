@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "engine/core/log.h"
+#include "engine/core/platform.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/shader_sources.h"
@@ -186,8 +187,7 @@ void Renderer::Impl::preload_models(const std::vector<std::string>& names) {
       }
     }
   };
-  const size_t helpers =
-      std::min<size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+  const size_t helpers = std::min<size_t>(files.size() - 1, helper_threads());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
   work();

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,7 +107,11 @@ bool Window::display_available() {
     std::string drv = d;
     if (drv == "offscreen" || drv == "dummy") return false;
   }
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+  // On Linux a display is named in the environment (X11 or Wayland); elsewhere (the browser's
+  // canvas) SDL's own answer is the whole story.
+  if (std::string_view(SDL_GetPlatform()) == "Linux" && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY"))
+    return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   std::string d = rd::video_driver();
   bool ok = d != "offscreen" && d != "dummy" && SDL_GetNumVideoDisplays() > 0;
@@ -211,7 +216,7 @@ void Window::set_fullscreen(bool on) {
 }
 
 void Window::update_pause() {
-  runtime_.set_app_paused(minimized_ || !focused_);
+  runtime_.set_app_paused(minimized_ || hidden_ || !focused_);
 }
 
 void Window::release_held_input() {
@@ -268,6 +273,19 @@ bool Window::pump_events() {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           minimized_ = false;
+          update_pause();
+          break;
+        // A window hidden from sight after it was shown (the browser's tab put in the
+        // background) pauses as a minimized one does. One made hidden (the tests' off-screen
+        // windows) is told it is hidden too, and keeps going.
+        case SDL_WINDOWEVENT_HIDDEN:
+          hidden_ = shown_;
+          if (hidden_) release_held_input();  // the keys' releases go to another tab
+          update_pause();
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+          shown_ = true;
+          hidden_ = false;
           update_pause();
           break;
         case SDL_WINDOWEVENT_CLOSE:

@@ -95,7 +95,7 @@ class Window {
   std::unique_ptr<Gamepads> gamepads_;
   float pixel_scale_ = 1.0f;  // drawable pixels per window coordinate (HiDPI)
   bool fullscreen_ = false;
-  bool focused_ = true, minimized_ = false;
+  bool focused_ = true, minimized_ = false, hidden_ = false, shown_ = false;
   bool capture_requested_ = false;
   Pixels captured_;
   struct Pacing;

@@ -22,6 +22,7 @@
 // runtime keep them.
 #include <charconv>
 #include <concepts>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -39,6 +40,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/number_text.h"
 #include "engine/scene/assets.h"
 
 namespace engine {
@@ -141,11 +143,7 @@ long long load_enum(const Json& j, const EnumValues& names);  // throws FieldErr
 // A float as a JSON number written as the shortest text that reads back to the same float:
 // 0.8f is written 0.8, not 0.800000011920929 (the double nearest to the float).
 inline Json float_json(float v) {
-  char text[32];
-  auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  double d = 0;
-  std::from_chars(text, end, d);
-  return d;
+  return std::strtod(shortest_text(v).c_str(), nullptr);
 }
 
 // --- codecs: how one C++ field type reads and writes JSON ---------------------------------

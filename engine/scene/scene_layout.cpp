@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/number_text.h"
+
 namespace engine {
 namespace {
 
@@ -413,9 +415,8 @@ void append_double(std::string& out, double d) {
     out += "null";
     return;
   }
-  char buf[64];
-  auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
-  std::string_view text(buf, static_cast<size_t>(end - buf));
+  const std::string shortest = shortest_scientific(d);
+  std::string_view text(shortest);
   bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   size_t e = text.find('e');

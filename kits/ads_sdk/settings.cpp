@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <locale>
 #include <set>
+#include <sstream>
 
 namespace ads_sdk {
 
@@ -20,9 +22,13 @@ bool parse_fill(std::string_view value) {
 }
 
 double parse_seconds(std::string_view value) {
+  // A stream in the classic locale rather than from_chars, which not every standard library
+  // has for floating point yet; the whole text must be the number.
   double v = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(v))
+  std::istringstream in{std::string(value)};
+  in.imbue(std::locale::classic());
+  in >> std::noskipws >> v;
+  if (value.empty() || in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(v))
     throw AdSettingsError("expected seconds, got '" + std::string(value) + "'");
   if (v < 0 || v > 3600)
     throw AdSettingsError("seconds out of range (0...3600): " + std::string(value));

@@ -116,6 +116,21 @@ TEST(WindowEvents, FocusAndMinimisePauseTheAppAndCloseEndsThePump) {
   EXPECT_FALSE(window.pump_events());
 }
 
+// A window hidden after it was shown (a browser tab put in the background) pauses like a
+// minimised one, and goes on when shown again.
+TEST(WindowEvents, HidingAShownWindowPausesTheApp) {
+  Runtime rt;
+  Window window(rt, {.width = 640, .height = 360, .vsync = false});
+  ASSERT_TRUE(window.pump_events());  // the window's own notices of its opening (shown)
+  EXPECT_FALSE(rt.app_paused());
+  push(window_event(SDL_WINDOWEVENT_HIDDEN));
+  ASSERT_TRUE(window.pump_events());
+  EXPECT_TRUE(rt.app_paused());
+  push(window_event(SDL_WINDOWEVENT_SHOWN));
+  ASSERT_TRUE(window.pump_events());
+  EXPECT_FALSE(rt.app_paused());
+}
+
 SDL_Event mouse(Uint32 type) {
   SDL_Event e{};
   e.type = type;

@@ -43,6 +43,10 @@ TEST(AdSettingsTest, RefusesBadTextNamingTheItem) {
       {"latency=1e9", "seconds out of range"},
       {"duration=soon", "'duration=soon': expected seconds, got 'soon'"},
       {"latency=nan", "expected seconds"},
+      // The whole value is the number: nothing before it or after it.
+      {"latency=1s", "'latency=1s': expected seconds, got '1s'"},
+      {"duration= 2", "expected seconds, got ' 2'"},
+      {"duration=0x10", "expected seconds, got '0x10'"},
       {"video=fill,", "'': expected KEY=VALUE"},
   };
   for (const Case& c : cases) {
