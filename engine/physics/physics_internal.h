@@ -71,6 +71,12 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
   bool enters_bounds_before(const btVector3& lo, const btVector3& hi, btScalar fraction) const;
 };
 
+// Where a segment first enters a box, both in the box's own frame: from `from` along the whole
+// of `d`, against half extents `h`. False when it misses; otherwise `enter` is the fraction along
+// the segment and `axis` the axis of the face it enters by (-1 when it starts inside).
+bool segment_enters_box(const btVector3& from, const btVector3& d, const btVector3& h,
+                        btScalar& enter, int& axis);
+
 // btCollisionObject user index: what its user pointer is.
 enum ObjectKind : int { kKindNone = -1, kKindCollider = 1, kKindBody = 2 };
 

@@ -137,25 +137,35 @@ bool ClosestRay::only_boxes(const btCompoundShape& compound) {
   return compound.getNumChildShapes() > 0;
 }
 
-void ClosestRay::test_box(const btCollisionObject& object, const btTransform& t,
-                          const btBoxShape& box, int child_index) const {
-  btTransform inv = t.inverse();
-  btVector3 from = inv * m_rayFromWorld;
-  btVector3 d = inv * m_rayToWorld - from;
-  btVector3 h = box.getHalfExtentsWithMargin();
-  btScalar enter = 0, leave = 1;
-  int axis = -1;
+bool segment_enters_box(const btVector3& from, const btVector3& d, const btVector3& h,
+                        btScalar& enter, int& axis) {
+  // The slabs between each pair of faces: the segment is inside the box where it is inside
+  // all three.
+  enter = 0;
+  axis = -1;
+  btScalar leave = 1;
   for (int i = 0; i < 3; ++i) {
     if (std::fabs(d[i]) < 1e-12f) {
-      if (from[i] < -h[i] || from[i] > h[i]) return;
+      if (from[i] < -h[i] || from[i] > h[i]) return false;
       continue;
     }
     btScalar a = (-h[i] - from[i]) / d[i], b = (h[i] - from[i]) / d[i];
     if (a > b) std::swap(a, b);
     if (a > enter) enter = a, axis = i;
     leave = std::min(leave, b);
-    if (enter > leave) return;
+    if (enter > leave) return false;
   }
+  return true;
+}
+
+void ClosestRay::test_box(const btCollisionObject& object, const btTransform& t,
+                          const btBoxShape& box, int child_index) const {
+  btTransform inv = t.inverse();
+  btVector3 from = inv * m_rayFromWorld;
+  btVector3 d = inv * m_rayToWorld - from;
+  btScalar enter = 0;
+  int axis = -1;
+  if (!segment_enters_box(from, d, box.getHalfExtentsWithMargin(), enter, axis)) return;
   // axis < 0: the ray starts inside the box, which (as for every shape) is not a hit.
   if (axis < 0 || enter >= m_closestHitFraction) return;
   btVector3 n(0, 0, 0);

@@ -731,7 +731,12 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
       kStaticGroup | kDynamicGroup | kKinematicGroup | (hit_triggers ? kTriggerGroup : 0);
   impl_->world.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
-  const btCollisionObject* o = cb.m_collisionObject;
+  return fill_hit(cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                  cb.m_closestHitFraction, max_distance, hit);
+}
+
+bool fill_hit(const btCollisionObject* o, int child, const btVector3& point,
+              const btVector3& normal, btScalar fraction, float max_distance, RaycastHit& hit) {
   if (o->getUserIndex() == kKindCollider) {
     auto* rec = static_cast<ColliderRecord*>(o->getUserPointer());
     hit.collider = rec->collider;
@@ -739,14 +744,14 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, Rayc
   } else if (o->getUserIndex() == kKindBody) {
     auto* b = static_cast<PhysicsBody*>(o->getUserPointer());
     hit.rigidbody = b->rb;
-    size_t i = b->compound && cb.child >= 0 ? static_cast<size_t>(cb.child) : 0;
+    size_t i = b->compound && child >= 0 ? static_cast<size_t>(child) : 0;
     if (i < b->parts.size()) hit.collider = b->parts[i]->collider;
   }
   if (!hit.collider) return false;
   hit.object = &hit.collider->game_object();
-  hit.point = from_bt(cb.m_hitPointWorld);
-  hit.normal = normalize(from_bt(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * max_distance;
+  hit.point = from_bt(point);
+  hit.normal = normalize(from_bt(normal));
+  hit.distance = fraction * max_distance;
   return true;
 }
 

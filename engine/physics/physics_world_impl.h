@@ -83,4 +83,10 @@ struct PhysicsWorld::Impl {
   void deliver(EventKind kind, Collider& zone, Collider& other);
 };
 
+// A ray's or sweep's hit on one of our collision objects: its collider (the compound child met
+// for a body of several), body, object, point, normal and distance along max_distance. False
+// for an object that carries no collider.
+bool fill_hit(const btCollisionObject* object, int child, const btVector3& point,
+              const btVector3& normal, btScalar fraction, float max_distance, RaycastHit& hit);
+
 }  // namespace engine

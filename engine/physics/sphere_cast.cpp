@@ -63,19 +63,9 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
     for (int i = 0; i < 3; ++i) centre_inside = centre_inside && std::fabs(from[i]) <= h[i];
     if (centre_inside) return;  // as a ray does, a sweep that starts inside passes out of it
     h += btVector3(radius, radius, radius);
-    btScalar enter = 0, leave = 1;
+    btScalar enter = 0;
     int axis = -1;
-    for (int i = 0; i < 3; ++i) {
-      if (std::fabs(d[i]) < 1e-12f) {
-        if (from[i] < -h[i] || from[i] > h[i]) return;
-        continue;
-      }
-      btScalar a = (-h[i] - from[i]) / d[i], b = (h[i] - from[i]) / d[i];
-      if (a > b) std::swap(a, b);
-      if (a > enter) enter = a, axis = i;
-      leave = std::min(leave, b);
-      if (enter > leave) return;
-    }
+    if (!segment_enters_box(from, d, h, enter, axis)) return;
     btVector3 n(0, 0, 0);
     if (axis < 0) {
       // Already touching at the start (the centre is within the radius of the box): stopped
@@ -125,23 +115,8 @@ bool PhysicsWorld::sphere_cast(Vec3 origin, float radius, Vec3 direction, float 
   end.setOrigin(to);
   impl_->world.convexSweepTest(&sphere, start, end, cb, 0.0f);
   if (!cb.hasHit()) return false;
-  const btCollisionObject* o = cb.m_hitCollisionObject;
-  if (o->getUserIndex() == kKindCollider) {
-    auto* rec = static_cast<ColliderRecord*>(o->getUserPointer());
-    hit.collider = rec->collider;
-    hit.rigidbody = rec->owner ? rec->owner->rb : nullptr;
-  } else if (o->getUserIndex() == kKindBody) {
-    auto* b = static_cast<PhysicsBody*>(o->getUserPointer());
-    hit.rigidbody = b->rb;
-    size_t i = b->compound && cb.child >= 0 ? static_cast<size_t>(cb.child) : 0;
-    if (i < b->parts.size()) hit.collider = b->parts[i]->collider;
-  }
-  if (!hit.collider) return false;
-  hit.object = &hit.collider->game_object();
-  hit.point = from_bt(cb.m_hitPointWorld);
-  hit.normal = normalize(from_bt(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * max_distance;
-  return true;
+  return fill_hit(cb.m_hitCollisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                  cb.m_closestHitFraction, max_distance, hit);
 }
 
 }  // namespace engine
