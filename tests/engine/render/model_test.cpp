@@ -12,23 +12,11 @@
 #include "engine/render/window.h"
 #include "engine/scene/assets.h"
 #include "test_scene.h"
+#include "tests/support/base64.h"
 
 namespace engine::test {
 namespace {
 
-std::string base64(const std::vector<unsigned char>& in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) |
-                 (i + 2 < in.size() ? in[i + 2] : 0);
-    out += t[(v >> 18) & 63];
-    out += t[(v >> 12) & 63];
-    out += i + 1 < in.size() ? t[(v >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? t[v & 63] : '=';
-  }
-  return out;
-}
 
 // A 1x1 quad in glTF axes, facing +z (the asset's front), its centre at glTF x = +0.5, so seen
 // from the front it lies right of the origin. Counter-clockwise from the front, as glTF wants.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/runtime.h"
+#include "tests/support/base64.h"
 #include "engine/render/components.h"
 #include "engine/render/model_data.h"
 #include "engine/render/skin.h"
@@ -251,19 +252,6 @@ TEST(AnimatorInAScene, AWalkerWalksAndADoorSwingsOpenOnceEnabled) {
 
 // --- the model loader -----------------------------------------------------------------------
 
-std::string base64(const std::vector<unsigned char>& in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) |
-                 (i + 2 < in.size() ? in[i + 2] : 0);
-    out += t[(v >> 18) & 63];
-    out += t[(v >> 12) & 63];
-    out += i + 1 < in.size() ? t[(v >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? t[v & 63] : '=';
-  }
-  return out;
-}
 
 // A triangle skinned to a two-joint skin with one clip, as a glTF document to damage.
 nlohmann::json skinned_triangle(int joint_count = 2) {
@@ -311,7 +299,7 @@ nlohmann::json skinned_triangle(int joint_count = 2) {
          {"channels", {{{"sampler", 0}, {"target", {{"node", 2}, {"path", "rotation"}}}}}}}}},
       {"buffers",
        {{{"byteLength", buf.size()},
-         {"uri", "data:application/octet-stream;base64," + base64(buf)}}}},
+         {"uri", "data:application/octet-stream;base64," + test::base64(buf)}}}},
       {"bufferViews",
        {view(o_pos, sizeof pos), view(o_j, sizeof joints), view(o_w, sizeof weights),
         view(o_ibm, ibm.size() * 4), view(o_t, sizeof times), view(o_r, sizeof rot)}},

@@ -10,23 +10,11 @@
 #include "engine/render/window.h"
 #include "engine/scene/assets.h"
 #include "test_scene.h"
+#include "tests/support/base64.h"
 
 namespace engine::test {
 namespace {
 
-std::string base64_of(const std::vector<unsigned char>& in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) |
-                 (i + 2 < in.size() ? in[i + 2] : 0);
-    out += t[(v >> 18) & 63];
-    out += t[(v >> 12) & 63];
-    out += i + 1 < in.size() ? t[(v >> 6) & 63] : '=';
-    out += i + 2 < in.size() ? t[v & 63] : '=';
-  }
-  return out;
-}
 
 // A blue 1x1 quad facing +z at glTF x 0...1 (drawn right of the origin seen from its front),
 // riding the second of two joints; the clip "Slide" carries that joint 1 m along glTF -x (to
@@ -75,7 +63,7 @@ void write_sliding_quad(const std::filesystem::path& file) {
          {"channels", {{{"sampler", 0}, {"target", {{"node", 2}, {"path", "translation"}}}}}}}}},
       {"buffers",
        {{{"byteLength", buf.size()},
-         {"uri", "data:application/octet-stream;base64," + base64_of(buf)}}}},
+         {"uri", "data:application/octet-stream;base64," + base64(buf)}}}},
       {"bufferViews", views},
       {"accessors",
        {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"},
