@@ -640,8 +640,24 @@ void Runtime::load_scene(int build_index) { pending_scene_ = build_index; }
 
 void Runtime::load_scene_now(int build_index) {
   if (!scene_backend_) throw std::logic_error("loading scenes needs the scene module");
+  if (std::shared_ptr<SceneLoad> ahead = std::move(read_ahead_)) {
+    scene_worker_.wait_for(ahead->task_);
+    if (ahead->index_ == build_index) {
+      if (ahead->failure_) std::rethrow_exception(ahead->failure_);
+      load_prepared_now(std::move(ahead->prepared_));
+      return;
+    }
+  }
   std::atomic<float> progress{0};
   load_prepared_now(scene_backend_->prepare(build_index, progress));
+}
+
+void Runtime::read_scene_ahead(int build_index) {
+  if (!scene_backend_) throw std::logic_error("loading scenes needs the scene module");
+  if (read_ahead_) scene_worker_.wait_for(read_ahead_->task_);
+  read_ahead_ = std::make_shared<SceneLoad>();
+  read_ahead_->index_ = build_index;
+  post_prepare(read_ahead_);
 }
 
 void Runtime::load_prepared_now(std::unique_ptr<PreparedScene> prepared) {
@@ -666,22 +682,30 @@ std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
     load->failed_ = true;
     return load;
   }
+  post_prepare(load);
+  loads_.push_back(load);
+  return load;
+}
+
+void Runtime::post_prepare(const std::shared_ptr<SceneLoad>& load) {
   SceneBackend* backend = scene_backend_;
+  const int build_index = load->index_;
   load->task_ = scene_worker_.post([backend, load, build_index] {
     try {
       load->prepared_ = backend->prepare(build_index, load->progress_);
     } catch (const std::exception& e) {
       load->error_ = e.what();
+      load->failure_ = std::current_exception();
     }
     load->ready_ = true;
   });
-  loads_.push_back(load);
-  return load;
 }
 
 void Runtime::abandon_scene_loads() {
   for (auto& load : loads_) scene_worker_.wait_for(load->task_);
   loads_.clear();
+  if (read_ahead_) scene_worker_.wait_for(read_ahead_->task_);
+  read_ahead_.reset();
 }
 
 void Runtime::complete_scene_loads() {

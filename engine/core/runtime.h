@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -98,6 +99,7 @@ class SceneLoad {
   uint64_t requested_frame_ = 0;
   std::unique_ptr<PreparedScene> prepared_;
   std::string error_;
+  std::exception_ptr failure_;  // what the worker's prepare threw, for load_scene_now to throw
   uint64_t task_ = 0;  // its task on the runtime's scene worker
 };
 
@@ -213,6 +215,10 @@ class Runtime {
   void load_scene(int build_index);
   // Loads now, before any frame runs (app launch, tests). Throws on a bad scene file.
   void load_scene_now(int build_index);
+  // Starts reading and parsing a scene on the scene worker for a load_scene_now of the same
+  // scene to come: the game's first scene is read while its window and GL context open.
+  // load_scene_now of another scene drops it; its errors are thrown by load_scene_now.
+  void read_scene_ahead(int build_index);
   // The same with a scene the backend has prepared already (a file outside the build list).
   void load_prepared_now(std::unique_ptr<PreparedScene> prepared);
   // Prepares the scene on a worker thread and swaps it in when ready.
@@ -457,6 +463,9 @@ class Runtime {
   int active_scene_ = -1;
   std::optional<int> pending_scene_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
+  std::shared_ptr<SceneLoad> read_ahead_;  // read_scene_ahead's, until load_scene_now takes it
+  // Posts the load's scene to the scene worker to be read and parsed.
+  void post_prepare(const std::shared_ptr<SceneLoad>& load);
   // Parses scene files for background loads and frees them once they are built (a city's takes
   // milliseconds, which would lengthen the frame that swaps the scene in).
   SceneWorker scene_worker_;

@@ -115,7 +115,10 @@ bool Window::display_available() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   std::string d = rd::video_driver();
   bool ok = d != "offscreen" && d != "dummy" && SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (ok)
+    rd::keep_checked_video();  // for the window that follows
+  else
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
 }
 
@@ -127,6 +130,11 @@ Window::Window(Runtime& runtime, Options options)
   // The game is played in landscape.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  // Mesa's drivers then run the GL calls on a thread of their own and the game's thread only
+  // queues them: under a software rasteriser the driver's vertex work (transforming, clipping
+  // and binning every triangle) was most of the main thread's frame. The picture is the same;
+  // other drivers do not read the variable, and a value the player set is kept.
+  setenv("mesa_glthread", "true", 0);
   rd::acquire_video(false);
   try {
     rd::GlContext::Options o;
