@@ -134,6 +134,8 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
                     const ads_sdk::AdSettings& ads,
                     const std::optional<std::filesystem::path>& record,
                     const BeforeFrame& before_frame, const AfterGame& after_game) {
+  // Before the game's threads start (the scene worker, the ad SDKs').
+  engine::Window::ask_for_driver_thread();
   auto game =
       std::make_shared<WindowGame>(data_dir, ads, record, level ? 1 : 0, before_frame, after_game);
   engine::Runtime& rt = game->rt;

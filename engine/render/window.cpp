@@ -122,6 +122,13 @@ bool Window::display_available() {
   return ok;
 }
 
+// Under a software rasteriser the driver's vertex work (transforming, clipping and binning every
+// triangle) was most of the main thread's frame. The picture is the same; other drivers do not
+// read the variable, and a value the player set is kept.
+void Window::ask_for_driver_thread() {
+  if (!std::getenv("mesa_glthread")) setenv("mesa_glthread", "true", 0);
+}
+
 Window::Window(Runtime& runtime, Options options)
     : runtime_(runtime),
       options_(std::move(options)),
@@ -130,11 +137,7 @@ Window::Window(Runtime& runtime, Options options)
   // The game is played in landscape.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
-  // Mesa's drivers then run the GL calls on a thread of their own and the game's thread only
-  // queues them: under a software rasteriser the driver's vertex work (transforming, clipping
-  // and binning every triangle) was most of the main thread's frame. The picture is the same;
-  // other drivers do not read the variable, and a value the player set is kept.
-  setenv("mesa_glthread", "true", 0);
+  ask_for_driver_thread();
   rd::acquire_video(false);
   try {
     rd::GlContext::Options o;
