@@ -163,8 +163,10 @@ Window::Window(Runtime& runtime, Options options)
     } else {
       SDL_GL_SetSwapInterval(0);
     }
-    renderer_ = std::make_unique<Renderer>(runtime_);
+    // Asked before the renderer hands its shaders to the driver, which would have to finish
+    // compiling them to answer.
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = std::make_unique<Renderer>(runtime_);
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
       rd::use_software_settings(renderer_->settings());
       log::infof(
@@ -433,8 +435,10 @@ OffscreenContext::OffscreenContext(Runtime& runtime) : runtime_(runtime) {
     o.width = o.height = 16;
     o.hidden = true;
     context_ = std::make_unique<rd::GlContext>(o);
-    renderer_ = std::make_unique<Renderer>(runtime_);
+    // Asked before the renderer hands its shaders to the driver, which would have to finish
+    // compiling them to answer.
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = std::make_unique<Renderer>(runtime_);
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
       rd::use_software_settings(renderer_->settings());
       log::infof(
