@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/boundary_cache.h"
 #include "engine/nav/crowd_placement.h"
 #include "engine/nav/nearest_cache.h"
 
@@ -66,6 +67,8 @@ struct NavSystem::Impl {
   mutable NearestCache nearest_cache;
   // The same for the crowd's own search when an agent is added (its box and filter).
   NearestCache placement_cache;
+  // The walls the crowd gathers round each agent placed where one was placed before.
+  BoundaryCache boundary_cache;
 
   void clear() {
     crowd.reset();
@@ -73,6 +76,7 @@ struct NavSystem::Impl {
     mesh.reset();
     nearest_cache.clear();
     placement_cache.clear();
+    boundary_cache.clear();
   }
   dtPolyRef nearest(const NavSettings& s, Vec3 p, float out[3]) const {
     if (!query) return 0;
@@ -424,7 +428,9 @@ void NavSystem::fixed_step(float dt) {
       a->applied_height_ = a->height;
     }
   }
+  m.boundary_cache.before_update(*m.crowd);
   m.crowd->update(dt, nullptr);
+  m.boundary_cache.after_update(*m.crowd);
   ++m.step;
   for (NavMeshAgent* a : m.agents) {
     if (a->index_ < 0) continue;
