@@ -23,7 +23,9 @@ own, 0.7 m apart, so they pass without stopping: the two routed walkers of a cro
 2.9 m from the kerb (and 0.7 m apart on the zebra, the inner one nearer the junction's middle;
 a line further out sent a walker's path round into the road at a corner), the two straight-ahead
 ones of a stretch 3.7 and 4.4 m. The straight-ahead stretches begin where the routed walkers turn back (about
-20 m from the junction's centre), so the two kinds never share a stretch of pavement.
+20 m from the junction's centre), so the two kinds never share a stretch of pavement. On lines
+of their own the routed walkers need no obstacle avoidance from the crowd (its dearest work);
+the crowd still keeps them apart, and the traffic's cars still steer round them.
 """
 
 import math
@@ -113,7 +115,7 @@ def routed_walkers(s, people, junctions):
             w = person(s, f"Walker{n}", people, way[0], heading(way[0], way[1]), n)
             comp(w, "NavMeshAgent", speed=float(WALK_SPEED), angular_speed=240.0,
                  acceleration=3.0, radius=0.25, height=1.7, base_offset=0.0,
-                 update_rotation=True)
+                 update_rotation=True, obstacle_avoidance=False)
             # At the traffic's ray height, the middle of what a vehicle on the road fills.
             ray = s.obj("RayCast_Point", w, position=(-0.3, level_traffic.RAY_HEIGHT, LOOK_AHEAD))
             comp(w, "NavigationScript_1", checkPoints=[ref(m) for m in marks],

@@ -285,7 +285,8 @@ bool NavSystem::place(NavMeshAgent& a) {
   params.collisionQueryRange = a.radius * 12.0f;
   params.pathOptimizationRange = a.radius * 30.0f;
   params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+                       DT_CROWD_SEPARATION;
+  if (a.obstacle_avoidance) params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   params.obstacleAvoidanceType = 0;
   params.separationWeight = 2.0f;
   a.index_ = add_crowd_agent(*m.crowd, p, params, m.placement_cache);
