@@ -19,11 +19,14 @@ kinematic body that the player's vehicle is stopped by, with an Animator that wa
 it moves (the bystanders' walk, played by the distance walked) and stands it while it waits.
 The lines they walk keep clear of the lamp posts (1 m from the kerb), the tree trunks (2.5 m)
 and the buildings' fronts (5 m). Two walkers that meet head on each keep to a line of their
-own, 0.7 m apart, so they pass without stopping: the two routed walkers of a crossing 3.6 and
+own, so they pass without stopping: the two routed walkers of a crossing 3.6 and
 2.9 m from the kerb (and 0.7 m apart on the zebra, the inner one nearer the junction's middle;
 a line further out sent a walker's path round into the road at a corner), the two straight-ahead
-ones of a stretch 3.7 and 4.4 m. The straight-ahead stretches begin where the routed walkers turn back (about
-20 m from the junction's centre), so the two kinds never share a stretch of pavement. On lines
+ones of a stretch 3.0 and 4.7 m, clear of the trunks and the fronts by 5 cm and either side of
+the line 4 m out that the route guide's way takes along the inner pavement of a turn (a
+vehicle following it passes between them; two lines 0.7 m apart across it held one up for
+45 s). The straight-ahead stretches begin where the routed walkers turn back (about 20 m from
+the junction's centre), so the two kinds never share a stretch of pavement. On lines
 of their own the routed walkers need no obstacle avoidance from the crowd (its dearest work);
 the crowd still keeps them apart, and the traffic's cars still steer round them.
 """
@@ -36,7 +39,9 @@ from scene_kit import comp, mesh, ref
 
 ROUTED_LINE = city.ROAD / 2 + 3.6  # from the street's centre line
 LANE = 0.7  # the second routed walker of a crossing keeps this far inside the first's line
-STRAIGHT_LINES = (city.ROAD / 2 + 3.7, city.ROAD / 2 + 4.4)  # one for each way
+# One for each way, either side of the line 4 m from the kerb that the route guide's way hugs
+# on the inner pavement of a turn (a vehicle there passes between them).
+STRAIGHT_LINES = (city.ROAD / 2 + 3.0, city.ROAD / 2 + 4.7)
 CROSSING = city.ROAD / 2 - 1.2  # the zebra's line inside the junction (tools/gen_models.py)
 WALK_SPEED = 1  # m/s (NavigationScript_1's speed is a whole number)
 STRETCH = (22.0, 46.0)  # the straight-ahead walkers' stretch, metres from the junction's centre
@@ -139,7 +144,7 @@ def straight_walkers(s, people, jx, jz, first):
             for end in (a, b):
                 z = s.obj("TurnBack", zones, position=(end[0], city.KERB + 1.0, end[1]),
                           rotation=(0, heading(a, b), 0))
-                comp(z, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=[2.0, 2.0, 1.0])
+                comp(z, "BoxCollider", is_trigger=True, center=[0, 0, 0], size=[2.4, 2.0, 1.0])
                 comp(z, "TurnBack")
             for line, share, backward in ((STRAIGHT_LINES[0], 0.3, False),
                                           (STRAIGHT_LINES[1], 0.4, True)):
