@@ -108,7 +108,7 @@ void Car_Instantiate::Genrate_Cars() {
         cp->compare_tag(kStretchEndTag))
       return;
 
-    GameObject* copy = runtime().instantiate(*tmpl, at, cp->transform().rotation());
+    GameObject* copy = runtime().instantiate_pooled(*tmpl, at, cp->transform().rotation());
     Vec3 p = copy->transform().position();
     copy->transform().set_position({p.x, at.y + kDropHeight, p.z});
     Instantiated_Cars.emplace_back(copy);
