@@ -25,6 +25,12 @@ std::unique_ptr<PooledTree> ObjectPool::take(uint64_t original_id) {
   return nullptr;
 }
 
+size_t ObjectPool::ready_count(uint64_t original_id) const {
+  size_t n = 0;
+  for (const auto& tree : ready_) n += tree->original_id == original_id;
+  return n;
+}
+
 void ObjectPool::release_memory() {
   freeing_.clear();
   for (std::unique_ptr<PooledTree>& tree : cooling_) {

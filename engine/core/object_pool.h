@@ -47,6 +47,9 @@ class ObjectPool {
   std::unique_ptr<PooledTree> take(uint64_t original_id);
   // A destroyed tree: ready for reuse once its frame's memory is released.
   void put_back(std::unique_ptr<PooledTree> tree) { cooling_.push_back(std::move(tree)); }
+  // A tree made ready up front (Runtime::reserve_pooled).
+  void add_ready(std::unique_ptr<PooledTree> tree) { ready_.push_back(std::move(tree)); }
+  size_t ready_count(uint64_t original_id) const;
   // The end of a frame: the trees destroyed in it destruct their components and are ready.
   void release_memory();
   // Frees every tree not in use (a scene is replaced; the runtime goes away). Trees destroyed

@@ -179,6 +179,26 @@ GameObject* Runtime::instantiate_pooled(const GameObject& original, Vec3 positio
   return copy;
 }
 
+void Runtime::reserve_pooled(const GameObject& original, int copies) {
+  if (!scene_backend_) return;
+  for (size_t n = pool_.ready_count(original.id()); n < static_cast<size_t>(std::max(copies, 0));
+       ++n) {
+    auto tree = std::make_unique<PooledTree>();
+    tree->original_id = original.id();
+    if (!scene_backend_->reserve(original, *tree)) return;
+    // Blank objects in nodes of the runtime's own map: in it and out again at once.
+    for (size_t i = 0; i < tree->child_counts.size(); ++i) {
+      auto obj = std::make_unique<GameObject>(*this, std::string());
+      GameObject* raw = obj.get();
+      raw->destroyed_ = true;
+      raw->mark_destroyed();
+      objects_.emplace(raw, std::move(obj));
+      tree->objects.push_back(objects_.extract(raw));
+    }
+    pool_.add_ready(std::move(tree));
+  }
+}
+
 void Runtime::end_building(const std::vector<GameObject*>& new_objects, bool activate) {
   --building_;
   for (GameObject* obj : new_objects)

@@ -82,6 +82,9 @@ class SceneBackend {
   }
   // Whether `original` still has the shape of the tree copied from it.
   virtual bool fits(const GameObject& original, const PooledTree& tree) const { return false; }
+  // Gives an empty tree the shape of a copy of `original` and memory for its components (its
+  // objects are the runtime's to make); false when its copies cannot be pooled.
+  virtual bool reserve(const GameObject& original, PooledTree& tree) { return false; }
   virtual bool has_method(const Component& c, std::string_view method) const = 0;
   // Calls a handler; false when the method is unknown (nothing is called then).
   virtual bool call_method(Component& c, std::string_view method, std::optional<int> arg) = 0;
@@ -145,6 +148,10 @@ class Runtime {
   // apart (see object_pool.h). When destroyed, the copy's objects go back to the pool.
   GameObject* instantiate_pooled(const GameObject& original, Vec3 position, Quat rotation,
                                  Transform* parent = nullptr);
+  // Makes the memory of this many copies of `original` at once (a spawner at a level's start,
+  // for as many as it ever holds), so that none is made while the level plays: no object is
+  // created, no hook or id is spent.
+  void reserve_pooled(const GameObject& original, int copies);
   const ObjectPool& pool() const { return pool_; }
   // Deferred: the object still exists until the end of the frame.
   void destroy(GameObject* obj, double delay = 0);

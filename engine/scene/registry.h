@@ -501,6 +501,7 @@ struct TypeInfo {
   // Constructs a new one, as create does, in the memory of one of this type destructed before
   // (an object pool's); null for types create's memory cannot be reused for.
   std::function<Component*(void* memory)> construct_at;
+  size_t size = 0;  // of the memory construct_at takes
   std::function<bool(const Component&)> is_instance;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
@@ -826,6 +827,7 @@ class Registry {
       return c;
     };
     if constexpr (alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      info.size = sizeof(T);
       info.construct_at = [&info](void* memory) -> Component* {
         T* c = ::new (memory) T();
         c->set_type_info(&info);

@@ -611,6 +611,30 @@ GameObject* SceneSystem::clone_pooled(const GameObject& original, Transform* par
   return copy;
 }
 
+bool SceneSystem::reserve(const GameObject& original, PooledTree& tree) {
+  auto walk = [&](auto& self, const GameObject& o) -> bool {
+    const size_t index = tree.child_counts.size();
+    tree.child_counts.push_back(0);
+    tree.component_counts.push_back(0);
+    for (const auto& c : o.components()) {
+      if (c->destroyed()) continue;
+      const TypeInfo* info = registry_.type_of(*c);
+      if (!info) continue;
+      if (!info->construct_at) return false;
+      ++tree.component_counts[index];
+      tree.component_types.push_back(info);
+      tree.component_memory.push_back(::operator new(info->size));
+    }
+    for (const Transform* ch : o.transform().children()) {
+      if (ch->game_object().destroyed()) continue;
+      ++tree.child_counts[index];
+      if (!self(self, ch->game_object())) return false;
+    }
+    return true;
+  };
+  return walk(walk, original);
+}
+
 // The copy create() would make has the tree's shape: the same live children, the same
 // registered components in the same order, each of a type whose memory can be reused.
 bool SceneSystem::fits(const GameObject& original, const PooledTree& tree) const {
