@@ -487,7 +487,11 @@ struct SceneSystem::Copier : CopyContext {
   size_t next_object = 0, next_component = 0;
 
   Copier(Runtime& r, const Registry& reg, const GameObject& o)
-      : runtime(r), registry(reg), original(o) {}
+      : runtime(r), registry(reg), original(o) {
+    // Room for a car's tree at once (the spawner copies several a frame), not one growth each.
+    copies.reserve(8);
+    pending.reserve(16);
+  }
 
   GameObject* map(const GameObject* obj) override {
     if (!obj) return nullptr;
