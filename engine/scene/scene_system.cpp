@@ -484,6 +484,7 @@ struct SceneSystem::Copier : CopyContext {
   // component memory it is built into (one taken back, of the original's shape).
   PooledTree* pooled = nullptr;
   bool reusing = false;
+  bool poolable = true;  // every component's memory can be built into again
   size_t next_object = 0, next_component = 0;
 
   Copier(Runtime& r, const Registry& reg, const GameObject& o)
@@ -555,6 +556,7 @@ struct SceneSystem::Copier : CopyContext {
       if (pooled && !reusing) {
         ++pooled->component_counts[shape_index];
         pooled->component_types.push_back(info);
+        poolable = poolable && info->construct_at;
       }
     }
     for (Transform* ch : ft.children()) {
@@ -612,6 +614,11 @@ GameObject* SceneSystem::clone_pooled(const GameObject& original, Transform* par
   }
   GameObject* copy = copier.build(parent);
   copy->set_name(original.name() + "(Clone)");
+  if (!copier.poolable) {  // no shape: the copy is freed as any other when destroyed
+    tree.child_counts.clear();
+    tree.component_counts.clear();
+    tree.component_types.clear();
+  }
   return copy;
 }
 
