@@ -523,7 +523,11 @@ class PageTest:
 
     def store_entry(self, action, damage=""):
         """Puts a damaged entry into the page's IndexedDB copy of the data folder, or reads or
-        removes it (action: put, get, delete); the page must be of the game's origin."""
+        removes it (action: put, get, delete), from a page of the game's origin without the
+        game (whose own copies could run meanwhile)."""
+        self.browser.navigate(self.base.replace("index.html", "no-game-here"))
+        self.wait_for("a page of the game's origin without the game",
+                      lambda: self.browser.evaluate("document.readyState === 'complete' && typeof Module === 'undefined'"), 30)
         js = f"""new Promise((ok, no) => {{
           const r = indexedDB.open('{DATA_DIR}');
           r.onerror = () => no(String(r.error));
@@ -561,6 +565,9 @@ class PageTest:
         # page says progress is not kept there, and later copies still run.
         self.store_entry("put", self.NO_TIME)
         self.open()
+        self.wait_for_picture("the menu with a damaged time stamp in IndexedDB")
+        self.browser.evaluate(visibility_script(True))  # the tab hidden: the page copies the folder
+        self.browser.evaluate(visibility_script(False))
         self.wait_for("the page's note that progress could not be kept",
                       lambda: "could not be kept" in self.browser.evaluate("document.getElementById('note').textContent"), 60)
         self.wait_for("the page's copies to IndexedDB to end",
