@@ -128,13 +128,36 @@ class Browser:
         return reply.get("result", {})
 
     def evaluate(self, expression, await_promise=False):
-        r = self.call("Runtime.evaluate", session=True, expression=expression, returnByValue=True,
-                      awaitPromise=await_promise)
+        try:
+            r = self.call("Runtime.evaluate", session=True, expression=expression, returnByValue=True,
+                          awaitPromise=await_promise, timeout=120)
+        except TimeoutError as e:
+            raise TimeoutError(f"{e}: the page's main thread is busy or stuck in\n  " + self.main_thread_stack()) from None
         if "exceptionDetails" in r:
             d = r["exceptionDetails"]
             raise RuntimeError(f"the page could not evaluate {expression[:60]!r}: "
                                + d.get("exception", {}).get("description", d.get("text", "")))
         return r.get("result", {}).get("value")
+
+    def main_thread_stack(self):
+        """Where the page's main thread is now (stopped for a moment by the debugger)."""
+        try:
+            self.call("Debugger.enable", session=True, timeout=20)
+            self.call("Debugger.pause", session=True, timeout=20)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                with self._cond:
+                    paused = next((e for e in self._events if e.get("method") == "Debugger.paused"), None)
+                if paused:
+                    frames = paused["params"]["callFrames"]
+                    self.call("Debugger.resume", session=True, timeout=20)
+                    return "\n  ".join(f"{f['functionName'] or '?'} ({f['url'].rsplit('/', 1)[-1]}:"
+                                         f"{f['location']['lineNumber']}:{f['location'].get('columnNumber', 0)})"
+                                         for f in frames[:30])
+                time.sleep(0.1)
+            return "(the debugger could not stop it)"
+        except (TimeoutError, RuntimeError) as e:
+            return f"(no stack: {e})"
 
     def on_new_pages(self, script):
         """Runs `script` in every page loaded from now on, before the page's own scripts."""
