@@ -20,6 +20,10 @@ class NavMeshAgent : public Component {
   float height = 2.0f;
   float base_offset = 0.0f;  // the object's height above the mesh
   bool update_rotation = true;
+  // Steers round the other agents near it and the mesh's edges (Detour's obstacle avoidance,
+  // the crowd's dearest work); off, it keeps to its path and is only kept apart from others
+  // (for walkers that keep to lines of their own). Read when the agent joins the crowd.
+  bool obstacle_avoidance = true;
 
   // Sends the agent toward the point of the mesh nearest to `target`; false (and the agent
   // keeps its old path) when no mesh is near it.

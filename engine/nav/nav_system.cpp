@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/boundary_cache.h"
 #include "engine/nav/crowd_placement.h"
 #include "engine/nav/nearest_cache.h"
 
@@ -66,6 +67,8 @@ struct NavSystem::Impl {
   mutable NearestCache nearest_cache;
   // The same for the crowd's own search when an agent is added (its box and filter).
   NearestCache placement_cache;
+  // The walls the crowd gathers round each agent placed where one was placed before.
+  BoundaryCache boundary_cache;
 
   void clear() {
     crowd.reset();
@@ -73,6 +76,7 @@ struct NavSystem::Impl {
     mesh.reset();
     nearest_cache.clear();
     placement_cache.clear();
+    boundary_cache.clear();
   }
   dtPolyRef nearest(const NavSettings& s, Vec3 p, float out[3]) const {
     if (!query) return 0;
@@ -281,7 +285,8 @@ bool NavSystem::place(NavMeshAgent& a) {
   params.collisionQueryRange = a.radius * 12.0f;
   params.pathOptimizationRange = a.radius * 30.0f;
   params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+                       DT_CROWD_SEPARATION;
+  if (a.obstacle_avoidance) params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
   params.obstacleAvoidanceType = 0;
   params.separationWeight = 2.0f;
   a.index_ = add_crowd_agent(*m.crowd, p, params, m.placement_cache);
@@ -424,7 +429,9 @@ void NavSystem::fixed_step(float dt) {
       a->applied_height_ = a->height;
     }
   }
+  m.boundary_cache.before_update(*m.crowd);
   m.crowd->update(dt, nullptr);
+  m.boundary_cache.after_update(*m.crowd);
   ++m.step;
   for (NavMeshAgent* a : m.agents) {
     if (a->index_ < 0) continue;
