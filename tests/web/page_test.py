@@ -504,6 +504,9 @@ class PageTest:
         print(f"web: level 1 at {self.fps():.0f} frames per second (while the autopilot drives)")
         self.wait_for("the autopilot to print that level 1 completed",
                       lambda: any(re.search(r"autopilot: .*completed", line) for line in self.log))
+        w = self.browser.evaluate("window.pillionFrames")
+        print(f"web: longest frame of the autopilot's page {w['longest']:.0f} ms; its long tasks (ms): "
+              f"{sorted(w['longTasks'], reverse=True)[:8]}")
         # The copy to IndexedDB runs after the game ends; the next page load must find it.
         self.wait_for("the saved progress to be copied to IndexedDB",
                       lambda: self.browser.evaluate("Module.gameStatus !== undefined && Module.pillionStore"
