@@ -504,6 +504,7 @@ class PageTest:
         print(f"web: level 1 at {self.fps():.0f} frames per second (while the autopilot drives)")
         self.wait_for("the autopilot to print that level 1 completed",
                       lambda: any(re.search(r"autopilot: .*completed", line) for line in self.log))
+        print("web: the autopilot completed level 1 in the page")
         w = self.browser.evaluate("window.pillionFrames")
         print(f"web: longest frame of the autopilot's page {w['longest']:.0f} ms; its long tasks (ms): "
               f"{sorted(w['longTasks'], reverse=True)[:8]}")
@@ -521,7 +522,7 @@ class PageTest:
         value = self.wait_for("`prefs get Cash` to print a number", cash)
         if value != "200":
             raise AssertionError(f"prefs get Cash printed {value}, expected 200; console:\n  " + "\n  ".join(self.log))
-        print("web: level 1 completed in the page; its cash (200) was read back after a reload")
+        print("web: `prefs get Cash` read 200 back from IndexedDB on a fresh page load")
 
     def step_refused_store(self):
         """IndexedDB refused: the game starts fresh and says so on the menu and on the page."""
