@@ -43,6 +43,7 @@ test: build
 	@$(MAKE) --no-print-directory test-asan JOBS=$(JOBS)
 	@$(MAKE) --no-print-directory test-tsan JOBS=$(JOBS)
 	@$(MAKE) --no-print-directory test-fuzz JOBS=$(JOBS)
+	@$(MAKE) --no-print-directory test-web WEB_JOBS=$(JOBS)
 
 test-asan: deps
 	@cmake --preset asan -DPILLION_SKIP=bench >/dev/null
@@ -75,7 +76,9 @@ web-serve: web
 	@tools/web/serve.py
 
 # The page in headless Chromium (software GL): the first menu frame, the autopilot's level 1,
-# the saved cash across page loads; screenshots in build/web/test-output.
+# the saved cash across page loads, a refused or damaged IndexedDB, sound on the first key,
+# touch, a gamepad, a hidden tab, no WebGL (tests/web/page_test.py); screenshots and the
+# console in build/web/test-output.
 test-web: web
 	@python3 tests/web/page_test.py --dist build/web/dist --out build/web/test-output
 

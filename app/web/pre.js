@@ -11,6 +11,26 @@ if (typeof window !== 'undefined') {
   Module['printErr'] = Module['printErr'] || ((text) => console.error(text));
 
   const dataDir = '/home/web_user/.local/share/pillion';
+  // FS.syncfs whose end reaches `done` exactly once, with an error IndexedDB reported or one
+  // thrown inside its callbacks: a damaged entry can make emscripten's copy throw instead of
+  // reporting, and a copy that never ends would leave the game waiting for it at start, or
+  // every later copy skipped.
+  function copyOnce(populate, done) {
+    let open = true;
+    const finish = (err) => {
+      if (!open) return;
+      open = false;
+      window.removeEventListener('error', thrown);
+      done(err);
+    };
+    const thrown = (event) => finish(event.error || event.message || 'an error while copying');
+    window.addEventListener('error', thrown);
+    try {
+      FS.syncfs(populate, finish);
+    } catch (e) {
+      finish(e);
+    }
+  }
   const store = {
     problem: '',
     usable: true,
@@ -24,9 +44,13 @@ if (typeof window !== 'undefined') {
         return;
       }
       this.busy = true;
-      FS.syncfs(false, (err) => {
+      copyOnce(false, (err) => {
         this.busy = false;
-        if (err) console.error('pillion: progress could not be copied to IndexedDB: ' + err);
+        if (err) {
+          console.error('pillion: progress could not be copied to IndexedDB: ' + err);
+          if (Module['onStoreProblem'])
+            Module['onStoreProblem']("Progress could not be kept in this browser's storage (" + err + ').');
+        }
         if (this.again) {
           this.again = false;
           this.persist();
@@ -44,23 +68,30 @@ if (typeof window !== 'undefined') {
       FS.mount(IDBFS, {}, dataDir);
       mounted = true;
     } catch (e) {
-      store.problem = 'This browser keeps no saved progress here (' + e.message + '): playing without saving.';
+      store.problem = "this browser keeps no data for the page (no IndexedDB: " + e.message + ')';
     }
+    // The problem is a reason the game shows on its menu after "Progress cannot be saved: ";
+    // the page's note says more, and the console has the browser's own error.
+    const tell = () => {
+      console.error('pillion: progress cannot be saved: ' + store.problem);
+      if (Module['onStoreProblem'])
+        Module['onStoreProblem']('Progress cannot be saved: ' + store.problem +
+                                 '. This session plays from a fresh start; nothing is kept after the page closes.');
+    };
     if (!mounted) {
       store.usable = false;
+      tell();
       return;
     }
     addRunDependency('pillion-data-folder');
-    FS.syncfs(true, (err) => {
+    copyOnce(true, (err) => {
       if (err) {
-        // Refused (private mode) or damaged: start fresh in memory, and say so.
+        // Refused (private mode, site data blocked) or damaged: start fresh in memory, leave
+        // what the browser holds as it is, and say so.
+        console.error('pillion: IndexedDB: ' + err);
         store.usable = false;
-        store.problem = 'Saved progress could not be read from this browser (' + err +
-            '): starting fresh, and progress is not kept.';
-      }
-      if (store.problem) {
-        console.error('pillion: ' + store.problem);
-        if (Module['onStoreProblem']) Module['onStoreProblem'](store.problem);
+        store.problem = "this browser's storage for the page (IndexedDB) refused it or is damaged";
+        tell();
       }
       removeRunDependency('pillion-data-folder');
     });
