@@ -66,7 +66,9 @@ void NavMeshAgent::reflect(TypeBuilder<NavMeshAgent>& t) {
       .field("radius", &NavMeshAgent::radius)
       .field("height", &NavMeshAgent::height)
       .field("base_offset", &NavMeshAgent::base_offset)
-      .field("update_rotation", &NavMeshAgent::update_rotation);
+      .field("update_rotation", &NavMeshAgent::update_rotation)
+      .field("obstacle_avoidance", &NavMeshAgent::obstacle_avoidance)
+      .field("is_stopped", &NavMeshAgent::is_stopped);
 }
 
 }  // namespace engine

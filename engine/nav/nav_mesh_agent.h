@@ -20,6 +20,12 @@ class NavMeshAgent : public Component {
   float height = 2.0f;
   float base_offset = 0.0f;  // the object's height above the mesh
   bool update_rotation = true;
+  // Steers round other agents (Detour's obstacle avoidance and separation). Off, the agent
+  // keeps to the straight way between its path's corners and leaves the giving way to its
+  // driver: traffic in a lane that must never swerve into the other one.
+  bool obstacle_avoidance = true;
+  // Held where it is (it slows at `acceleration`) without losing its path or its `speed`.
+  bool is_stopped = false;
 
   // Sends the agent toward the point of the mesh nearest to `target`; false (and the agent
   // keeps its old path) when no mesh is near it.
@@ -52,6 +58,7 @@ class NavMeshAgent : public Component {
   uint64_t chain_version_ = 0;  // of the transform as the system last wrote it
   // Parameters as last given to the crowd.
   float applied_speed_ = -1, applied_acceleration_ = -1, applied_radius_ = -1, applied_height_ = -1;
+  bool applied_avoidance_ = true;
   bool off_mesh_reported_ = false;
 };
 
