@@ -137,23 +137,24 @@ def traffic_road(s, layout, templates, back, total_cars=8):
 
 # --- the cross streets' traffic: a road through each junction along a level's route ---------
 
-# The lanes of the other streets, right of the centre line, as the avenue's: out of the way
-# of a vehicle riding in the lane at 3 m.
-STREET_LANE = 5.0
+# The lanes of the other streets, right of the centre line: clear of a vehicle riding in the
+# lane at 3 m, and of the posts at the kerb's edge (the avenue's road keeps its 5 m).
+STREET_LANE = 4.5
 # A junction road runs from this far before the junction's middle to this far after it, so
 # its first candidate (checkpoint 12, 22 m along) waits 26 m short of the junction and its
 # route of 31 checkpoints (60 m) turns in it and goes on into the next street, with room
 # beyond for the turn to the other side (the spawner's kTurnAhead).
 APPROACH = 48.0
-EXIT = 50.0
+EXIT = 56.0
 # The corners of the lanes' turns: a quadratic curve from this far before the lanes' corner to
 # this far after it (a right turn keeps clear of the kerb's corner, a left one sweeps round
 # the middle of the junction).
 RIGHT_TURN_REACH = 3.0
 LEFT_TURN_REACH = 9.0
-JUNCTIONS_PER_LEVEL = 6
+JUNCTIONS_PER_LEVEL = 4
+# With the avenue's 8, 24 cars in the city at once.
+ROADS_PER_LEVEL = 8
 JUNCTION_CARS = 2
-SKIP_ROUTE_LANES_AT = JUNCTIONS_PER_LEVEL
 
 # Which way a car coming into a junction along each arm turns (so cars turn both ways in
 # every junction), and what it does where that street is missing.
@@ -296,25 +297,44 @@ def traffic_junctions(s, roads, plan):
     return holder
 
 
+def on_route(route, a, b):
+    """Whether the street stretch from a to b runs along a stretch of the route (the same
+    street, overlapping)."""
+    for p, q in zip(route, route[1:]):
+        if p[0] == q[0] == a[0] == b[0]:
+            lo, hi = sorted((p[1], q[1]))
+            if min(a[1], b[1]) < hi and max(a[1], b[1]) > lo:
+                return True
+        if p[1] == q[1] == a[1] == b[1]:
+            lo, hi = sorted((p[0], q[0]))
+            if min(a[0], b[0]) < hi and max(a[0], b[0]) > lo:
+                return True
+    return False
+
+
 def cross_traffic(s, layout, templates, route, plan, roads, made):
-    """Spawners on the roads through the first junctions of the level's route, from each arm
-    but the avenue's northbound lane (the avenue's own road drives it) and but the lanes the
-    route itself takes into or out of the junction (a car placed ahead of the rider in the
-    rider's own lane would hold a level up). The roads are made once under `roads` (`made`:
-    by name) and shared by the layouts that drive them."""
-    for number, (junction, came, leaves) in enumerate(
-            route_junctions(route, plan)[:JUNCTIONS_PER_LEVEL]):
+    """Spawners on the roads through the junctions nearest the level's start that its route
+    does not take, from each arm, on streets the route does not ride along (a car turning
+    across the rider's way in a junction, or placed ahead of the rider in the rider's lane,
+    held levels up: its ray keeps it waiting while it meets anything). The roads are made
+    once under `roads` (`made`: by name) and shared by the layouts that drive them."""
+    taken = [j for j, _, _ in route_junctions(route, plan)]
+    start = route[0]
+    off_route = sorted((j for j in plan.junctions if j not in taken),
+                       key=lambda j: (math.hypot(j[0] - start[0], j[1] - start[1]), j))
+    placed = 0
+    for junction in off_route[:JUNCTIONS_PER_LEVEL]:
         for arm in ("S", "N", "W", "E"):
-            if arm == "S" and junction[0] == 0:
+            if placed == ROADS_PER_LEVEL or (arm == "S" and junction[0] == 0):
                 continue
             turn = junction_turn(junction, arm, plan)
             if turn is None:
                 continue
             h_in, h_out = turn
-            # Its way back drives the route's lanes too, the other way round.
-            back_in, back_out = (-h_out[0], -h_out[1]), (-h_in[0], -h_in[1])
-            if number < SKIP_ROUTE_LANES_AT and (came in (h_in, back_in) or
-                                                 leaves in (h_out, back_out)):
+            jx, jz = junction
+            came_from = (jx - h_in[0] * APPROACH, jz - h_in[1] * APPROACH)
+            goes_to = (jx + h_out[0] * EXIT, jz + h_out[1] * EXIT)
+            if on_route(route, came_from, junction) or on_route(route, junction, goes_to):
                 continue
             name = f"Road_{int(junction[0])}_{int(junction[1])}_{arm}"
             if name not in made:
@@ -322,6 +342,7 @@ def cross_traffic(s, layout, templates, route, plan, roads, made):
             spawner = s.obj(f"Traffic_{int(junction[0])}_{int(junction[1])}_{arm}", layout)
             comp(spawner, "Car_Instantiate", PathParent=ref(made[name]),
                  Car=[ref(t) for t in templates], totalCars=JUNCTION_CARS)
+            placed += 1
 
 
 def move_towards(p, q, d):

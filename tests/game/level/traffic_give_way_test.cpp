@@ -24,8 +24,8 @@ namespace {
 using engine::GameObject;
 using engine::Vec3;
 
-constexpr float kLane = 5;  // m right of the centre line, as the level's roads
-constexpr float kApproach = 48, kExit = 50, kSpacing = 2;
+constexpr float kLane = 4.5f;  // m right of the centre line, as the level's roads
+constexpr float kApproach = 48, kExit = 56, kSpacing = 2;
 constexpr double kSecondsPerJunction = 24;  // 25 junctions: 10 minutes
 constexpr double kLongestWait = 40;         // s a car may stand before it counts as stuck
 constexpr float kMoved = 0.5f;              // m from where it stood
@@ -75,7 +75,8 @@ std::vector<Flat> lane(Flat j, Flat h_in, Flat h_out) {
   return out;
 }
 
-std::string debug(GameObject* c) {
+// What a car was doing, for a failure message.
+std::string state_of(GameObject* c) {
   auto* a = c->get_component<engine::NavMeshAgent>();
   auto* d = c->get_component<game::NavigationScript>();
   Vec3 f = c->transform().forward();
@@ -240,8 +241,8 @@ TEST_F(TrafficGiveWay, TenMinutesThroughEveryJunctionWithoutATouchOrADeadlock) {
                           << now[b]->transform().position().x << ", "
                           << now[b]->transform().position().z << ") after "
                           << frame / 60.0 << " s, placed at " << seen[now[a]].first_frame / 60.0
-                          << " and " << seen[now[b]].first_frame / 60.0 << " s" << debug(now[a])
-                          << debug(now[b]);
+                          << " and " << seen[now[b]].first_frame / 60.0 << " s" << state_of(now[a])
+                          << state_of(now[b]);
         }
       // Forget the cars that went.
       for (auto it = seen.begin(); it != seen.end();)
