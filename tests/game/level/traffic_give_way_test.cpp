@@ -194,7 +194,6 @@ TEST_F(TrafficGiveWay, TenMinutesThroughEveryJunctionWithoutATouchOrADeadlock) {
   std::map<const GameObject*, Seen> seen;
   std::set<std::pair<const GameObject*, const GameObject*>> placed_on_each_other;
   int frame = 0, touches = 0, stuck = 0, junctions_done = 0, most_cars = 0;
-  std::set<const GameObject*> turned_both_ways;
 
   for (engine::Transform* jt : junctions->transform().children()) {
     const Vec3 jp = jt->position();
@@ -211,7 +210,7 @@ TEST_F(TrafficGiveWay, TenMinutesThroughEveryJunctionWithoutATouchOrADeadlock) {
         if (!d->game_object().destroyed()) now.push_back(&d->game_object());
       most_cars = std::max(most_cars, static_cast<int>(now.size()));
       for (GameObject* c : now) {
-        auto [it, fresh] = seen.try_emplace(c, Seen{frame, c->transform().position(), frame});
+        auto it = seen.try_emplace(c, Seen{frame, c->transform().position(), frame}).first;
         Seen& s = it->second;
         if (engine::distance(c->transform().position(), s.anchor) > kMoved) {
           s.anchor = c->transform().position();
