@@ -260,3 +260,48 @@ TEST_F(TrafficGiveWay, TenMinutesThroughEveryJunctionWithoutATouchOrADeadlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrafficGiveWay, ACarWaitsForAWalkerInItsWayAndGoesOnOnceTheWayIsClear) {
+  store().set_int("LevelLoad", 1);
+  store().set_int("SelectedVehicle", 0);
+  rt->load_scene_now(1);
+  seconds(2);
+  // One car on the avenue, alone in its lane.
+  auto* spawner = rt->components<game::Car_Instantiate>().front();
+  ASSERT_GE(spawner->Instantiated_Cars.size(), 2u);
+  GameObject* car = spawner->Instantiated_Cars[1].get();
+  ASSERT_NE(car, nullptr);
+  for (const auto& other : spawner->Instantiated_Cars)
+    if (other.get() && other.get() != car) rt->destroy(other.get());
+  frames(1);
+  // A straight-ahead walker from downtown, in the lane ahead of it (put back where it stands
+  // every frame, as it walks on).
+  auto walkers = rt->components<game::Pedestrian_movement>();
+  ASSERT_FALSE(walkers.empty());
+  GameObject* walker = &walkers.front()->game_object();
+  const Vec3 ahead = car->transform().forward();
+  const Vec3 stands = car->transform().position() + ahead * 6;
+  auto* agent = car->get_component<engine::NavMeshAgent>();
+  float closest = 1e9f;
+  for (int i = 0; i < 6 * 60; ++i) {
+    walker->transform().set_position(stands);
+    frames(1);
+    const game::FlatBox a = game::footprint(*car), b = game::footprint(*walker);
+    closest = std::min(closest, engine::dot(walker->transform().position() -
+                                                car->transform().position(), ahead) -
+                                    a.half_length - b.half_length);
+    ASSERT_FALSE(game::overlap(a, b)) << "the car touched the walker after " << i << " frames";
+  }
+  EXPECT_TRUE(agent->is_stopped) << "the car waits for the walker";
+  EXPECT_GT(closest, 0.5f) << "m between the car's front and the walker";
+  // The walker steps onto the pavement: the car drives on.
+  const Vec3 waited_at = car->transform().position();
+  walker->transform().set_position({-20, 0.2f, -10});
+  seconds(3);
+  EXPECT_FALSE(agent->is_stopped);
+  EXPECT_GT(engine::distance(car->transform().position(), waited_at), 1.0f);
+}
+
+}  // namespace
