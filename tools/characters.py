@@ -41,7 +41,19 @@ BYSTANDER_LOOKS = [
      "hair": (0.1, 0.08, 0.06, 1), "bag": None},
     {"shirt": (0.75, 0.2, 0.35, 1), "trousers": (0.45, 0.4, 0.32, 1),
      "hair": (0.55, 0.4, 0.2, 1), "bag": None},
+    {"shirt": (0.92, 0.88, 0.78, 1), "trousers": (0.3, 0.22, 0.16, 1),
+     "hair": (0.05, 0.05, 0.05, 1), "bag": (0.55, 0.3, 0.15, 1)},
+    {"shirt": (0.3, 0.55, 0.3, 1), "trousers": (0.2, 0.24, 0.45, 1),
+     "hair": (0.75, 0.6, 0.35, 1), "bag": None},
+    {"shirt": (0.95, 0.7, 0.15, 1), "trousers": (0.12, 0.12, 0.12, 1),
+     "hair": (0.35, 0.2, 0.1, 1), "bag": (0.2, 0.2, 0.25, 1)},
+    {"shirt": (0.45, 0.3, 0.6, 1), "trousers": (0.5, 0.5, 0.52, 1),
+     "hair": (0.6, 0.6, 0.6, 1), "bag": None},
 ]
+# The people of the pavements walk at a town pace (the level's walkers go 0.9-1 m/s) with
+# longer, quicker steps than the passenger's: 0.55 m steps, about 110 a minute.
+BYSTANDER_WALK_SPEED = 1.0
+BYSTANDER_WALK_CYCLE = 1.1
 
 
 def _degrees_of(ty, tz):
@@ -62,11 +74,11 @@ def leg_angles(ankle_y, ankle_z):
     return hip, shin - hip
 
 
-def walk_pose(phase):
-    """The walk at `phase` (0...1 of a cycle): the hips' height and each leg's hip, knee and
-    ankle angles (rotate_x degrees). The left foot is down for the first half of the cycle, the
-    right for the second."""
-    step = WALK_SPEED * WALK_CYCLE / 2  # metres the body moves while one foot is down
+def walk_pose(phase, speed=WALK_SPEED, cycle=WALK_CYCLE):
+    """The walk at `phase` (0...1 of a cycle) at `speed` (m/s) with two steps in `cycle`
+    seconds: the hips' height and each leg's hip, knee and ankle angles (rotate_x degrees). The
+    left foot is down for the first half of the cycle, the right for the second."""
+    step = speed * cycle / 2  # metres the body moves while one foot is down
 
     def stance_ankle_z(u):  # u: 0...1 through the time the foot is down
         return step / 2 - step * u
@@ -114,8 +126,9 @@ def _person_skeleton(m, seated=False):
             m.joint(f"{side}Foot", (x * LEG_X / ARM_X, ANKLE_Y, 0), f"{side}Shin")
 
 
-def standing_person(look):
-    """A standing person facing +z, origin between the feet, with "Idle" and "Walk"."""
+def standing_person(look, walk_speed=WALK_SPEED, walk_cycle=WALK_CYCLE):
+    """A standing person facing +z, origin between the feet, with "Idle" and "Walk" (at
+    walk_speed, two steps in walk_cycle seconds)."""
     m = SkinnedModel()
     _person_skeleton(m)
     for side, x in (("Left", -LEG_X), ("Right", LEG_X)):
@@ -134,7 +147,7 @@ def standing_person(look):
     m.ball((0, 1.64, 0.01), 0.13, SKIN, rings=5, segments=8, scale=(0.95, 1.1, 1))
     m.ball((0, 1.7, -0.02), 0.14, look["hair"], rings=3, segments=8, scale=(1.0, 0.8, 1.05))
     m.add_clip(idle_clip())
-    m.add_clip(walk_clip())
+    m.add_clip(walk_clip(walk_speed, walk_cycle))
     return m
 
 
@@ -151,12 +164,12 @@ def idle_clip():
     return clip
 
 
-def walk_clip():
-    clip = Clip("Walk", ground_speed=WALK_SPEED)
+def walk_clip(speed=WALK_SPEED, cycle=WALK_CYCLE):
+    clip = Clip("Walk", ground_speed=speed)
     for k in range(WALK_KEYS + 1):
         phase = k / WALK_KEYS
-        t = phase * WALK_CYCLE
-        hip_y, legs, _ = walk_pose(phase % 1.0)
+        t = phase * cycle
+        hip_y, legs, _ = walk_pose(phase % 1.0, speed, cycle)
         clip.move("Hips", t, (0.0, hip_y, 0.0))
         for side, name in (("left", "Left"), ("right", "Right")):
             hip, knee, ankle = legs[side]

@@ -14,7 +14,7 @@ Models and how the scenes use them:
   torso's UVs map the jacket texture (its stripe crosses the chest), so the level's rider
   material shows the chosen rider; the gear (helmet, legs, gloves, boots) keeps its colours.
 - passenger: a standing person, origin between the feet; passenger_seated: the same person
-  riding pillion, origin on the seat; bystander_N (N = 0, 1): people of the pavements, built
+  riding pillion, origin on the seat; bystander_N (N = 0...5): people of the pavements, built
   as the passenger. The people are skinned (tools/characters.py): the standing ones have the
   clips "Idle" and "Walk", the seated ones and the riders "Seated"; put an Animator on the
   object above their renderers (`seated` for the seated ones) and it chooses the clip.
@@ -250,8 +250,10 @@ def passenger_seated():
 
 
 def bystanders():
-    """People of the pavements, built as the passenger is, in their own clothes."""
-    return {f"bystander_{i}": characters.standing_person(look)
+    """People of the pavements, built as the passenger is, in their own clothes, walking at a
+    town pace."""
+    return {f"bystander_{i}": characters.standing_person(look, characters.BYSTANDER_WALK_SPEED,
+                                                         characters.BYSTANDER_WALK_CYCLE)
             for i, look in enumerate(characters.BYSTANDER_LOOKS)}
 
 

@@ -86,13 +86,14 @@ def car_templates(s):
     for name, length, width, height, model, radius in TEMPLATES:
         t = s.obj(name, holder, tag="Traffic_Car")
         solid_to_the_player(t, length, width, height)
-        # No obstacle avoidance: a car keeps to the straight way between its checkpoints, in
-        # its lane, and gives way itself (game/traffic/right_of_way.h) instead of swerving
-        # round what is ahead into the other lane.
+        # No obstacle avoidance or separation: a car keeps to the straight way between its
+        # checkpoints, in its lane, and gives way itself (game/traffic/right_of_way.h) instead
+        # of swerving round what is ahead, or away from the cars beside it, into the other lane.
         # It turns as fast as its way does (a body that lagged behind its heading swung its
         # ends across the lane into the car behind).
         comp(t, "NavMeshAgent", speed=3.0, angular_speed=360.0, acceleration=6.0, radius=radius,
-             height=height, base_offset=0.0, update_rotation=True, obstacle_avoidance=False)
+             height=height, base_offset=0.0, update_rotation=True, obstacle_avoidance=False,
+             separation=False)
         # No NavigationScript: the spawner gives each copy its driver, so only the cars on the
         # road are drivers (a template that carried one would count as a car that never drives).
         # The ray looks ahead from just in front of the bumper.

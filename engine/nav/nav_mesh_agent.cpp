@@ -68,6 +68,7 @@ void NavMeshAgent::reflect(TypeBuilder<NavMeshAgent>& t) {
       .field("base_offset", &NavMeshAgent::base_offset)
       .field("update_rotation", &NavMeshAgent::update_rotation)
       .field("obstacle_avoidance", &NavMeshAgent::obstacle_avoidance)
+      .field("separation", &NavMeshAgent::separation)
       .field("is_stopped", &NavMeshAgent::is_stopped);
 }
 

@@ -20,10 +20,14 @@ class NavMeshAgent : public Component {
   float height = 2.0f;
   float base_offset = 0.0f;  // the object's height above the mesh
   bool update_rotation = true;
-  // Steers round other agents (Detour's obstacle avoidance and separation). Off, the agent
-  // keeps to the straight way between its path's corners and leaves the giving way to its
-  // driver: traffic in a lane that must never swerve into the other one.
+  // Steers round the other agents near it and the mesh's edges (Detour's obstacle avoidance,
+  // the crowd's dearest work); off, it keeps to its path and is only kept apart from others
+  // (for walkers that keep to lines of their own).
   bool obstacle_avoidance = true;
+  // Pushed away from the other agents near it (Detour's separation); off as well, it keeps to
+  // the straight way between its path's corners and leaves keeping apart to its driver:
+  // traffic in a lane that must never swerve into the other one.
+  bool separation = true;
   // Held where it is (it slows at `acceleration`) without losing its path or its `speed`.
   bool is_stopped = false;
 
@@ -58,7 +62,7 @@ class NavMeshAgent : public Component {
   uint64_t chain_version_ = 0;  // of the transform as the system last wrote it
   // Parameters as last given to the crowd.
   float applied_speed_ = -1, applied_acceleration_ = -1, applied_radius_ = -1, applied_height_ = -1;
-  bool applied_avoidance_ = true;
+  bool applied_avoidance_ = true, applied_separation_ = true;
   bool off_mesh_reported_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_build.h"
 #include "engine/nav/nav_mesh_agent.h"
+#include "engine/nav/boundary_cache.h"
 #include "engine/nav/crowd_placement.h"
 #include "engine/nav/nearest_cache.h"
 
@@ -22,11 +23,12 @@ namespace {
 constexpr int kMaxPathPolys = 512;
 constexpr int kMaxStraight = 256;
 
-// What the crowd does for an agent: an agent without obstacle avoidance follows its corridor
-// alone (no steering round others, no separation from them).
+// What the crowd does for an agent: steering round others and being pushed apart from them
+// each as the agent asks.
 unsigned char update_flags(const NavMeshAgent& a) {
   unsigned char flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-  if (a.obstacle_avoidance) flags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  if (a.obstacle_avoidance) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  if (a.separation) flags |= DT_CROWD_SEPARATION;
   return flags;
 }
 
@@ -78,6 +80,8 @@ struct NavSystem::Impl {
   mutable NearestCache nearest_cache;
   // The same for the crowd's own search when an agent is added (its box and filter).
   NearestCache placement_cache;
+  // The walls the crowd gathers round each agent placed where one was placed before.
+  BoundaryCache boundary_cache;
 
   void clear() {
     crowd.reset();
@@ -85,6 +89,7 @@ struct NavSystem::Impl {
     mesh.reset();
     nearest_cache.clear();
     placement_cache.clear();
+    boundary_cache.clear();
   }
   dtPolyRef nearest(const NavSettings& s, Vec3 p, float out[3]) const {
     if (!query) return 0;
@@ -306,6 +311,7 @@ bool NavSystem::place(NavMeshAgent& a) {
   a.applied_radius_ = a.radius;
   a.applied_height_ = a.height;
   a.applied_avoidance_ = a.obstacle_avoidance;
+  a.applied_separation_ = a.separation;
   // The object stands on the mesh from now on.
   Vec3 snapped = vec(p) + Vec3{0, a.base_offset, 0};
   if (distance(snapped, a.transform().position()) > 1e-4f) a.transform().set_position(snapped);
@@ -422,7 +428,7 @@ void NavSystem::fixed_step(float dt) {
     float speed = max_speed(*a);
     if (speed != a->applied_speed_ || a->acceleration != a->applied_acceleration_ ||
         a->radius != a->applied_radius_ || a->height != a->applied_height_ ||
-        a->obstacle_avoidance != a->applied_avoidance_) {
+        a->obstacle_avoidance != a->applied_avoidance_ || a->separation != a->applied_separation_) {
       dtCrowdAgentParams params = m.crowd->getAgent(a->index_)->params;
       params.maxSpeed = speed;
       params.maxAcceleration = a->acceleration;
@@ -437,9 +443,12 @@ void NavSystem::fixed_step(float dt) {
       a->applied_radius_ = a->radius;
       a->applied_height_ = a->height;
       a->applied_avoidance_ = a->obstacle_avoidance;
+      a->applied_separation_ = a->separation;
     }
   }
+  m.boundary_cache.before_update(*m.crowd);
   m.crowd->update(dt, nullptr);
+  m.boundary_cache.after_update(*m.crowd);
   ++m.step;
   for (NavMeshAgent* a : m.agents) {
     if (a->index_ < 0) continue;

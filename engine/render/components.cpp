@@ -56,15 +56,15 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
       .field("background", &Camera::background);
 }
 
-float Animator::get_float(const std::string& name) const {
+float Animator::get_float(std::string_view name) const {
   auto it = floats_.find(name);
   return it == floats_.end() ? 0.0f : it->second;
 }
-bool Animator::get_bool(const std::string& name) const {
+bool Animator::get_bool(std::string_view name) const {
   auto it = bools_.find(name);
   return it != bools_.end() && it->second;
 }
-int Animator::get_integer(const std::string& name) const {
+int Animator::get_integer(std::string_view name) const {
   auto it = ints_.find(name);
   return it == ints_.end() ? 0 : it->second;
 }
@@ -86,9 +86,12 @@ float Animator::blend() const {
   return std::clamp(fade_ / kCrossfadeSeconds, 0.0f, 1.0f);
 }
 
-std::string Animator::chosen_state() const {
+std::string_view Animator::chosen_state() const {
   if (seated) return "Seated";
-  auto holds_still = [&](const char* name) { return has_float(name) && get_float(name) <= 0; };
+  auto holds_still = [&](std::string_view name) {
+    auto it = floats_.find(name);
+    return it != floats_.end() && it->second <= 0;
+  };
   if (get_bool("Grounded") && ground_speed_ > kWalkingSpeed && !holds_still("MoveSpeed") &&
       !holds_still("speed"))
     return "Walk";
@@ -103,7 +106,10 @@ void Animator::advance(float dt, float moved) {
     ground_speed_ += (moved / dt - ground_speed_) * k;
   }
   if (!state.empty() && state != current_.state) play(state);  // set by the scene or editor
-  if (controller == Controller::Character) play(chosen_state());
+  if (controller == Controller::Character) {
+    const std::string_view chosen = chosen_state();
+    if (chosen != current_.state) play(std::string(chosen));
+  }
   for (Layer* l : {&current_, &previous_}) {
     l->time += dt * speed;
     l->distance += moved;

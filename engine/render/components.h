@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/scene/registry.h"
@@ -100,15 +101,15 @@ class Animator : public Component {
   std::string state;
 
   void set_float(const std::string& name, float v) { floats_[name] = v; }
-  float get_float(const std::string& name) const;
-  bool has_float(const std::string& name) const { return floats_.count(name) > 0; }
+  float get_float(std::string_view name) const;
+  bool has_float(std::string_view name) const { return floats_.find(name) != floats_.end(); }
   void set_bool(const std::string& name, bool v) { bools_[name] = v; }
-  bool get_bool(const std::string& name) const;
+  bool get_bool(std::string_view name) const;
   void set_integer(const std::string& name, int v) { ints_[name] = v; }
-  int get_integer(const std::string& name) const;
+  int get_integer(std::string_view name) const;
   void set_trigger(const std::string& name) { triggers_[name] = true; }
   void reset_trigger(const std::string& name) { triggers_.erase(name); }
-  bool get_trigger(const std::string& name) const { return triggers_.count(name) > 0; }
+  bool get_trigger(std::string_view name) const { return triggers_.find(name) != triggers_.end(); }
   // Crossfades to state s now (the Character controller may choose another on its next step).
   void play(const std::string& s);
 
@@ -125,7 +126,7 @@ class Animator : public Component {
   // The object's smoothed speed over the ground (metres a second).
   float ground_speed() const { return ground_speed_; }
   // The state the Character controller chooses now.
-  std::string chosen_state() const;
+  std::string_view chosen_state() const;
   // One step of dt seconds in which the object moved `moved` metres over the ground.
   void advance(float dt, float moved);
   // How far a moving object has gone from where it stood toward its target, eased: 0...1.
@@ -135,10 +136,11 @@ class Animator : public Component {
   static void reflect(TypeBuilder<Animator>& t);
 
  private:
-  std::map<std::string, float> floats_;
-  std::map<std::string, bool> bools_;
-  std::map<std::string, int> ints_;
-  std::map<std::string, bool> triggers_;
+  // Looked up by name without making a string (every character asks a few each frame).
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, bool, std::less<>> bools_;
+  std::map<std::string, int, std::less<>> ints_;
+  std::map<std::string, bool, std::less<>> triggers_;
   Layer current_, previous_;
   float fade_ = kCrossfadeSeconds;  // seconds since the current state began, up to the fade
   float ground_speed_ = 0;

@@ -1,6 +1,7 @@
 #include "game/level/register.h"
 
 #include "game/level/bystanders.h"
+#include "game/level/pavement_walker.h"
 #include "game/level/car_parking.h"
 #include "game/level/g_manager.h"
 #include "game/level/level_input.h"
@@ -35,6 +36,7 @@ void register_level_types(engine::Registry& registry) {
   registry.add<Gm>("Gm");
   registry.add<Character_walk>("Character_walk");
   registry.add<Idle_character>("Idle_character");
+  registry.add<PavementWalker>("PavementWalker");
   registry.add<LevelInput>("LevelInput");
   registry.add<PillionPassenger>("PillionPassenger");
   registry.add<OutOfWorld>("OutOfWorld");

@@ -5,6 +5,7 @@
 #include "engine/core/input.h"
 #include "engine/ui/ui.h"
 #include "kits/bike_kit/bike_control.h"
+#include "kits/vehicle_kit/car_controller.h"
 
 namespace game {
 
@@ -27,11 +28,17 @@ DashboardReading read_dashboard(int gear, float speed, float rpm, float shift_po
 }
 
 void BikeGUI::update() {
-  auto* bike = get_component<kits::BikeControl>();
-  if (!bike) return;
-  gearst = bike->current_gear();
-  DashboardReading d =
-      read_dashboard(gearst, bike->speed(), bike->engine_rpm(), bike->shift_power());
+  // A bike's own gearbox, else the car kit's controller (the car has no bike on it).
+  DashboardReading d;
+  if (auto* bike = get_component<kits::BikeControl>()) {
+    gearst = bike->current_gear();
+    d = read_dashboard(gearst, bike->speed(), bike->engine_rpm(), bike->shift_power());
+  } else if (auto* car = get_component<kits::CarController>()) {
+    gearst = car->current_gear();
+    d = read_dashboard(gearst, car->dashboard_speed(), car->engine_rpm(), car->shift_power());
+  } else {
+    return;
+  }
   thisAngle = d.needle_angle;
   if (speedText) speedText->set_text(d.speed);
   if (GearText) {

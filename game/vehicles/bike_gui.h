@@ -1,7 +1,7 @@
 #pragma once
-// The bike's dashboard and the bike switcher. BikeGUI sits on a bike beside the bike kit's
-// BikeControl and shows its speed, gear (colour-coded), a rev needle and a shift-power bar each
-// frame; GUIManager shows one bike of a row at a time and switches with the arrow keys.
+// The bike's dashboard and the bike switcher. BikeGUI sits on a player vehicle beside the bike
+// kit's BikeControl (or, on the car, the car kit's CarController alone) and shows its speed, gear
+// (colour-coded), a rev needle and a shift-power bar each frame; GUIManager shows one bike of a row at a time and switches with the arrow keys.
 #include <string>
 #include <vector>
 

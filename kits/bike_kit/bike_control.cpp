@@ -74,7 +74,7 @@ void BikeControl::awake() {
     engine_sound->loop = true;
   }
   if (!engine_sound->clip && engine_clip) engine_sound->clip = engine_clip;
-  rpm_ = idle_rpm;
+  gearbox_.rpm = idle_rpm;
 }
 
 void BikeControl::start() {
@@ -101,7 +101,7 @@ void BikeControl::fixed_update() {
   throttle_ = throttle_input();
   if (self_balance && !body_->is_kinematic) balance();
   yaw_rate_ = engine::dot(body_->angular_velocity(), transform().up());
-  update_gearbox(v * kKmh, throttle_, dt);
+  gearbox_.step(*this, v * kKmh, throttle_, dt);
   // Lean into the turn as far as the turn asks for (the body itself stays upright).
   float want = std::atan2(v * yaw_rate_, kGravity) * engine::kRad2Deg;
   want = std::clamp(want, -max_lean, max_lean);
@@ -139,35 +139,9 @@ void BikeControl::balance() {
   body_->set_angular_velocity(w + f * (balance_rate * error - roll_rate));
 }
 
-void BikeControl::update_gearbox(float kmh, float throttle, float dt) {
-  speed_ = std::fabs(kmh);
-  const int gears = static_cast<int>(gear_speeds.size());
-  if (kmh < -1.0f || (speed_ <= 1.0f && throttle < 0)) {
-    gear_ = -1;
-  } else if (speed_ <= 1.0f && throttle <= 0) {
-    gear_ = 0;
-  } else if (gears > 0) {
-    gear_ = std::clamp(gear_, 1, gears);
-    while (gear_ < gears && speed_ > gear_speeds[gear_ - 1]) ++gear_;
-    // Down a gear a little below the lower gear's top, so it does not hunt at the shift point.
-    while (gear_ > 1 && speed_ < gear_speeds[gear_ - 2] * 0.85f) --gear_;
-  }
-  float span = std::max(max_rpm - idle_rpm, 1.0f);
-  float load = 0;
-  if (gear_ > 0 && gears > 0)
-    load = speed_ / std::max(gear_speeds[gear_ - 1], 1.0f);
-  else if (gear_ < 0 && gears > 0)
-    load = speed_ / std::max(gear_speeds[0] * 0.6f, 1.0f);
-  load = std::max(load, 0.3f * std::fabs(throttle));  // revs under throttle, even held back
-  float target = idle_rpm + span * std::clamp(load, 0.0f, 1.0f);
-  rpm_ = engine::move_towards(rpm_, target, rpm_rate * dt);
-  shift_power_ = std::clamp((rpm_ - idle_rpm) / span * 100.0f, 0.0f, 100.0f);
-}
-
 void BikeControl::update() {
   if (engine_sound) {
-    float t = std::clamp((rpm_ - idle_rpm) / std::max(max_rpm - idle_rpm, 1.0f), 0.0f, 1.0f);
-    engine_sound->pitch = min_pitch + (max_pitch - min_pitch) * t;
+    engine_sound->pitch = min_pitch + (max_pitch - min_pitch) * gearbox_.rev_share(*this);
   }
   if (lean_model) {
     // The model leans about the bike's heading, + to the right.
@@ -187,16 +161,13 @@ void BikeControl::reflect(engine::TypeBuilder<BikeControl>& t) {
       .field("lean_model", &BikeControl::lean_model)
       .field("engine_sound", &BikeControl::engine_sound)
       .field("engine_clip", &BikeControl::engine_clip)
-      .field("gear_speeds", &BikeControl::gear_speeds)
-      .field("idle_rpm", &BikeControl::idle_rpm)
-      .field("max_rpm", &BikeControl::max_rpm)
-      .field("rpm_rate", &BikeControl::rpm_rate)
       .field("min_pitch", &BikeControl::min_pitch)
       .field("max_pitch", &BikeControl::max_pitch)
       .field("self_balance", &BikeControl::self_balance)
       .field("balance_rate", &BikeControl::balance_rate)
       .field("max_lean", &BikeControl::max_lean);
   reflect_drive_settings(t);
+  reflect_gearbox_settings(t);
   t.property("current_gear", &BikeControl::current_gear)
       .property("speed", &BikeControl::speed)
       .property("engine_rpm", &BikeControl::engine_rpm)

@@ -18,6 +18,7 @@
 #include "engine/scene/assets.h"
 #include "engine/scene/registry.h"
 #include "kits/vehicle_kit/drive_model.h"
+#include "kits/vehicle_kit/gearbox.h"
 #include "kits/vehicle_kit/vehicle_input.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ class WheelCollider;
 
 namespace kits {
 
-class BikeControl : public engine::Component, public DriveSettings {
+class BikeControl : public engine::Component, public DriveSettings, public GearboxSettings {
  public:
   BikeControl();
   engine::Ref<engine::WheelCollider> front_wheel;  // empty: found under the object at start
@@ -37,12 +38,7 @@ class BikeControl : public engine::Component, public DriveSettings {
   engine::Ref<engine::AudioSource> engine_sound;     // empty: the object's own (added if missing)
   std::shared_ptr<engine::AudioClip> engine_clip;  // given to the sound source if it has none
 
-  // Gearbox: top speed of each forward gear in km/h; gear n runs from idle_rpm at 0 to
-  // max_rpm at its top speed.
-  std::vector<float> gear_speeds{25, 45, 70, 95, 120, 150};
-  float idle_rpm = 1000.0f;
-  float max_rpm = 7000.0f;
-  float rpm_rate = 9000.0f;  // rpm per second the engine speed can change
+  // The gearbox's settings are GearboxSettings' fields; the engine sound's pitch follows it.
   float min_pitch = 0.8f;    // engine sound pitch at idle and at max_rpm
   float max_pitch = 2.0f;
 
@@ -57,10 +53,10 @@ class BikeControl : public engine::Component, public DriveSettings {
   float max_lean = 35.0f;     // degrees the model leans at most
 
   // What the dashboard reads.
-  int current_gear() const { return gear_; }  // 1...n forward, 0 standing, -1 reverse
-  float speed() const { return speed_; }      // km/h, >= 0 whichever way it rolls
-  float engine_rpm() const { return rpm_; }
-  float shift_power() const { return shift_power_; }  // 0...100: how near the next shift
+  int current_gear() const { return gearbox_.gear; }  // 1...n forward, 0 standing, -1 reverse
+  float speed() const { return gearbox_.speed; }      // km/h, >= 0 whichever way it rolls
+  float engine_rpm() const { return gearbox_.rpm; }
+  float shift_power() const { return gearbox_.shift_power; }  // 0...100: how near the next shift
   float lean() const { return lean_; }                // degrees, + leaning right
   // Whether this component drives the wheels (no CarController on the object).
   bool drives() const;
@@ -78,12 +74,11 @@ class BikeControl : public engine::Component, public DriveSettings {
   void find_parts();
   void drive(float forward_speed);
   void balance();
-  void update_gearbox(float signed_kmh, float throttle, float dt);
   float throttle_input() const;
   engine::Rigidbody* body_ = nullptr;
   bool found_ = false;
-  int gear_ = 0;
-  float speed_ = 0, rpm_ = 0, shift_power_ = 0, lean_ = 0;
+  Gearbox gearbox_;
+  float lean_ = 0;
   std::shared_ptr<VehicleDriver> driver_ = std::make_shared<PlayerDriver>(Pedal::AtOnce);
   VehicleInput input_;
   DriveCommand command_;

@@ -14,6 +14,14 @@ namespace {
 constexpr float kKmh = 3.6f;
 }  // namespace
 
+CarController::CarController() {
+  // A car's gears, up to its top speed of about 130 km/h.
+  gear_speeds = {30, 55, 80, 105, 135};
+  idle_rpm = 900.0f;
+  max_rpm = 6500.0f;
+  gearbox_.rpm = idle_rpm;
+}
+
 void CarController::set_driver(std::shared_ptr<VehicleDriver> driver) {
   driver_ = driver ? std::move(driver) : std::make_shared<PlayerDriver>(Pedal::AtOnce);
 }
@@ -65,6 +73,9 @@ void CarController::on_disable() {
   command_.brake = 1;
   command_.steer = steer;
   input_ = {};
+  // The dashboard reads neutral and the engine at idle while parked.
+  gearbox_ = {};
+  gearbox_.rpm = idle_rpm;
   if (!body_) return;
   // Twice the driving brake on every wheel: it holds on a slope too.
   DriveCommand parked;
@@ -94,14 +105,18 @@ void CarController::fixed_update() {
   for (engine::WheelCollider* w : front_wheels) surface.add(w);
   for (engine::WheelCollider* w : rear_wheels) surface.add(w);
   apply_rolling_drag(*body_, surface.drag(), state.dt);
+  gearbox_.step(*this, state.forward_speed * kKmh, command_.throttle, state.dt);
 }
 
 void CarController::reflect(engine::TypeBuilder<CarController>& t) {
   t.field("front_wheels", &CarController::front_wheels)
       .field("rear_wheels", &CarController::rear_wheels);
   reflect_drive_settings(t);
+  reflect_gearbox_settings(t);
   // What the vehicle does with its driver's input, for scripts and the editor to read.
-  t.property("throttle", &CarController::throttle);
+  t.property("throttle", &CarController::throttle)
+      .property("current_gear", &CarController::current_gear)
+      .property("engine_rpm", &CarController::engine_rpm);
 }
 
 }  // namespace kits

@@ -8,12 +8,16 @@
 //
 // Disabled, it lets go of the throttle and holds the brakes on every wheel: the vehicle stops
 // and stays put until the controller is enabled again (the game parks the player this way).
+//
+// Its automatic gearbox (GearboxSettings, a car's five gears) only reports, for the dashboard.
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/scene/registry.h"
 #include "kits/vehicle_kit/drive_model.h"
+#include "kits/vehicle_kit/gearbox.h"
 #include "kits/vehicle_kit/vehicle_input.h"
 
 namespace engine {
@@ -23,8 +27,9 @@ class WheelCollider;
 
 namespace kits {
 
-class CarController : public engine::Component, public DriveSettings {
+class CarController : public engine::Component, public DriveSettings, public GearboxSettings {
  public:
+  CarController();
   // Left empty, they are found under the object at start: wheels ahead of the body's centre
   // steer, the others drive.
   std::vector<engine::Ref<engine::WheelCollider>> front_wheels;
@@ -42,6 +47,11 @@ class CarController : public engine::Component, public DriveSettings {
   float brake() const { return command_.brake; }
   bool handbrake_on() const { return input_.handbrake; }
   float steer() const { return command_.steer; }
+  // What the dashboard reads, as on the bike kit's BikeControl.
+  int current_gear() const { return gearbox_.gear; }  // 1...n forward, 0 standing, -1 reverse
+  float dashboard_speed() const { return std::fabs(speed()); }  // km/h, >= 0 whichever way
+  float engine_rpm() const { return gearbox_.rpm; }
+  float shift_power() const { return gearbox_.shift_power; }  // 0...100
 
   void start() override;
   void fixed_update() override;
@@ -55,6 +65,7 @@ class CarController : public engine::Component, public DriveSettings {
   std::shared_ptr<VehicleDriver> driver_ = std::make_shared<PlayerDriver>(Pedal::AtOnce);
   VehicleInput input_;
   DriveCommand command_;
+  Gearbox gearbox_;
   float wheelbase_ = 0;  // m between the front and the rear wheels
   bool found_ = false;
 };

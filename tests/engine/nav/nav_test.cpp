@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/nav/boundary_cache.h"
 #include "engine/nav/crowd_placement.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_system.h"
@@ -380,6 +382,106 @@ TEST_F(Navigation, AnAgentAddedThroughThePlacementCacheIsTheOneDetourAdds) {
   same_agents("off the mesh");
   EXPECT_EQ(detour->getAgent(3)->state, DT_CROWDAGENT_STATE_INVALID);
   EXPECT_EQ(add({-12, 0, -12}), -1) << "the crowd is full";
+  walk(100);
+  same_agents("a walk of 2 s");
+}
+
+TEST_F(Navigation, AKeptBoundaryIsTheOneTheCrowdGathers) {
+  // Two crowds on the level's mesh, one updated as Detour updates it, one with the walls of
+  // agents placed again where others stood given from the BoundaryCache: every agent walks the
+  // same, bit for bit, through agents removed and placed again at the same points (as the
+  // traffic's cars are), at another point, and with another collision range at a kept point.
+  yard();
+  agent({-10, 0, -10});
+  seconds(0.1);
+  dtCrowd* level_crowd = nav.detour_crowd();
+  ASSERT_NE(level_crowd, nullptr);
+  auto* mesh = const_cast<dtNavMesh*>(level_crowd->getNavMeshQuery()->getAttachedNavMesh());
+  struct CrowdFree {
+    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+  };
+  std::unique_ptr<dtCrowd, CrowdFree> detour(dtAllocCrowd()), ours(dtAllocCrowd());
+  ASSERT_TRUE(detour->init(4, 2, mesh));
+  ASSERT_TRUE(ours->init(4, 2, mesh));
+  engine::BoundaryCache cache;
+  dtCrowdAgentParams params{};
+  params.radius = 0.6f;
+  params.height = 2;
+  params.maxAcceleration = 8;
+  params.maxSpeed = 3.5f;
+  params.collisionQueryRange = 7;
+  params.pathOptimizationRange = 18;
+  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  params.separationWeight = 2;
+  const float goal[3] = {12, 0, 12};
+  auto same_agents = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (int i = 0; i < 4; ++i) {
+      const dtCrowdAgent* a = detour->getAgent(i);
+      const dtCrowdAgent* b = ours->getAgent(i);
+      ASSERT_EQ(a->active, b->active) << i;
+      if (!a->active) continue;
+      EXPECT_EQ(a->nneis, b->nneis) << i;
+      ASSERT_EQ(a->boundary.getSegmentCount(), b->boundary.getSegmentCount()) << i;
+      for (int k = 0; k < a->boundary.getSegmentCount(); ++k)
+        EXPECT_EQ(std::memcmp(a->boundary.getSegment(k), b->boundary.getSegment(k),
+                              6 * sizeof(float)), 0)
+            << i;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a->boundary.getCenter()[k], b->boundary.getCenter()[k]) << i;
+        EXPECT_EQ(a->npos[k], b->npos[k]) << i;
+        EXPECT_EQ(a->vel[k], b->vel[k]) << i;
+        EXPECT_EQ(a->nvel[k], b->nvel[k]) << i;
+      }
+    }
+  };
+  auto add = [&](Vec3 at, float range) {
+    const float p[3] = {at.x, at.y, at.z};
+    params.collisionQueryRange = range;
+    const int i = detour->addAgent(p, &params);
+    EXPECT_EQ(ours->addAgent(p, &params), i);
+    if (i >= 0)
+      for (dtCrowd* c : {detour.get(), ours.get()}) {
+        float nearest[3];
+        dtPolyRef ref = 0;
+        c->getNavMeshQuery()->findNearestPoly(goal, c->getQueryHalfExtents(), c->getFilter(0),
+                                              &ref, nearest);
+        c->requestMoveTarget(i, ref, nearest);
+      }
+    return i;
+  };
+  auto remove = [&](int i) {
+    detour->removeAgent(i);
+    ours->removeAgent(i);
+  };
+  auto walk = [&](int steps) {
+    for (int s = 0; s < steps; ++s) {
+      detour->update(0.02f, nullptr);
+      cache.before_update(*ours);
+      ours->update(0.02f, nullptr);
+      cache.after_update(*ours);
+    }
+  };
+  const Vec3 spawn{-12, 0, -12}, other{-8, 0, -12};
+  EXPECT_EQ(add(spawn, 7), 0);
+  EXPECT_EQ(add(other, 7), 1);
+  walk(1);
+  same_agents("two placed");
+  EXPECT_EQ(cache.hits(), 0u);
+  walk(40);
+  for (int round = 0; round < 3; ++round) {
+    remove(0);
+    EXPECT_EQ(add(spawn, 7), 0) << "the same point again";
+    walk(1);
+    same_agents("placed again where one stood");
+    walk(30);
+    same_agents("walked on from there");
+  }
+  EXPECT_EQ(cache.hits(), 3u);
+  EXPECT_EQ(add(spawn, 3), 2) << "a kept point with another range";
+  walk(1);
+  same_agents("another range");
+  EXPECT_EQ(cache.hits(), 3u);
   walk(100);
   same_agents("a walk of 2 s");
 }

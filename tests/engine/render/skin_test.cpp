@@ -418,14 +418,29 @@ TEST_F(SkinFiles, DamagedSkinsAndClipsAreRefusedNamingTheFile) {
 
 // --- the passenger's walk -------------------------------------------------------------------
 
-// The passenger walks forward (+z) at the walking speeds of the pickup and the drop-off; while
-// a shoe is on the ground, it stays where it touched down.
-TEST(PassengerWalk, FeetStayWhereTheyTouchTheGroundAtTheWalkingSpeeds) {
-  ModelData m = load_gltf(std::filesystem::path(PILLION_ASSETS_DIR) / "models/passenger.gltf");
-  const Clip* walk = find_clip(m.clips, "Walk");
-  ASSERT_NE(walk, nullptr);
-  ASSERT_GT(walk->ground_speed, 0);
-  for (float speed : {0.4f, 0.3f}) {
+// The people walk forward (+z) at the speeds the game walks them: the passenger at the pickup's
+// and the drop-off's, the bystanders at a route walker's 1 m/s and a straight-ahead walker's
+// 0.015 m a frame at 60 frames a second. While a shoe is on the ground, it stays where it
+// touched down.
+TEST(PeopleWalk, FeetStayWhereTheyTouchTheGroundAtTheWalkingSpeeds) {
+  struct Case {
+    const char* model;
+    float speed;
+  };
+  const Case cases[] = {{"passenger", 0.4f},   {"passenger", 0.3f},   {"bystander_0", 1.0f},
+                        {"bystander_0", 0.9f}, {"bystander_5", 1.0f}, {"bystander_5", 0.9f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const float speed = c.speed;
+    ModelData m = load_gltf(std::filesystem::path(PILLION_ASSETS_DIR) / "models" /
+                            (std::string(c.model) + ".gltf"));
+    const Clip* walk = find_clip(m.clips, "Walk");
+    ASSERT_NE(walk, nullptr);
+    ASSERT_GT(walk->ground_speed, 0);
+    // Steps of a length for the speed: neither a shuffle nor a stride.
+    const float steps_a_minute = 60 * speed / (walk->duration * walk->ground_speed / 2);
+    EXPECT_GT(steps_a_minute, 50) << speed << " m/s";
+    EXPECT_LT(steps_a_minute, 130) << speed << " m/s";
     for (const char* foot : {"LeftFoot", "RightFoot"}) {
       int joint = -1;
       for (size_t j = 0; j < m.skeleton.joints.size(); ++j)

@@ -1,14 +1,19 @@
 // The people on the pavements downtown, in the shipped level: there are at least 20 of them
-// within 100 m of the middle of downtown, and over a minute none of them walks out into a carriageway away from
-// the crossings or into anything solid (a building, a hedge, a post, a trunk), and each
-// straight-ahead walker is turned back at its stretch's ends. A vehicle ridden at one is
-// stopped by it, and the hit is heard.
+// within 100 m of the middle of downtown, and over a minute none of them walks out into a
+// carriageway away from the crossings or into anything solid (a building, a hedge, a post, a
+// trunk), no two walk through each other, none stands still for long away from the kerbs of
+// its route (two meeting head on pass), they are the bystanders in several looks, walking
+// while they move, and each straight-ahead walker is turned back at its stretch's ends. A
+// vehicle ridden at one is stopped by it, and the hit is heard.
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/nav/nav_system.h"
+#include "engine/render/components.h"
 #include "game/traffic/navigation_script.h"
 #include "game/vehicles/crash_sound.h"
 #include "level_fixture.h"
@@ -86,11 +91,52 @@ TEST_F(DowntownPeople, TwentyOrMoreKeepToThePavementsAndTheCrossingsForAMinute) 
     if (engine::length(w->transform().position() - kDowntown) < 100) ++near;
   EXPECT_GE(near, 20);
 
+  std::set<std::string> looks;
+  for (engine::GameObject* w : walkers) {
+    engine::Transform* body = w->transform().find("Body");
+    ASSERT_NE(body, nullptr) << w->path();
+    auto* shape = body->game_object().get_component<engine::MeshRenderer>();
+    ASSERT_NE(shape, nullptr) << w->path();
+    ASSERT_NE(w->get_component<engine::Animator>(), nullptr) << w->path();
+    looks.insert(shape->mesh);
+  }
+  EXPECT_GE(looks.size(), 4u) << "the people all look alike";
+  for (const std::string& look : looks) EXPECT_THAT(look, testing::HasSubstr("bystander_"));
+
   int routed = 0, moved = 0;
-  std::vector<Vec3> start;
+  std::vector<Vec3> start, before;
+  std::vector<float> still(walkers.size(), 0), longest_still(walkers.size(), 0);
+  std::vector<int> walking(walkers.size(), 0);
+  float closest = 1e9f;
   for (engine::GameObject* w : walkers) start.push_back(w->transform().position());
+  before = start;
+  // Within a metre and a half of a point of its route a routed walker may wait (its moment at
+  // the kerb, its turn at the route's end).
+  auto at_a_route_point = [](engine::GameObject* w, Vec3 p) {
+    auto* route = w->get_component<game::NavigationScript_1>();
+    if (!route) return false;
+    for (const auto& point : route->checkPoints)
+      if (point && engine::length(point->transform().position() - p) < 1.5f) return true;
+    return false;
+  };
   for (int step = 0; step < 120; ++step) {
     seconds(0.5);
+    for (size_t i = 0; i < walkers.size(); ++i) {
+      Vec3 p = walkers[i]->transform().position();
+      if (getenv("TRACE") && (walkers[i]->name() == "Walker5" || walkers[i]->name() == "Walker6") && step > 50 && step < 84) { auto* ag = walkers[i]->get_component<engine::NavMeshAgent>(); fprintf(stderr, "%.1f %s %.2f %.2f dest %.2f %.2f vel %.2f %.2f\n", step*0.5+0.5, walkers[i]->name().c_str(), p.x, p.z, ag->destination().x, ag->destination().z, ag->velocity().x, ag->velocity().z); }
+      if (engine::length(p - before[i]) < 0.1f && !at_a_route_point(walkers[i], p)) {
+        still[i] += 0.5f;
+        longest_still[i] = std::max(longest_still[i], still[i]);
+      } else {
+        still[i] = 0;
+      }
+      if (walkers[i]->get_component<engine::Animator>()->current().state == "Walk") ++walking[i];
+      before[i] = p;
+      for (size_t j = i + 1; j < walkers.size(); ++j) {
+        Vec3 d = walkers[j]->transform().position() - p;
+        closest = std::min(closest, std::hypot(d.x, d.z));
+      }
+    }
     for (engine::GameObject* w : walkers) {
       Vec3 p = w->transform().position();
       ASSERT_FALSE(in_a_carriageway(p)) << w->path() << " is in the road at " << p.x << ", " << p.z
@@ -101,8 +147,8 @@ TEST_F(DowntownPeople, TwentyOrMoreKeepToThePavementsAndTheCrossingsForAMinute) 
         // Turned back at both ends: never more than a step or two past them.
         float along = std::max(off_street_x(p) < 20 ? std::fabs(p.z - kJunction.z) : 0.0f,
                                off_street_z(p) < 20 ? std::fabs(p.x - kJunction.x) : 0.0f);
-        ASSERT_GT(along, 12.0f) << w->path();
-        ASSERT_LT(along, 42.0f) << w->path() << " was not turned back";
+        ASSERT_GT(along, 20.0f) << w->path();
+        ASSERT_LT(along, 48.0f) << w->path() << " was not turned back";
       }
     }
   }
@@ -112,6 +158,12 @@ TEST_F(DowntownPeople, TwentyOrMoreKeepToThePavementsAndTheCrossingsForAMinute) 
   }
   EXPECT_GE(routed, 8);
   EXPECT_EQ(moved, static_cast<int>(walkers.size())) << "someone never got going";
+  // The bodies are 0.5 m wide: nearer than that, two walkers are inside each other.
+  EXPECT_GT(closest, 0.5f) << "two walkers walked through each other";
+  for (size_t i = 0; i < walkers.size(); ++i) {
+    EXPECT_LE(longest_still[i], 1.0f) << walkers[i]->path() << " stood in the way";
+    EXPECT_GT(walking[i], 60) << walkers[i]->path() << " walked without its walk";
+  }
 }
 
 TEST_F(DowntownPeople, AVehicleRiddenAtAWalkerIsStoppedByIt) {
