@@ -30,6 +30,13 @@ HostOptions window_host_options(const std::filesystem::path& data_dir,
   return o;
 }
 
+// Starts reading the game's first scene on the scene worker: the file is parsed while the
+// window and its GL context open, and launch() takes it from there.
+int read_first_scene_ahead(engine::Runtime& rt, int scene) {
+  rt.read_scene_ahead(scene);
+  return scene;
+}
+
 engine::Window::Options window_options(const WindowSettings& settings, bool saves) {
   engine::Window::Options o;
   o.width = settings.width;
@@ -45,12 +52,13 @@ engine::Window::Options window_options(const WindowSettings& settings, bool save
 // not kept), so nothing a frame uses may live on it.
 struct WindowGame {
   WindowGame(const std::filesystem::path& data_dir, const ads_sdk::AdSettings& ads,
-             const std::optional<std::filesystem::path>& record, BeforeFrame before,
+             const std::optional<std::filesystem::path>& record, int scene, BeforeFrame before,
              AfterGame after)
       : before_frame(std::move(before)),
         after_game(std::move(after)),
         host(window_host_options(data_dir, ads, record.has_value())),
         rt(host.runtime()),
+        first_scene(read_first_scene_ahead(rt, scene)),
         // The window opens as the player left it last time.
         settings_file(data_dir / "settings.json"),
         settings(load_window_settings(settings_file)),
@@ -109,6 +117,7 @@ struct WindowGame {
   AfterGame after_game;
   EngineHost host;
   engine::Runtime& rt;
+  const int first_scene;  // read ahead before the window below opens
   const std::filesystem::path settings_file;
   WindowSettings settings;
   engine::Window window;
@@ -125,7 +134,10 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
                     const ads_sdk::AdSettings& ads,
                     const std::optional<std::filesystem::path>& record,
                     const BeforeFrame& before_frame, const AfterGame& after_game) {
-  auto game = std::make_shared<WindowGame>(data_dir, ads, record, before_frame, after_game);
+  // Before the game's threads start (the scene worker, the ad SDKs').
+  engine::Window::ask_for_driver_thread();
+  auto game =
+      std::make_shared<WindowGame>(data_dir, ads, record, level ? 1 : 0, before_frame, after_game);
   engine::Runtime& rt = game->rt;
   engine::Window& window = game->window;
   // The frame that swaps the level in shows the loading screen once more while it uploads the
@@ -148,7 +160,7 @@ int run_game_window(const std::filesystem::path& data_dir, std::optional<int> le
                         level ? "pillion --level " + std::to_string(*level) : "pillion");
     g->recorder->event(replay::Event::launch(level ? 1 : 0));
   }
-  g->host.launch(level ? 1 : 0);
+  g->host.launch(g->first_scene);
   return engine::run_frames([game] { return game->frame(); }, [game] { return game->end(); });
 }
 

@@ -235,6 +235,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The frames are drawn as the game's window draws them: with Mesa's driver thread (set
+  // mesa_glthread=false to time the driver on the calling thread).
+  engine::Window::ask_for_driver_thread();
   benchmark::Initialize(&argc, argv);
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

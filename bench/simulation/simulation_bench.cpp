@@ -8,6 +8,9 @@
 //   BM_LevelSimulationNoTraffic  the same with the spawner off and its cars gone (for scale)
 //   BM_BareLibraries             the reference: the same Bullet world stepped and the same Detour
 //                                crowd updated, 50 steps a game second, with no game code
+//   BM_LevelSimulationCars/N     the first with the spawner asked for N cars: the traffic's cost
+//                                per car and frame is its time over the one without traffic,
+//                                by the cars it held on average (the road may hold fewer)
 //
 // The autopilot finishes level 3 in about 29 s; then the level is loaded again (untimed) and
 // its first second, which loads the navigation mesh and places the traffic, is not timed either.
@@ -45,8 +48,9 @@ struct Level {
   std::unique_ptr<app::EngineHost> host;
   std::optional<app::autopilot::Pilot> pilot;
   bool traffic = true;
+  int total_cars = 8;
 
-  explicit Level(bool with_traffic) : traffic(with_traffic) {
+  explicit Level(bool with_traffic, int cars = 8) : traffic(with_traffic), total_cars(cars) {
     app::HostOptions o;
     o.data_dir = dir.path();
     o.log_to_stderr = false;
@@ -58,6 +62,7 @@ struct Level {
   engine::Runtime& rt() { return host->runtime(); }
   // The level's first second: the mesh, the traffic placed.
   void begin() {
+    for (auto* s : rt().find_objects_of_type<game::Car_Instantiate>()) s->totalCars = total_cars;
     if (!traffic) {
       for (auto* s : rt().find_objects_of_type<game::Car_Instantiate>()) s->set_enabled(false);
       for (auto* car : rt().find_objects_of_type<game::NavigationScript>())
@@ -80,8 +85,8 @@ struct Level {
   }
 };
 
-void play(benchmark::State& state, bool traffic) {
-  Level level(traffic);
+void play(benchmark::State& state, bool traffic, int total_cars = 8) {
+  Level level(traffic, total_cars);
   double car_frames = 0;
   int frames = 0, restarts = 0;
   for (auto _ : state) {
@@ -113,6 +118,17 @@ void BM_LevelSimulationNoTraffic(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelSimulationNoTraffic)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+void BM_LevelSimulationCars(benchmark::State& state) {
+  play(state, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_LevelSimulationCars)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(22)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
 // The level's own Bullet world and Detour crowd, 10 s into the drive with the traffic placed,
 // stepped by the libraries alone. The kinematic cars stand where the crowd puts them; the
 // crowd's agents keep the destinations their drivers gave them.
@@ -140,6 +156,19 @@ BENCHMARK(BM_BareLibraries)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Prints the usual table, then the game seconds per wall second of each.
 class RealtimeReporter : public bench::TimingReporter {
  public:
+  // By name and argument ("BM_LevelSimulationCars/16"): ms of CPU time per game second (the
+  // one core's own: steadier than wall time on a busy machine) and the cars held on average.
+  std::map<std::string, double> ms, cars;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    bench::TimingReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      ms[name] = r.GetAdjustedCPUTime();
+      if (auto it = r.counters.find("cars"); it != r.counters.end()) cars[name] = it->second.value;
+    }
+  }
   double realtime(const std::string& name) const {
     auto it = times.find(name);  // ms of wall time per game second
     return it == times.end() || it->second <= 0 ? 0 : 1000.0 / it->second;
@@ -164,6 +193,18 @@ int main(int argc, char** argv) {
   if (game > 0 && bare > 0)
     std::printf("the game over the bare libraries: %.2f of their speed\n", game / bare);
   if (quiet > 0) std::printf("level %d without traffic: %.0fx real time\n", kLevel, quiet);
+  // The traffic's cost per car and frame: CPU time over the level without traffic, by the cars
+  // held.
+  for (int asked : {8, 16, 22, 64}) {
+    const std::string name = "BM_LevelSimulationCars/" + std::to_string(asked);
+    if (!reporter.ms.count(name) || !reporter.ms.count("BM_LevelSimulationNoTraffic")) continue;
+    const double with = reporter.ms.at(name), without = reporter.ms.at("BM_LevelSimulationNoTraffic");
+    const double held = reporter.cars.count(name) ? reporter.cars.at(name) : 0;
+    if (held <= 0) continue;
+    const double us_per_car_frame = (with - without) * 1000.0 / kFramesASecond / held;
+    std::printf("traffic asked for %d cars (%.1f held): %.2f us a car a frame (target: at most 4)%s\n",
+                asked, held, us_per_car_frame, us_per_car_frame <= 4 ? "" : "  MISSED");
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -38,6 +39,19 @@ double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The window opens at this size (its settings file, as the player's last size).
+void set_window_size(const std::string& dir, int width, int height) {
+  std::ofstream(std::filesystem::path(dir) / "settings.json")
+      << "{\"window\": {\"width\": " << width << ", \"height\": " << height
+      << ", \"fullscreen\": false}}\n";
 }
 
 // No ad takes the screen: a full-screen ad would pause the game in the middle of a timing.
@@ -76,6 +90,27 @@ int window_start(const std::string& dir, std::ostream& out) {
   });
 }
 
+// `pillion --level 1`: process start to the level's first picture shown in the window.
+int window_level_start(const std::string& dir, std::ostream& out) {
+  bool shown = false;
+  return app::run_game_window(dir, 1, no_ads(), std::nullopt, [&](engine::Runtime& rt, bool& going) {
+    if (rt.time().frame_count == 0) return;  // before the first frame
+    const auto* renderer = rt.system<engine::Renderer>();
+    if (!shown && rt.active_scene() == 1 && !(renderer && renderer->held_frame())) {
+      out << "first_frame_at_ns " << monotonic_ns() << "\n";
+      shown = true;
+      going = false;
+    }
+  });
+}
+
+// This thread's CPU time in ms.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 // The menu plays for a second, then its first level button is pressed. The frames are timed
 // from one turn of the loop to the next (frame, present, events).
 int window_load(const std::string& dir, std::ostream& out) {
@@ -84,6 +119,7 @@ int window_load(const std::string& dir, std::ostream& out) {
   double menu_longest = 0, loading_longest = 0, level_longest = 0, load_ms = 0, swap_ms = 0;
   int loading_frames = 0;
   bool swapped = false;
+  double level_cpu_at = 0, level_cpu_ms = 0;
   std::vector<double> level_frames;
   int status =
       app::run_game_window(dir, std::nullopt, no_ads(), std::nullopt, [&](engine::Runtime& rt, bool& going) {
@@ -118,12 +154,16 @@ int window_load(const std::string& dir, std::ostream& out) {
           if (rt.active_scene() == 1 && !(renderer && renderer->held_frame())) {
             level_at = now;
             load_ms = static_cast<double>(now - pressed) / 1e6;
+            level_cpu_at = thread_cpu_ms();
           }
           return;
         }
         level_longest = std::max(level_longest, frame_ms);
         level_frames.push_back(frame_ms);
-        if (static_cast<double>(now - level_at) / 1e9 > kLevelSeconds) going = false;
+        if (static_cast<double>(now - level_at) / 1e9 > kLevelSeconds) {
+          level_cpu_ms = thread_cpu_ms() - level_cpu_at;
+          going = false;
+        }
       });
   out << "menu_longest_frame_ms " << menu_longest << "\n"
       << "loading_longest_frame_ms " << loading_longest << "\n"
@@ -131,6 +171,10 @@ int window_load(const std::string& dir, std::ostream& out) {
       << "level_longest_frame_ms " << level_longest << "\n"
       << "swap_frame_ms " << swap_ms << "\n"
       << "level_median_frame_ms " << median(level_frames) << "\n"
+      << "level_p95_frame_ms " << percentile(level_frames, 0.95) << "\n"
+      << "level_main_thread_ms "
+      << (level_frames.empty() ? 0 : level_cpu_ms / static_cast<double>(level_frames.size()))
+      << "\n"
       << "load_ms " << load_ms << "\n";
   return level_at ? status : 1;
 }
@@ -166,7 +210,12 @@ int window_level(const std::string& dir, std::ostream& out) {
 int run_child(const std::string& run, const std::string& dir, std::ostream& out) {
   if (run == "headless-start") return headless_start(dir, out);
   if (run == "window-start") return window_start(dir, out);
+  if (run == "window-level-start") return window_level_start(dir, out);
   if (run == "window-load") return window_load(dir, out);
+  if (run == "window-load-1080") {
+    set_window_size(dir, 1920, 1080);
+    return window_load(dir, out);
+  }
   if (run == "headless-level") return headless_level(dir, out);
   if (run == "window-level") return window_level(dir, out);
   return 2;

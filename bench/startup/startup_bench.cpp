@@ -1,15 +1,20 @@
 // Starting the game and loading a level, each timed in fresh processes (child_runs.h):
 //
 //   BM_ColdStartHeadless  process start to the end of the first menu frame, no window
-//                         (target: under 100 ms)
+//                         (target: within 20 ms)
 //   BM_ColdStartWindow    process start to the first menu frame shown in the game window
-//                         (target: under 500 ms under the software renderer)
+//                         (target: within 150 ms under the software renderer)
+//   BM_LevelStartWindow   `pillion --level 1`: process start to the level's first picture shown
+//                         in the window (target: within 250 ms)
 //   BM_MenuToLevel        in the window: a level button pressed in the menu until the level's
 //                         first frame is shown (target: under 250 ms), and the longest frame
 //                         of the menu while it loads and of the level's first 2 s (target: no
 //                         frame over 100 ms); beside them the frame that swaps the level in (the
-//                         game's window holds the loading screen for it) and the median frame
-//                         of the level's first 2 s, an ordinary level frame for reference
+//                         game's window holds the loading screen for it); and the level's frame
+//                         over its first 2 s: the median and 95th percentile (targets under the
+//                         software renderer: 25 and 33 ms at 1280x720, a median of 33 ms at
+//                         1920x1080) and the main thread's CPU time a frame (update, UI and
+//                         submit; target: 3 ms). At 1280x720 and, with /1080, at 1920x1080.
 //   BM_LevelPeakMemory    peak resident memory of a process playing a level, headless and in
 //                         the window (target: under 200 MB)
 //
@@ -133,22 +138,38 @@ void BM_ColdStartWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
-void BM_MenuToLevel(benchmark::State& state) {
+void BM_LevelStartWindow(benchmark::State& state) {
+  if (!has_display()) {
+    state.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  time_runs(state, "window-level-start", {"start_ms"}, start_time);
+}
+BENCHMARK(BM_LevelStartWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_MenuToLevel(benchmark::State& state, const std::string& run) {
   if (!has_display()) {
     state.SkipWithError("no display (run under xvfb-run -a)");
     return;
   }
   time_runs(
-      state, "window-load",
+      state, run,
       {"load_ms", "menu_longest_frame_ms", "loading_longest_frame_ms", "level_longest_frame_ms",
-       "swap_frame_ms", "level_median_frame_ms"},
+       "swap_frame_ms", "level_median_frame_ms", "level_p95_frame_ms", "level_main_thread_ms"},
       [](const Figures& f) {
         Figures out = f;
         out.erase("spawned_at_ns");
         return out;
       });
 }
-BENCHMARK(BM_MenuToLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_MenuToLevel, 720, std::string("window-load"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MenuToLevel, 1080, std::string("window-load-1080"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LevelPeakMemory(benchmark::State& state, const std::string& run) {
   if (run == "window-level" && !has_display()) {
@@ -184,8 +205,8 @@ class TargetReporter : public benchmark::ConsoleReporter {
   void line(const std::string& key, const char* label, const char* unit, double target) {
     auto it = figures.find(key);
     if (it == figures.end()) return;
-    std::printf("%-44s %8.1f %s (target: under %.0f)%s\n", label, it->second, unit, target,
-                it->second < target ? "" : "  MISSED");
+    std::printf("%-44s %8.1f %s (target: at most %.0f)%s\n", label, it->second, unit, target,
+                it->second <= target ? "" : "  MISSED");
   }
 };
 
@@ -200,20 +221,29 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   reporter.line("BM_ColdStartHeadless start_ms", "cold start to the first menu frame, headless",
-                "ms", 100);
+                "ms", 20);
   reporter.line("BM_ColdStartWindow start_ms", "cold start to the first menu frame, window", "ms",
-                500);
-  reporter.line("BM_MenuToLevel load_ms", "menu to level load", "ms", 250);
-  reporter.line("BM_MenuToLevel menu_longest_frame_ms", "longest menu frame before loading", "ms",
-                100);
-  reporter.line("BM_MenuToLevel loading_longest_frame_ms", "longest frame while the level loads",
+                150);
+  reporter.line("BM_LevelStartWindow start_ms", "--level 1 to its first frame, window", "ms", 250);
+  reporter.line("BM_MenuToLevel/720 load_ms", "menu to level load", "ms", 250);
+  reporter.line("BM_MenuToLevel/720 menu_longest_frame_ms", "longest menu frame before loading",
                 "ms", 100);
-  reporter.line("BM_MenuToLevel level_longest_frame_ms", "longest frame of the level's first 2 s",
-                "ms", 100);
-  reporter.reference("BM_MenuToLevel swap_frame_ms", "  of which the frame that swaps the level in",
-                     "ms");
-  reporter.reference("BM_MenuToLevel level_median_frame_ms", "a level frame, median of the first 2 s",
-                     "ms");
+  reporter.line("BM_MenuToLevel/720 loading_longest_frame_ms",
+                "longest frame while the level loads", "ms", 100);
+  reporter.line("BM_MenuToLevel/720 level_longest_frame_ms",
+                "longest frame of the level's first 2 s", "ms", 100);
+  reporter.reference("BM_MenuToLevel/720 swap_frame_ms",
+                     "  of which the frame that swaps the level in", "ms");
+  reporter.line("BM_MenuToLevel/720 level_median_frame_ms", "level frame 1280x720, median", "ms",
+                25);
+  reporter.line("BM_MenuToLevel/720 level_p95_frame_ms", "level frame 1280x720, 95th percentile",
+                "ms", 33);
+  reporter.line("BM_MenuToLevel/720 level_main_thread_ms", "main thread a level frame, 1280x720",
+                "ms", 3);
+  reporter.line("BM_MenuToLevel/1080 level_median_frame_ms", "level frame 1920x1080, median", "ms",
+                33);
+  reporter.line("BM_MenuToLevel/1080 level_main_thread_ms",
+                "main thread a level frame, 1920x1080", "ms", 3);
   reporter.line("BM_LevelPeakMemory/headless peak_rss_mb", "peak memory of a level, headless", "MB",
                 200);
   reporter.line("BM_LevelPeakMemory/window peak_rss_mb", "peak memory of a level, window", "MB",

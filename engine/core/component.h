@@ -99,6 +99,9 @@ class Component : public Object {
   bool enable_called_ = false;  // on_enable delivered and not yet matched by on_disable
   bool destroyed_ = false;
   bool start_pending_ = false;
+  // A timed call was ever scheduled for it: a removal of the many that never had one (every
+  // traffic car's parts) need not look through the runtime's timed calls.
+  bool had_invokes_ = false;
   uint64_t awake_seq_ = 0;
   uint64_t enable_seq_ = 0;
   uint8_t frame_hooks_ = kAllFrameHooks;

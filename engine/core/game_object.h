@@ -15,7 +15,9 @@ namespace engine {
 
 class Component;
 class GameObject;
+class ObjectPool;
 class Runtime;
+struct PooledTree;
 
 class Transform {
  public:
@@ -190,6 +192,7 @@ class GameObject : public Object {
 
  private:
   friend class Runtime;
+  friend class ObjectPool;
   static bool is_dead(const Component& c);
   template <class T>
   void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
@@ -219,6 +222,8 @@ class GameObject : public Object {
   bool destroyed_ = false;
   Transform transform_{*this};
   std::vector<std::unique_ptr<Component>> components_;
+  // On the root of a pooled copy while it lives: its shape, for the pool to take it back.
+  std::unique_ptr<PooledTree> pool_tree_;
 };
 
 }  // namespace engine

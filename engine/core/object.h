@@ -19,6 +19,9 @@ class Object {
   std::weak_ptr<Object*> token() const { return alive_; }
 
  protected:
+  // A new token for an object built again in the same memory (a pooled copy): references to
+  // its last life stay empty.
+  void revive() { alive_ = std::make_shared<Object*>(this); }
   void mark_destroyed() {
     if (alive_) *alive_ = nullptr;
     alive_.reset();

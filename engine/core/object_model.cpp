@@ -161,7 +161,7 @@ bool Transform::is_child_of(const Transform& other) const {
 GameObject::GameObject(Runtime& runtime, std::string name)
     : runtime_(runtime), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() = default;  // here, where PooledTree is complete
 
 void GameObject::set_tag(std::string t) {
   if (t == tag_) return;

@@ -40,6 +40,8 @@ Runtime::~Runtime() {
   objects_.clear();
   graveyard_.clear();
   component_graveyard_.clear();
+  pool_.clear();
+  pool_.release_memory();
   if (prefs_) prefs_->commit_frame();
   if (g_current == this) g_current = previous_current_;
 }
@@ -67,17 +69,45 @@ bool Runtime::open_url(std::string_view address) { return addresses_->open(addre
 GameObject* Runtime::create_object(std::string name, Transform* parent) {
   auto obj = std::make_unique<GameObject>(*this, std::move(name));
   GameObject* raw = obj.get();
-  raw->id_ = next_object_id_++;
   objects_.emplace(raw, std::move(obj));
+  link_new_object(*raw, parent);
+  return raw;
+}
+
+GameObject* Runtime::revive_object(PooledTree::ObjectNode& node, std::string name,
+                                   Transform* parent) {
+  GameObject* raw = node.mapped().get();
+  // Everything a new object starts with; the transform's versions go on counting, so a cache
+  // of the last life's pose never takes the new one for it.
+  raw->name_ = std::move(name);
+  raw->tag_ = "Untagged";
+  raw->layer_ = 0;
+  raw->active_self_ = true;
+  raw->persistent_ = false;
+  raw->destroyed_ = false;
+  raw->revive();
+  Transform& t = raw->transform_;
+  t.local_position_ = Vec3{};
+  t.local_rotation_ = Quat{};
+  t.local_scale_ = Vec3{1, 1, 1};
+  t.parent_ = nullptr;
+  t.children_.clear();
+  t.stepped_.reset();
+  objects_.insert(std::move(node));
+  link_new_object(*raw, parent);
+  return raw;
+}
+
+void Runtime::link_new_object(GameObject& obj, Transform* parent) {
+  obj.id_ = next_object_id_++;
   if (parent) {
-    raw->transform_.parent_ = parent;
-    parent->children_.push_back(&raw->transform_);
+    obj.transform_.parent_ = parent;
+    parent->children_.push_back(&obj.transform_);
     note_index_change(parent->game_object());
   } else {
-    roots_.push_back(raw);
-    if (!order_dirty_) new_roots_.push_back(raw);  // last in hierarchy order: walked alone
+    roots_.push_back(&obj);
+    if (!order_dirty_) new_roots_.push_back(&obj);  // last in hierarchy order: walked alone
   }
-  return raw;
 }
 
 void Runtime::attach_root(GameObject& obj) {
@@ -120,6 +150,53 @@ GameObject* Runtime::copy_object(const GameObject& original, Transform* parent,
   }
   end_building({copy});
   return copy;
+}
+
+GameObject* Runtime::instantiate_pooled(const GameObject& original, Vec3 position, Quat rotation,
+                                        Transform* parent) {
+  if (!scene_backend_) throw std::logic_error("copying objects needs the scene module");
+  std::unique_ptr<PooledTree> tree = pool_.take(original.id());
+  if (tree && !scene_backend_->fits(original, *tree)) tree.reset();  // its shape changed
+  if (!tree) {
+    pool_.count_miss();
+    tree = std::make_unique<PooledTree>();
+    tree->original_id = original.id();
+  }
+  begin_building();
+  GameObject* copy = nullptr;
+  try {
+    copy = scene_backend_->clone_pooled(original, parent, *tree);
+    copy->transform().set_position_and_rotation(position, rotation);
+  } catch (...) {
+    --building_;
+    throw;
+  }
+  // Emptied by the build (its nodes and memory taken): kept with the copy for its return.
+  tree->objects.clear();
+  tree->component_memory.clear();
+  copy->pool_tree_ = std::move(tree);
+  end_building({copy});
+  return copy;
+}
+
+void Runtime::reserve_pooled(const GameObject& original, int copies) {
+  if (!scene_backend_) return;
+  for (size_t n = pool_.ready_count(original.id()); n < static_cast<size_t>(std::max(copies, 0));
+       ++n) {
+    auto tree = std::make_unique<PooledTree>();
+    tree->original_id = original.id();
+    if (!scene_backend_->reserve(original, *tree)) return;
+    // Blank objects in nodes of the runtime's own map: in it and out again at once.
+    for (size_t i = 0; i < tree->child_counts.size(); ++i) {
+      auto obj = std::make_unique<GameObject>(*this, std::string());
+      GameObject* raw = obj.get();
+      raw->destroyed_ = true;
+      raw->mark_destroyed();
+      objects_.emplace(raw, std::move(obj));
+      tree->objects.push_back(objects_.extract(raw));
+    }
+    pool_.add_ready(std::move(tree));
+  }
 }
 
 void Runtime::end_building(const std::vector<GameObject*>& new_objects, bool activate) {
@@ -179,6 +256,11 @@ void Runtime::destroy_now(GameObject& obj) {
     detach_root(obj);
     new_roots_.erase(std::remove(new_roots_.begin(), new_roots_.end(), &obj), new_roots_.end());
   }
+  if (obj.pool_tree_ && keeps_shape(obj, *obj.pool_tree_)) {
+    take_back(obj);
+    return;
+  }
+  obj.pool_tree_.reset();
   // Keep memory until the end of the frame so that loops over the tree stay safe.
   std::vector<GameObject*> stack{&obj};
   while (!stack.empty()) {
@@ -191,6 +273,40 @@ void Runtime::destroy_now(GameObject& obj) {
       objects_.erase(it);
     }
   }
+}
+
+// The tree has the shape it was copied with: the same objects, each with at least the
+// components the copy made, of the same types, first.
+bool Runtime::keeps_shape(const GameObject& root, const PooledTree& tree) const {
+  size_t object = 0, type = 0;
+  auto walk = [&](auto& self, const GameObject& o) -> bool {
+    if (object >= tree.child_counts.size()) return false;
+    const size_t index = object++;
+    if (o.transform_.children_.size() != tree.child_counts[index]) return false;
+    const size_t kept = tree.component_counts[index];
+    if (o.components_.size() < kept) return false;
+    for (size_t i = 0; i < kept; ++i)
+      if (o.components_[i]->type_info() != tree.component_types[type++]) return false;
+    for (const Transform* ch : o.transform_.children_)
+      if (!self(self, ch->game_object())) return false;
+    return true;
+  };
+  return walk(walk, root) && object == tree.child_counts.size() &&
+         type == tree.component_types.size();
+}
+
+// A destroyed pooled copy: its objects leave the runtime's map for the pool, in hierarchy
+// order (the order a copy creates them), and keep their memory until the end of the frame as
+// every destroyed object does.
+void Runtime::take_back(GameObject& root) {
+  std::unique_ptr<PooledTree> tree = std::move(root.pool_tree_);
+  tree->objects.clear();
+  auto walk = [&](auto& self, GameObject& o) -> void {
+    tree->objects.push_back(objects_.extract(&o));
+    for (Transform* ch : o.transform_.children_) self(self, ch->game_object());
+  };
+  walk(walk, root);
+  pool_.put_back(std::move(tree));
 }
 
 void Runtime::destroy_component_now(Component& c) {
@@ -217,6 +333,7 @@ void Runtime::purge_graveyard() {
   ++memory_releases_;
   graveyard_.clear();
   component_graveyard_.clear();
+  pool_.release_memory();
 }
 
 void Runtime::for_each_object(const std::function<void(GameObject&)>& fn,
@@ -640,8 +757,24 @@ void Runtime::load_scene(int build_index) { pending_scene_ = build_index; }
 
 void Runtime::load_scene_now(int build_index) {
   if (!scene_backend_) throw std::logic_error("loading scenes needs the scene module");
+  if (std::shared_ptr<SceneLoad> ahead = std::move(read_ahead_)) {
+    scene_worker_.wait_for(ahead->task_);
+    if (ahead->index_ == build_index) {
+      if (ahead->failure_) std::rethrow_exception(ahead->failure_);
+      load_prepared_now(std::move(ahead->prepared_));
+      return;
+    }
+  }
   std::atomic<float> progress{0};
   load_prepared_now(scene_backend_->prepare(build_index, progress));
+}
+
+void Runtime::read_scene_ahead(int build_index) {
+  if (!scene_backend_) throw std::logic_error("loading scenes needs the scene module");
+  if (read_ahead_) scene_worker_.wait_for(read_ahead_->task_);
+  read_ahead_ = std::make_shared<SceneLoad>();
+  read_ahead_->index_ = build_index;
+  post_prepare(read_ahead_);
 }
 
 void Runtime::load_prepared_now(std::unique_ptr<PreparedScene> prepared) {
@@ -666,22 +799,30 @@ std::shared_ptr<SceneLoad> Runtime::load_scene_async(int build_index) {
     load->failed_ = true;
     return load;
   }
+  post_prepare(load);
+  loads_.push_back(load);
+  return load;
+}
+
+void Runtime::post_prepare(const std::shared_ptr<SceneLoad>& load) {
   SceneBackend* backend = scene_backend_;
+  const int build_index = load->index_;
   load->task_ = scene_worker_.post([backend, load, build_index] {
     try {
       load->prepared_ = backend->prepare(build_index, load->progress_);
     } catch (const std::exception& e) {
       load->error_ = e.what();
+      load->failure_ = std::current_exception();
     }
     load->ready_ = true;
   });
-  loads_.push_back(load);
-  return load;
 }
 
 void Runtime::abandon_scene_loads() {
   for (auto& load : loads_) scene_worker_.wait_for(load->task_);
   loads_.clear();
+  if (read_ahead_) scene_worker_.wait_for(read_ahead_->task_);
+  read_ahead_.reset();
 }
 
 void Runtime::complete_scene_loads() {
@@ -742,6 +883,7 @@ void Runtime::swap_scene(PreparedScene& prepared) {
   for (GameObject* r : roots_)
     if (!r->persistent_) old.push_back(r);
   for (GameObject* r : old) destroy_now(*r);
+  pool_.clear();  // copies of the old scene's objects
   // Objects destroyed earlier this frame but waiting are gone with the scene.
   deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
                                  [](const DeferredDestroy& d) { return !d.obj && !d.comp; }),

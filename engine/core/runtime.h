@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/object_pool.h"
 #include "engine/core/platform.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_worker.h"
@@ -73,6 +75,17 @@ class SceneBackend {
   // calling awake; returns the new roots.
   virtual std::vector<GameObject*> build(PreparedScene& scene) = 0;
   virtual GameObject* clone(const GameObject& original, Transform* parent) = 0;
+  // The same copy, with its shape kept in `tree` (an empty tree), or built into the objects and
+  // component memory `tree` holds from an earlier copy of `original` (when fits() says so).
+  virtual GameObject* clone_pooled(const GameObject& original, Transform* parent,
+                                   PooledTree& tree) {
+    return clone(original, parent);  // no shape kept: the copy is not taken back
+  }
+  // Whether `original` still has the shape of the tree copied from it.
+  virtual bool fits(const GameObject& original, const PooledTree& tree) const { return false; }
+  // Gives an empty tree the shape of a copy of `original` and memory for its components (its
+  // objects are the runtime's to make); false when its copies cannot be pooled.
+  virtual bool reserve(const GameObject& original, PooledTree& tree) { return false; }
   virtual bool has_method(const Component& c, std::string_view method) const = 0;
   // Calls a handler; false when the method is unknown (nothing is called then).
   virtual bool call_method(Component& c, std::string_view method, std::optional<int> arg) = 0;
@@ -98,6 +111,7 @@ class SceneLoad {
   uint64_t requested_frame_ = 0;
   std::unique_ptr<PreparedScene> prepared_;
   std::string error_;
+  std::exception_ptr failure_;  // what the worker's prepare threw, for load_scene_now to throw
   uint64_t task_ = 0;  // its task on the runtime's scene worker
 };
 
@@ -131,6 +145,16 @@ class Runtime {
   GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
   GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
                           Transform* parent = nullptr);
+  // The same copy, built into the objects of an earlier copy of `original` destroyed since
+  // (their memory kept in the runtime's pool) when there is one: no script can tell the two
+  // apart (see object_pool.h). When destroyed, the copy's objects go back to the pool.
+  GameObject* instantiate_pooled(const GameObject& original, Vec3 position, Quat rotation,
+                                 Transform* parent = nullptr);
+  // Makes the memory of this many copies of `original` at once (a spawner at a level's start,
+  // for as many as it ever holds), so that none is made while the level plays: no object is
+  // created, no hook or id is spent.
+  void reserve_pooled(const GameObject& original, int copies);
+  const ObjectPool& pool() const { return pool_; }
   // Deferred: the object still exists until the end of the frame.
   void destroy(GameObject* obj, double delay = 0);
   void destroy(Component* c);
@@ -213,6 +237,10 @@ class Runtime {
   void load_scene(int build_index);
   // Loads now, before any frame runs (app launch, tests). Throws on a bad scene file.
   void load_scene_now(int build_index);
+  // Starts reading and parsing a scene on the scene worker for a load_scene_now of the same
+  // scene to come: the game's first scene is read while its window and GL context open.
+  // load_scene_now of another scene drops it; its errors are thrown by load_scene_now.
+  void read_scene_ahead(int build_index);
   // The same with a scene the backend has prepared already (a file outside the build list).
   void load_prepared_now(std::unique_ptr<PreparedScene> prepared);
   // Prepares the scene on a worker thread and swaps it in when ready.
@@ -280,6 +308,9 @@ class Runtime {
   // Between these, new objects and components get no awake/on_enable; end_building activates
   // the given new roots in order (unless edit mode asks not to).
   void begin_building() { ++building_; }
+  // create_object for an object of a pooled tree: the same object as a new one, in the memory
+  // of the one the node holds (the node is taken).
+  GameObject* revive_object(PooledTree::ObjectNode& node, std::string name, Transform* parent);
   void end_building(const std::vector<GameObject*>& new_objects, bool activate = true);
 
   // --- used by GameObject/Component ---
@@ -314,6 +345,9 @@ class Runtime {
   void enable_component(Component& c);
   void disable_component(Component& c);
   void destroy_now(GameObject& obj);
+  void link_new_object(GameObject& obj, Transform* parent);
+  bool keeps_shape(const GameObject& root, const PooledTree& tree) const;
+  void take_back(GameObject& root);
   void destroy_component_now(Component& c);
   void purge_graveyard();
   void call_hook(Component& c, const char* what, void (Component::*hook)());
@@ -434,6 +468,7 @@ class Runtime {
   int building_ = 0;  // while a scene or copy is built, activation hooks wait
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> component_graveyard_;
+  ObjectPool pool_;
   mutable ComponentIndex index_;
   mutable bool order_dirty_ = true;
   // Roots added since the index was last up to date, last in hierarchy order: walked alone
@@ -457,6 +492,9 @@ class Runtime {
   int active_scene_ = -1;
   std::optional<int> pending_scene_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
+  std::shared_ptr<SceneLoad> read_ahead_;  // read_scene_ahead's, until load_scene_now takes it
+  // Posts the load's scene to the scene worker to be read and parsed.
+  void post_prepare(const std::shared_ptr<SceneLoad>& load);
   // Parses scene files for background loads and frees them once they are built (a city's takes
   // milliseconds, which would lengthen the frame that swaps the scene in).
   SceneWorker scene_worker_;

@@ -27,9 +27,11 @@ void Runtime::schedule_invoke(Component& c, std::string_view method, double dela
   inv->rate = rate;
   inv->seq = ++invoke_seq_;
   invokes_.push_back(std::move(inv));
+  c.had_invokes_ = true;
 }
 
 void Runtime::cancel_invokes(const Component& c, std::optional<std::string_view> method) {
+  if (!c.had_invokes_) return;
   for (auto& inv : invokes_)
     if (inv->owner == &c && (!method || inv->method == *method)) inv->cancelled = true;
 }

@@ -11,9 +11,19 @@ namespace engine::render_detail {
 namespace {
 uint64_t g_current_context = 0;
 uint64_t g_next_context = 1;
+bool g_checked_video_kept = false;
 }  // namespace
 
+void keep_checked_video() {
+  g_checked_video_kept = true;
+}
+
 void acquire_video(bool prefer_offscreen) {
+  if (g_checked_video_kept) {
+    g_checked_video_kept = false;
+    if (!prefer_offscreen) return;  // the check's reference is the caller's now
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
   bool set_hint = false;
   if (!SDL_WasInit(SDL_INIT_VIDEO) && prefer_offscreen && !std::getenv("SDL_VIDEODRIVER")) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -11,6 +11,10 @@ namespace engine::render_detail {
 // SDL's video subsystem, counted: the first user picks the driver. prefer_offscreen selects
 // SDL's offscreen driver unless SDL_VIDEODRIVER names another one. Throws with SDL's reason.
 void acquire_video(bool prefer_offscreen);
+// Keeps the video subsystem that a check for a display started, for the window that the game
+// opens next: starting SDL's video twice costs the window's start-up tens of milliseconds.
+// The next acquire_video(false) takes it over; acquire_video(true) lets it go first.
+void keep_checked_video();
 void release_video();
 // The name of the running video driver ("x11", "wayland", "offscreen", ...), or "" if none.
 std::string video_driver();

@@ -41,15 +41,6 @@ Color Pixels::at(int x, int y) const {
 Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   if (!rd::current_context_id()) throw std::runtime_error("the renderer needs a GL context");
   dialect = epoxy_is_desktop_gl() ? rd::GlslDialect::Core330 : rd::GlslDialect::Es300;
-  lit = rd::Shader("lit", glsl::kLitVertex, glsl::kLitFragment, dialect);
-  shadow = rd::Shader("shadow", glsl::kShadowVertex, glsl::kShadowFragment, dialect);
-  sky = rd::Shader("sky", glsl::kSkyVertex, glsl::kSkyFragment, dialect);
-  ui = rd::Shader("ui", glsl::kUiVertex, glsl::kUiFragment, dialect);
-  line = rd::Shader("line", glsl::kLineVertex, glsl::kLineFragment, dialect);
-  lit_skinned = rd::Shader("lit skinned", glsl::skinned(glsl::kLitSkinnedVertex),
-                           glsl::kLitFragment, dialect);
-  shadow_skinned = rd::Shader("shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex),
-                              glsl::kShadowFragment, dialect);
 
   glGenVertexArrays(1, &empty_vao);
   glGenBuffers(1, &instance_vbo);
@@ -88,6 +79,22 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   w.rgba = {255, 0, 255, 255};
   missing_texture = rd::upload_texture(w);
   shadow_map = rd::make_shadow_target(r.settings_.shadow_map_size);
+  // Last, after every call that waits for the driver (the shadow target's checks): with a
+  // driver thread the shaders compile while the game builds its first scene, until
+  // check_shaders() at the first frame.
+  lit = rd::Shader("lit", glsl::kLitVertex, glsl::kLitFragment, dialect);
+  shadow = rd::Shader("shadow", glsl::kShadowVertex, glsl::kShadowFragment, dialect);
+  sky = rd::Shader("sky", glsl::kSkyVertex, glsl::kSkyFragment, dialect);
+  ui = rd::Shader("ui", glsl::kUiVertex, glsl::kUiFragment, dialect);
+  line = rd::Shader("line", glsl::kLineVertex, glsl::kLineFragment, dialect);
+  lit_skinned = rd::Shader("lit skinned", glsl::skinned(glsl::kLitSkinnedVertex),
+                           glsl::kLitFragment, dialect);
+  shadow_skinned = rd::Shader("shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex),
+                              glsl::kShadowFragment, dialect);
+}
+
+void Renderer::Impl::check_shaders() {
+  for (rd::Shader* s : {&lit, &shadow, &sky, &ui, &line, &lit_skinned, &shadow_skinned}) s->check();
 }
 
 Renderer::Impl::~Impl() {
@@ -428,6 +435,9 @@ Camera* Renderer::window_camera() const {
 }
 
 void Renderer::render() {
+  // A shader that does not compile fails the frame loudly, as it failed the window's opening
+  // when the compile was waited for there.
+  impl_->check_shaders();
   stats_ = {};
   // collect() uploads the meshes and textures of every renderer it finds.
   impl_->collect();

@@ -123,6 +123,8 @@ struct Renderer::Impl {
   Renderer& r;
   rd::GlslDialect dialect;
   rd::Shader lit, shadow, sky, ui, line, lit_skinned, shadow_skinned;
+  // Waits for the shaders' compiles and links; throws the first one's failure.
+  void check_shaders();
   GLuint empty_vao = 0, instance_vbo = 0, ui_vao = 0, ui_vbo = 0, line_vao = 0, line_vbo = 0;
   std::shared_ptr<rd::GpuTexture> white;
   std::shared_ptr<rd::GpuTexture> missing_texture;  // magenta, for textures that cannot be read

@@ -18,19 +18,30 @@ std::string glsl_source(std::string_view body, GlslDialect dialect, bool fragmen
 class Shader {
  public:
   Shader() = default;
-  // Throws std::runtime_error with the shader's name and the compiler log.
+  // Hands the sources to the driver to compile and link, without waiting for it: with a driver
+  // thread (Mesa's glthread) that work runs beside the caller's until the program is checked,
+  // which its first use does.
   Shader(std::string name, std::string_view vertex, std::string_view fragment, GlslDialect d);
   ~Shader();
   Shader(Shader&& o) noexcept { *this = std::move(o); }
   Shader& operator=(Shader&& o) noexcept;
 
-  void use() const { glUseProgram(program_); }
+  // Waits for the compile and link; throws std::runtime_error with the shader's name and the
+  // compiler's log if either failed (every time it is asked again).
+  void check();
+  void use() {
+    if (!linked_) check();
+    glUseProgram(program_);
+  }
   GLint uniform(const char* name);
   GLuint program() const { return program_; }
 
  private:
   std::string name_;
   GLuint program_ = 0;
+  GLuint vertex_ = 0, fragment_ = 0;  // until checked: their logs tell why a link failed
+  bool linked_ = false;
+  std::string failure_;  // why it cannot be used, once checked
   std::unordered_map<std::string, GLint> uniforms_;
 };
 

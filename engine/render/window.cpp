@@ -115,8 +115,18 @@ bool Window::display_available() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   std::string d = rd::video_driver();
   bool ok = d != "offscreen" && d != "dummy" && SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (ok)
+    rd::keep_checked_video();  // for the window that follows
+  else
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return ok;
+}
+
+// Under a software rasteriser the driver's vertex work (transforming, clipping and binning every
+// triangle) was most of the main thread's frame. The picture is the same; other drivers do not
+// read the variable, and a value the player set is kept.
+void Window::ask_for_driver_thread() {
+  if (!std::getenv("mesa_glthread")) setenv("mesa_glthread", "true", 0);
 }
 
 Window::Window(Runtime& runtime, Options options)
@@ -127,6 +137,7 @@ Window::Window(Runtime& runtime, Options options)
   // The game is played in landscape.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  ask_for_driver_thread();
   rd::acquire_video(false);
   try {
     rd::GlContext::Options o;
@@ -152,8 +163,10 @@ Window::Window(Runtime& runtime, Options options)
     } else {
       SDL_GL_SetSwapInterval(0);
     }
-    renderer_ = std::make_unique<Renderer>(runtime_);
+    // Asked before the renderer hands its shaders to the driver, which would have to finish
+    // compiling them to answer.
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = std::make_unique<Renderer>(runtime_);
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
       rd::use_software_settings(renderer_->settings());
       log::infof(
@@ -422,8 +435,10 @@ OffscreenContext::OffscreenContext(Runtime& runtime) : runtime_(runtime) {
     o.width = o.height = 16;
     o.hidden = true;
     context_ = std::make_unique<rd::GlContext>(o);
-    renderer_ = std::make_unique<Renderer>(runtime_);
+    // Asked before the renderer hands its shaders to the driver, which would have to finish
+    // compiling them to answer.
     const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = std::make_unique<Renderer>(runtime_);
     if (gl_renderer && rd::is_software_renderer(gl_renderer)) {
       rd::use_software_settings(renderer_->settings());
       log::infof(

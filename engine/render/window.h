@@ -41,6 +41,11 @@ class Window {
   // True when SDL can open a real window here (a display, and no offscreen or dummy driver
   // asked for through SDL_VIDEODRIVER).
   static bool display_available();
+  // Asks Mesa's drivers to run the GL calls on a driver thread of their own (`mesa_glthread`),
+  // unless the environment says otherwise already: the window's thread then only queues them.
+  // Every window asks when it opens; a program that starts threads of its own asks before
+  // them, since changing the environment while another thread reads it is not safe.
+  static void ask_for_driver_thread();
 
   // Throws std::runtime_error with the reason (no display, no OpenGL 3.3 driver, ...).
   Window(Runtime& runtime, Options options);

@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -497,6 +498,10 @@ std::function<void()> remember_launch_value(
 struct TypeInfo {
   std::string name;
   std::function<std::unique_ptr<Component>()> create;  // null for static-only types
+  // Constructs a new one, as create does, in the memory of one of this type destructed before
+  // (an object pool's); null for types create's memory cannot be reused for.
+  std::function<Component*(void* memory)> construct_at;
+  size_t size = 0;  // of the memory construct_at takes
   std::function<bool(const Component&)> is_instance;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
@@ -821,6 +826,15 @@ class Registry {
       c->set_frame_hooks(frame_hooks_of<T>());
       return c;
     };
+    if constexpr (alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      info.size = sizeof(T);
+      info.construct_at = [&info](void* memory) -> Component* {
+        T* c = ::new (memory) T();
+        c->set_type_info(&info);
+        c->set_frame_hooks(frame_hooks_of<T>());
+        return c;
+      };
+    }
     info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     TypeBuilder<T> b(info);
     if constexpr (requires { T::reflect(b); }) T::reflect(b);

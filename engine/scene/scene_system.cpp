@@ -1,6 +1,7 @@
 #include "engine/scene/scene_system.h"
 
 #include <algorithm>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -479,9 +480,19 @@ struct SceneSystem::Copier : CopyContext {
   };
   std::vector<Pending> pending;
   GameObject* root = nullptr;
+  // A pooled copy: the tree whose shape this copy records (a new one), or whose objects and
+  // component memory it is built into (one taken back, of the original's shape).
+  PooledTree* pooled = nullptr;
+  bool reusing = false;
+  bool poolable = true;  // every component's memory can be built into again
+  size_t next_object = 0, next_component = 0;
 
   Copier(Runtime& r, const Registry& reg, const GameObject& o)
-      : runtime(r), registry(reg), original(o) {}
+      : runtime(r), registry(reg), original(o) {
+    // Room for a car's tree at once (the spawner copies several a frame), not one growth each.
+    copies.reserve(8);
+    pending.reserve(16);
+  }
 
   GameObject* map(const GameObject* obj) override {
     if (!obj) return nullptr;
@@ -504,9 +515,25 @@ struct SceneSystem::Copier : CopyContext {
            path;
   }
 
+  GameObject* new_object(const GameObject& from, Transform* parent) {
+    if (reusing) return runtime.revive_object(pooled->objects[next_object++], from.name(), parent);
+    return runtime.create_object(from.name(), parent);
+  }
+  std::unique_ptr<Component> new_component(const TypeInfo& info) {
+    if (reusing)
+      return std::unique_ptr<Component>(
+          info.construct_at(std::exchange(pooled->component_memory[next_component++], nullptr)));
+    return info.create();
+  }
+
   void create(const GameObject& from, Transform* parent) {
-    GameObject* go = runtime.create_object(from.name(), parent);
+    GameObject* go = new_object(from, parent);
     if (!root) root = go;
+    const size_t shape_index = pooled && !reusing ? pooled->child_counts.size() : 0;
+    if (pooled && !reusing) {
+      pooled->child_counts.push_back(0);
+      pooled->component_counts.push_back(0);
+    }
     copies.emplace_back(&from, go);
     go->set_tag(from.tag());
     go->set_layer(from.layer());
@@ -523,12 +550,20 @@ struct SceneSystem::Copier : CopyContext {
       if (!info) continue;  // helper components made by code are not part of the scene
       if (!info->create)
         throw SceneError(where(from) + ": unknown component type '" + info->name + "'");
-      Component* copy = go->add_component(info->create());
+      Component* copy = go->add_component(new_component(*info));
       if (!c->enabled()) copy->set_enabled(false);
       pending.push_back({c.get(), copy, info});
+      if (pooled && !reusing) {
+        ++pooled->component_counts[shape_index];
+        pooled->component_types.push_back(info);
+        poolable = poolable && info->construct_at;
+      }
     }
-    for (Transform* ch : ft.children())
-      if (!ch->game_object().destroyed()) create(ch->game_object(), &t);
+    for (Transform* ch : ft.children()) {
+      if (ch->game_object().destroyed()) continue;
+      if (pooled && !reusing) ++pooled->child_counts[shape_index];
+      create(ch->game_object(), &t);
+    }
   }
 
   void copy_fields() {
@@ -565,6 +600,81 @@ GameObject* SceneSystem::clone(const GameObject& original, Transform* parent) {
   GameObject* copy = copier.build(parent);
   copy->set_name(original.name() + "(Clone)");
   return copy;
+}
+
+GameObject* SceneSystem::clone_pooled(const GameObject& original, Transform* parent,
+                                      PooledTree& tree) {
+  Copier copier(runtime_, registry_, original);
+  copier.pooled = &tree;
+  copier.reusing = !tree.objects.empty();
+  if (!copier.reusing) {
+    tree.child_counts.clear();
+    tree.component_counts.clear();
+    tree.component_types.clear();
+  }
+  GameObject* copy = copier.build(parent);
+  copy->set_name(original.name() + "(Clone)");
+  if (!copier.poolable) {  // no shape: the copy is freed as any other when destroyed
+    tree.child_counts.clear();
+    tree.component_counts.clear();
+    tree.component_types.clear();
+  }
+  return copy;
+}
+
+bool SceneSystem::reserve(const GameObject& original, PooledTree& tree) {
+  auto walk = [&](auto& self, const GameObject& o) -> bool {
+    const size_t index = tree.child_counts.size();
+    tree.child_counts.push_back(0);
+    tree.component_counts.push_back(0);
+    for (const auto& c : o.components()) {
+      if (c->destroyed()) continue;
+      const TypeInfo* info = registry_.type_of(*c);
+      if (!info) continue;
+      if (!info->construct_at) return false;
+      ++tree.component_counts[index];
+      tree.component_types.push_back(info);
+      tree.component_memory.push_back(::operator new(info->size));
+    }
+    for (const Transform* ch : o.transform().children()) {
+      if (ch->game_object().destroyed()) continue;
+      ++tree.child_counts[index];
+      if (!self(self, ch->game_object())) return false;
+    }
+    return true;
+  };
+  return walk(walk, original);
+}
+
+// The copy create() would make has the tree's shape: the same live children, the same
+// registered components in the same order, each of a type whose memory can be reused.
+bool SceneSystem::fits(const GameObject& original, const PooledTree& tree) const {
+  size_t object = 0, type = 0;
+  auto walk = [&](auto& self, const GameObject& o) -> bool {
+    if (object >= tree.child_counts.size()) return false;
+    const size_t index = object++;
+    uint32_t components = 0;
+    for (const auto& c : o.components()) {
+      if (c->destroyed()) continue;
+      const TypeInfo* info = registry_.type_of(*c);
+      if (!info) continue;
+      if (components >= tree.component_counts[index] || type >= tree.component_types.size() ||
+          tree.component_types[type] != info || !info->construct_at)
+        return false;
+      ++components;
+      ++type;
+    }
+    if (components != tree.component_counts[index]) return false;
+    uint32_t children = 0;
+    for (const Transform* ch : o.transform().children()) {
+      if (ch->game_object().destroyed()) continue;
+      ++children;
+      if (!self(self, ch->game_object())) return false;
+    }
+    return children == tree.child_counts[index];
+  };
+  return walk(walk, original) && object == tree.objects.size() &&
+         type == tree.component_memory.size() && object == tree.child_counts.size();
 }
 
 GameObject* SceneSystem::clone_through_json(const GameObject& original, Transform* parent) {

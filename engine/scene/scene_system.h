@@ -59,6 +59,10 @@ class SceneSystem : public SceneBackend {
   std::vector<GameObject*> build(PreparedScene& scene) override;
   // A copy made directly, field by field through the registry (see Copier in the source).
   GameObject* clone(const GameObject& original, Transform* parent) override;
+  GameObject* clone_pooled(const GameObject& original, Transform* parent,
+                           PooledTree& tree) override;
+  bool fits(const GameObject& original, const PooledTree& tree) const override;
+  bool reserve(const GameObject& original, PooledTree& tree) override;
   // The same copy made by saving the tree to JSON and building it again: the reference the
   // direct copy is tested against (tests only; slower by two orders of magnitude).
   GameObject* clone_through_json(const GameObject& original, Transform* parent);

@@ -42,6 +42,11 @@ void Car_Instantiate::start() {
                            checkPoints.size());
     }
   }
+  // Cars come from the runtime's pool: the memory of as many of each template as the road can
+  // hold at once is made now, not while the level plays. That is twice totalCars: the cars
+  // removed in a frame are still there (until its end) when the new ones are placed.
+  for (const Ref<GameObject>& t : Car)
+    if (GameObject* tmpl = t.get()) runtime().reserve_pooled(*tmpl, 2 * totalCars);
 }
 
 void Car_Instantiate::update() {
@@ -121,7 +126,7 @@ void Car_Instantiate::Genrate_Cars() {
         cp->compare_tag(kStretchEndTag))
       return;
 
-    GameObject* copy = runtime().instantiate(*tmpl, at, cp->transform().rotation());
+    GameObject* copy = runtime().instantiate_pooled(*tmpl, at, cp->transform().rotation());
     Vec3 p = copy->transform().position();
     copy->transform().set_position({p.x, at.y + kDropHeight, p.z});
     Instantiated_Cars.emplace_back(copy);

@@ -53,16 +53,40 @@ TEST(ShaderDialects, SourcesStartWithTheirVersionLine) {
   }
 }
 
-TEST(ShaderDialects, ACompileErrorNamesTheShader) {
+// A shader is handed to the driver without waiting for it; its first use (or check) waits and
+// throws what failed, naming the shader and the stage, and keeps refusing after that.
+TEST(ShaderDialects, ACompileErrorNamesTheShaderAtItsFirstUse) {
   Runtime rt;
   OffscreenContext gl(rt);
-  try {
-    Shader("broken", "void main() { gl_Position = vec4(1); }", "void main() { oops; }",
-           GlslDialect::Core330);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("broken"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("fragment"), std::string::npos);
+  const char* good_vertex = "void main() { gl_Position = vec4(1); }";
+  const char* good_fragment = "out vec4 c; void main() { c = vec4(1); }";
+  struct Case {
+    const char* vertex;
+    const char* fragment;
+    const char* stage;  // named in the error; nullptr: no error
+  };
+  const Case cases[] = {
+      {good_vertex, "void main() { oops; }", "fragment"},
+      {"void main() { oops; }", good_fragment, "vertex"},
+      {good_vertex, good_fragment, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage ? c.stage : "none");
+    for (int use = 0; use < 3; ++use) {
+      Shader shader("broken", c.vertex, c.fragment, GlslDialect::Core330);
+      for (int again = 0; again < 2; ++again) {
+        try {
+          if (use == 0) shader.check();
+          if (use == 1) shader.use();
+          if (use == 2) shader.uniform("anything");
+          EXPECT_EQ(c.stage, nullptr) << "no error";
+        } catch (const std::runtime_error& e) {
+          ASSERT_NE(c.stage, nullptr) << e.what();
+          EXPECT_NE(std::string(e.what()).find("'broken'"), std::string::npos);
+          EXPECT_NE(std::string(e.what()).find(c.stage), std::string::npos);
+        }
+      }
+    }
   }
 }
 

@@ -328,4 +328,57 @@ TEST_F(SceneSwaps, ABrokenSceneFileIsLoggedAndTheGameGoesOn) {
   EXPECT_NE(rt.find("Menu"), nullptr);
 }
 
+// The game reads its first scene on the scene worker while its window opens; load_scene_now
+// then builds what was read, or throws what reading it threw.
+TEST_F(SceneSwaps, ASceneReadAheadIsBuiltByTheLoadOfThatScene) {
+  rt.read_scene_ahead(1);
+  rt.load_scene_now(1);
+  EXPECT_EQ(rt.active_scene(), 1);
+  EXPECT_NE(rt.find("Level"), nullptr);
+  frames(1);
+  EXPECT_THAT(only("level."), ::testing::Contains("level.update"));
+}
+
+TEST_F(SceneSwaps, AReadAheadOfAnotherSceneIsDroppedNotKept) {
+  rt.read_scene_ahead(1);
+  rt.load_scene_now(0);
+  EXPECT_EQ(rt.active_scene(), 0);
+  EXPECT_NE(rt.find("Menu"), nullptr);
+  // What was read ahead is stale now: the next load of scene 1 reads the file as it is.
+  write("level.json", Json::parse(R"({"objects": [{"name": "Changed"}]})"));
+  rt.load_scene_now(1);
+  EXPECT_NE(rt.find("Changed"), nullptr);
+  EXPECT_EQ(rt.find("Level"), nullptr);
+}
+
+TEST_F(SceneSwaps, AReadAheadThrowsWhatTheLoadWouldHaveThrown) {
+  const std::string broken[] = {
+      R"({"objects": [{"name": "L", "compo)",                                         // parse
+      R"({"objects": [{"name": "L", "components": [{"type": "Nope"}]}]})",             // check
+      R"({"objects": [{"name": "L", "components": [{"type": "Recorder", "fields": {"count": "big"}}]}]})"};
+  for (const std::string& text : broken) {
+    SCOPED_TRACE(text);
+    write_text("level.json", text);
+    auto message_of = [&](bool ahead) {
+      if (ahead) rt.read_scene_ahead(1);
+      try {
+        rt.load_scene_now(1);
+      } catch (const engine::SceneError& e) {
+        return std::string(e.what());
+      }
+      return std::string("(nothing thrown)");
+    };
+    const std::string direct = message_of(false);
+    EXPECT_THAT(direct, ::testing::HasSubstr("level.json"));
+    EXPECT_EQ(message_of(true), direct);
+    EXPECT_EQ(rt.active_scene(), -1);
+  }
+}
+
+TEST_F(SceneSwaps, TheSceneModuleGoingAwayWaitsForAReadAhead) {
+  rt.read_scene_ahead(1);
+  swap_scenes.reset();  // its prepare must not run on a freed module (ASan's build sees it)
+  EXPECT_THROW(rt.load_scene_now(1), std::logic_error);
+}
+
 }  // namespace

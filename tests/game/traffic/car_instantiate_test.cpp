@@ -313,5 +313,52 @@ TEST_F(Spawner, OnATwoWayRoadEachCarDrivesBackOnTheOtherSide) {
   EXPECT_TRUE(one_way->Instantiated_Cars[0]->get_component<NavigationScript>()->returnPoints.empty());
 }
 
+// Cars come from the runtime's pool, made when the spawner starts: a minute of cars placed
+// and removed again (the player coming and going) makes no new one, and every car placed is a
+// whole new copy (its route, its driver, counted as the others).
+TEST_F(Spawner, AMinuteOfTrafficMakesNoNewCars) {
+  make(80, -2, {"Car", "Bus"});  // long enough for every car's route to run 31 ahead
+  frames(1);
+  ASSERT_EQ(s->Instantiated_Cars.size(), 8u);
+  const engine::ObjectPool& pool = rt.pool();
+  EXPECT_EQ(pool.misses(), 0u);
+  EXPECT_EQ(pool.ready_count(), 2u * 2u * 8u - 8u)
+      << "twice 8 of each template (those removed in a frame are there until its end), 8 placed";
+  int placements = 0;
+  for (int f = 0; f < 60 * 50; ++f) {
+    // Every half second the player leaves (the cars go at 60, the checkpoints are freed
+    // beyond 70, and the cars placed again go in the next frame) or comes back.
+    const bool away = (f / 25) % 2 == 1;
+    player->transform().set_position({0, -2, away ? 120.0f : 25.0f});
+    const uint64_t next_id = rt.next_object_id();
+    frames(1);
+    if (rt.next_object_id() != next_id) ++placements;
+  }
+  EXPECT_GT(placements, 50) << "the player's coming and going placed cars again and again";
+  EXPECT_GT(pool.reuses(), 8u * 50u);
+  EXPECT_EQ(pool.misses(), 0u) << "no car made while the level plays";
+  // The cars placed in the last frame are whole new copies: each has one driver, with the
+  // route from its own checkpoint (a driver kept from a last life would hold two routes).
+  uint64_t placed_from = rt.next_object_id();
+  for (int f = 0; f < 50 && rt.next_object_id() == placed_from; ++f) {
+    placed_from = rt.next_object_id();
+    frames(1);
+  }
+  EXPECT_LE(rt.find_objects_of_type<NavigationScript>().size(), 8u);
+  int checked = 0;
+  for (size_t k = 0; k < s->Instantiated_Cars.size(); ++k) {
+    GameObject* car = s->Instantiated_Cars[k].get();
+    if (!car || car->id() < placed_from) continue;
+    SCOPED_TRACE(k);
+    ++checked;
+    EXPECT_TRUE(car->active_in_hierarchy());
+    EXPECT_EQ(car->get_components<NavigationScript>().size(), 1u);
+    const int at = static_cast<int>(car->transform().position().z + 0.5f);
+    ASSERT_LE(at + 30, 79);
+    EXPECT_EQ(route_of(k), run(at, at + 30));
+  }
+  EXPECT_GT(checked, 0);
+}
+
 }  // namespace
 }  // namespace traffictest
