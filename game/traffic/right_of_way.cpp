@@ -27,6 +27,8 @@ constexpr float kSameLane = 1.0f;
 // Room kept round what a car gives way to, for the swing of a turning car's ends and for the
 // agents' own slowing down (they stop at their acceleration, not at once).
 constexpr float kRoom = 0.6f;
+// Two cars whose middles are nearer than this along the way stand in one place.
+constexpr float kSamePlace = 0.05f;
 
 FlatBox flat_box(Vec3 centre, Vec3 along, float half_length, float half_width) {
   along.y = 0;
@@ -145,11 +147,18 @@ bool RightOfWay::must_wait(NavigationScript& car) {
   const FlatBox ahead = way_ahead(body, toward, kGap);
 
   bool wait = false;
-  for (const FrameBoxes::Body& b : f.bodies)
-    if (b.object != self && overlap(ahead, grown(b.box, kRoom))) {
-      wait = true;
-      break;
+  for (const FrameBoxes::Body& b : f.bodies) {
+    if (b.object == self || !overlap(ahead, grown(b.box, kRoom))) continue;
+    // Two cars placed on each other (the spawner looks at no other car) would each wait for
+    // the other for ever: the one ahead drives off (of two in one place, the one made first)
+    // and the other waits until it is clear.
+    if (overlap(body, b.box)) {
+      const float along = (b.box.x - body.x) * ahead.ux + (b.box.z - body.z) * ahead.uz;
+      if (along < -kSamePlace || (along <= kSamePlace && b.object->id() > self->id())) continue;
     }
+    wait = true;
+    break;
+  }
 
   // Another car's turn across the street that is under way, or this car's own, which it takes
   // only once nothing stands in the stretch it crosses and no other car holds any of it.
