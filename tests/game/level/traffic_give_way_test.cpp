@@ -238,7 +238,8 @@ TEST_F(TrafficGiveWay, TenMinutesThroughEveryJunctionWithoutATouchOrADeadlock) {
       }
       for (size_t a = 0; a < now.size(); ++a)
         for (size_t b = a + 1; b < now.size(); ++b) {
-          const auto key = std::minmax(now[a]->id(), now[b]->id());
+          const uint64_t ia = now[a]->id(), ib = now[b]->id();
+          const std::pair<uint64_t, uint64_t> key{std::min(ia, ib), std::max(ia, ib)};
           const bool touching = game::overlap(inner(*now[a]), inner(*now[b]));
           if (!touching) {
             placed_on_each_other.erase(key);
