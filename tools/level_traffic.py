@@ -10,6 +10,7 @@ at x = 5, out of the way of a vehicle riding in the lane at x = 3 or cutting a c
 """
 
 import city
+import level_routes
 
 import math
 
@@ -85,8 +86,14 @@ def car_templates(s):
     for name, length, width, height, model, radius in TEMPLATES:
         t = s.obj(name, holder, tag="Traffic_Car")
         solid_to_the_player(t, length, width, height)
-        comp(t, "NavMeshAgent", speed=3.0, angular_speed=120.0, acceleration=6.0, radius=radius,
-             height=height, base_offset=0.0, update_rotation=True)
+        # No obstacle avoidance or separation: a car keeps to the straight way between its
+        # checkpoints, in its lane, and gives way itself (game/traffic/right_of_way.h) instead
+        # of swerving round what is ahead, or away from the cars beside it, into the other lane.
+        # It turns as fast as its way does (a body that lagged behind its heading swung its
+        # ends across the lane into the car behind).
+        comp(t, "NavMeshAgent", speed=3.0, angular_speed=360.0, acceleration=6.0, radius=radius,
+             height=height, base_offset=0.0, update_rotation=True, obstacle_avoidance=False,
+             separation=False)
         # No NavigationScript: the spawner gives each copy its driver, so only the cars on the
         # road are drivers (a template that carried one would count as a car that never drives).
         # The ray looks ahead from just in front of the bumper.
@@ -96,7 +103,17 @@ def car_templates(s):
     return templates
 
 
-def traffic_road(s, layout, templates, total_cars=8):
+def avenue_back(s, roads):
+    """The avenue's way back, on its other side: the point beside each checkpoint of the
+    avenue's road (shared by every layout's road)."""
+    back = s.obj("AvenueBack", roads, position=(-LANE_X, 0, ROAD_START_Z))
+    count = int((ROAD_END_Z - ROAD_START_Z) / CHECKPOINT_SPACING) + 1
+    for i in range(1, count + 1):
+        s.obj(f"Point{i}", back, position=(0, 0, (i - 1) * CHECKPOINT_SPACING))
+    return back
+
+
+def traffic_road(s, layout, templates, back, total_cars=8):
     """The right-hand lane of the avenue as a road of checkpoints, and its spawner."""
     road = s.obj("TrafficRoad", layout, position=(LANE_X, 0, ROAD_START_Z))
     count = int((ROAD_END_Z - ROAD_START_Z) / CHECKPOINT_SPACING) + 1
@@ -112,10 +129,221 @@ def traffic_road(s, layout, templates, total_cars=8):
         z = ROAD_START_Z + (i - 1) * CHECKPOINT_SPACING
         s.obj(f"CheckPoint{i}", road, tag="Charye" if i in junction_index else None,
               position=(0, 0, z - ROAD_START_Z))
+    comp(road, "TwoWayRoad", Opposite=ref(back))
     spawner = s.obj("Traffic", layout)
     comp(spawner, "Car_Instantiate", PathParent=ref(road), Car=[ref(t) for t in templates],
          totalCars=total_cars)
     return spawner
+
+
+# --- the cross streets' traffic: a road through each junction along a level's route ---------
+
+# The lanes of the other streets, right of the centre line: clear of a vehicle riding in the
+# lane at 3 m, and of the posts at the kerb's edge (the avenue's road keeps its 5 m).
+STREET_LANE = 4.5
+# A junction road runs from this far before the junction's middle to this far after it, so
+# its first candidate (checkpoint 12, 22 m along) waits 26 m short of the junction and its
+# route of 31 checkpoints (60 m) turns in it and goes on into the next street, with room
+# beyond for the turn to the other side (the spawner's kTurnAhead).
+APPROACH = 48.0
+EXIT = 56.0
+# The corners of the lanes' turns: a quadratic curve from this far before the lanes' corner to
+# this far after it (a right turn keeps clear of the kerb's corner, a left one sweeps round
+# the middle of the junction).
+RIGHT_TURN_REACH = 3.0
+LEFT_TURN_REACH = 9.0
+JUNCTIONS_PER_LEVEL = 4
+# With the avenue's 8, 24 cars in the city at once.
+ROADS_PER_LEVEL = 8
+JUNCTION_CARS = 2
+
+# Which way a car coming into a junction along each arm turns (so cars turn both ways in
+# every junction), and what it does where that street is missing.
+ARMS = {  # arm it comes from -> heading into the junction
+    "S": (0, 1), "N": (0, -1), "W": (1, 0), "E": (-1, 0),
+}
+TURNS = {"S": "right", "N": "left", "W": "left", "E": "right"}
+
+
+def right_of_heading(h):
+    return (h[1], -h[0])
+
+
+def turned(h, turn):
+    if turn == "right":
+        return right_of_heading(h)
+    if turn == "left":
+        return (-h[1], h[0])
+    return h
+
+
+def has_street(plan, junction, heading):
+    """Whether the street leaves the junction that way."""
+    return plan.has_segment(junction[0] + heading[0] * city.SPACING / 2,
+                            junction[1] + heading[1] * city.SPACING / 2)
+
+
+def lane_path(junction, h_in, h_out, side):
+    """The lane's polyline through the junction: in along h_in, out along h_out, `side`
+    metres right of the centre lines, the corner rounded by a quadratic curve."""
+    jx, jz = junction
+    r_in, r_out = right_of_heading(h_in), right_of_heading(h_out)
+    start = (jx - h_in[0] * APPROACH + r_in[0] * side, jz - h_in[1] * APPROACH + r_in[1] * side)
+    end = (jx + h_out[0] * EXIT + r_out[0] * side, jz + h_out[1] * EXIT + r_out[1] * side)
+    if h_in == h_out:
+        return [start, end]
+    # The lanes' corner: where the lane in meets the lane out.
+    corner = (jx + (r_in[0] + r_out[0]) * side, jz + (r_in[1] + r_out[1]) * side)
+    cross = h_in[0] * h_out[1] - h_in[1] * h_out[0]
+    reach = RIGHT_TURN_REACH if cross < 0 else LEFT_TURN_REACH
+    a = (corner[0] - h_in[0] * reach, corner[1] - h_in[1] * reach)
+    b = (corner[0] + h_out[0] * reach, corner[1] + h_out[1] * reach)
+    curve = []
+    for k in range(17):
+        t = k / 16
+        u = 1 - t
+        curve.append((a[0] * u * u + corner[0] * 2 * t * u + b[0] * t * t,
+                      a[1] * u * u + corner[1] * 2 * t * u + b[1] * t * t))
+    return [start] + curve + [end]
+
+
+def resample(points, count):
+    """`count` points evenly spaced along a polyline, both ends included."""
+    total = level_routes.length(points)
+    out = []
+    for k in range(count):
+        d = total * k / (count - 1)
+        for a, b in zip(points, points[1:]):
+            seg = math.hypot(b[0] - a[0], b[1] - a[1])
+            if d <= seg + 1e-9 or b == points[-1]:
+                f = 0 if seg == 0 else min(d / seg, 1.0)
+                out.append((a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f))
+                break
+            d -= seg
+    return out
+
+
+def route_junctions(route, plan):
+    """The junctions a route passes or turns at, in the order it meets them, each with the
+    headings the route comes into it and leaves it by (None at the route's ends)."""
+    def heading(a, b):
+        n = math.hypot(b[0] - a[0], b[1] - a[1])
+        return (round((b[0] - a[0]) / n), round((b[1] - a[1]) / n))
+    legs = [heading(a, b) for a, b in zip(route, route[1:])]
+    seen = []
+    for k, (a, b) in enumerate(zip(route, route[1:])):
+        on = []
+        for j in plan.junctions:
+            ab = (b[0] - a[0], b[1] - a[1])
+            aj = (j[0] - a[0], j[1] - a[1])
+            if abs(ab[0] * aj[1] - ab[1] * aj[0]) > 1e-6:
+                continue
+            t = (ab[0] * aj[0] + ab[1] * aj[1]) / (ab[0] ** 2 + ab[1] ** 2)
+            if -1e-9 <= t <= 1 + 1e-9:
+                on.append((t, j))
+        for t, j in sorted(on):
+            if any(j == seen_j for seen_j, _, _ in seen):
+                continue
+            came = legs[k] if t > 1e-9 else (legs[k - 1] if k > 0 else None)
+            leaves = legs[k] if t < 1 - 1e-9 else (legs[k + 1] if k + 1 < len(legs) else None)
+            seen.append((j, came, leaves))
+    return seen
+
+
+def junction_turn(junction, arm, plan):
+    """The headings in and out of a junction road from that arm, turning the way TURNS gives
+    (straight on, or the other way, where that street is missing); None where no street
+    leaves the junction from that arm."""
+    h_in = ARMS[arm]
+    if not has_street(plan, junction, (-h_in[0], -h_in[1])):
+        return None
+    first = TURNS[arm]
+    for turn in (first, "straight", "left" if first == "right" else "right"):
+        h_out = turned(h_in, turn)
+        if has_street(plan, junction, h_out):
+            return h_in, h_out
+    return None
+
+
+def junction_road(s, roads, name, junction, h_in, h_out):
+    """A road of one lane through a junction, in along h_in and out along h_out, and its
+    other lane back, under `roads`."""
+    there = lane_path(junction, h_in, h_out, STREET_LANE)
+    # The same street the other way: in along -h_out, out along -h_in.
+    back_path = lane_path(junction, (-h_out[0], -h_out[1]), (-h_in[0], -h_in[1]), STREET_LANE)
+    count = int(level_routes.length(there) / CHECKPOINT_SPACING) + 1
+    points = resample(there, count)
+    beside = list(reversed(resample(back_path, count)))
+    x0, z0 = points[0]
+    road = s.obj(f"{name}", roads, position=(x0, 0, z0))
+    back = s.obj(f"{name}Back", roads, position=(x0, 0, z0))
+    for i, ((x, z), (bx, bz)) in enumerate(zip(points, beside), start=1):
+        # Facing along the lane, so a car placed on it faces the way it drives.
+        ahead = points[min(i, len(points) - 1)] if i < len(points) else points[-1]
+        behind = points[i - 2] if i == len(points) else (x, z)
+        yaw = level_routes.heading_of(behind, ahead)
+        s.obj(f"CheckPoint{i}", road, position=(round(x - x0, 3), 0, round(z - z0, 3)),
+              rotation=(0, round(yaw, 3), 0))
+        s.obj(f"Point{i}", back, position=(round(bx - x0, 3), 0, round(bz - z0, 3)))
+    comp(road, "TwoWayRoad", Opposite=ref(back))
+    return road
+
+
+def traffic_junctions(s, roads, plan):
+    """Every junction of the grid, held by one traffic car's path at a time."""
+    holder = s.obj("Junctions", roads)
+    for x, z in plan.junctions:
+        j = s.obj(f"Junction_{int(x)}_{int(z)}", holder, position=(x, 0, z))
+        comp(j, "TrafficJunction", size=[city.ROAD, 4.0, city.ROAD])
+    return holder
+
+
+def on_route(route, a, b):
+    """Whether the street stretch from a to b runs along a stretch of the route (the same
+    street, overlapping)."""
+    for p, q in zip(route, route[1:]):
+        if p[0] == q[0] == a[0] == b[0]:
+            lo, hi = sorted((p[1], q[1]))
+            if min(a[1], b[1]) < hi and max(a[1], b[1]) > lo:
+                return True
+        if p[1] == q[1] == a[1] == b[1]:
+            lo, hi = sorted((p[0], q[0]))
+            if min(a[0], b[0]) < hi and max(a[0], b[0]) > lo:
+                return True
+    return False
+
+
+def cross_traffic(s, layout, templates, route, plan, roads, made):
+    """Spawners on the roads through the junctions nearest the level's start that its route
+    does not take, from each arm, on streets the route does not ride along (a car turning
+    across the rider's way in a junction, or placed ahead of the rider in the rider's lane,
+    held levels up: its ray keeps it waiting while it meets anything). The roads are made
+    once under `roads` (`made`: by name) and shared by the layouts that drive them."""
+    taken = [j for j, _, _ in route_junctions(route, plan)]
+    start = route[0]
+    off_route = sorted((j for j in plan.junctions if j not in taken),
+                       key=lambda j: (math.hypot(j[0] - start[0], j[1] - start[1]), j))
+    placed = 0
+    for junction in off_route[:JUNCTIONS_PER_LEVEL]:
+        for arm in ("S", "N", "W", "E"):
+            if placed == ROADS_PER_LEVEL or (arm == "S" and junction[0] == 0):
+                continue
+            turn = junction_turn(junction, arm, plan)
+            if turn is None:
+                continue
+            h_in, h_out = turn
+            jx, jz = junction
+            came_from = (jx - h_in[0] * APPROACH, jz - h_in[1] * APPROACH)
+            goes_to = (jx + h_out[0] * EXIT, jz + h_out[1] * EXIT)
+            if on_route(route, came_from, junction) or on_route(route, junction, goes_to):
+                continue
+            name = f"Road_{int(junction[0])}_{int(junction[1])}_{arm}"
+            if name not in made:
+                made[name] = junction_road(s, roads, name, junction, h_in, h_out)
+            spawner = s.obj(f"Traffic_{int(junction[0])}_{int(junction[1])}_{arm}", layout)
+            comp(spawner, "Car_Instantiate", PathParent=ref(made[name]),
+                 Car=[ref(t) for t in templates], totalCars=JUNCTION_CARS)
+            placed += 1
 
 
 def move_towards(p, q, d):
@@ -203,8 +431,14 @@ def player_sensors(s, vehicle, length, width=0.8):
 
 def level_traffic(s, levels, templates):
     """Traffic in every layout, and the path and rail vehicles where the city has them."""
+    plan = city.street_plan()
+    roads = s.obj("TrafficRoads")
+    back = avenue_back(s, roads)
+    traffic_junctions(s, roads, plan)
+    made = {}
     for n, layout in enumerate(levels, start=1):
-        traffic_road(s, layout, templates)
+        traffic_road(s, layout, templates, back)
+        cross_traffic(s, layout, templates, level_routes.ROUTES[n]["route"], plan, roads, made)
         if n % 3 == 1:
             # Round the block between the streets x = -200 and -100, z = 150 and 250, in the
             # right-hand lanes, where none of these levels' routes runs.

@@ -14,7 +14,16 @@
 //                      each handed its next lane point when it comes within 1 m, updated at the
 //                      same rate; like the game's traffic it is timed right after an untimed
 //                      level frame, so both meet the caches as a frame leaves them.
-// After the runs it prints the first over the second.
+//   BM_TrafficCars/N   N cars (8, 24, 64) placed straight onto four lanes near the start, the
+//                      avenue's two and the two of the cross street at z = 150 (the spawners
+//                      sit it out), 10 m apart, each with a route of 31 lane points and the
+//                      other lane's beside them: every driver's route step and giving way, the
+//                      rays when due and the crowd update, per frame.
+//   BM_BareCrowdCars/N the same agents (same settings, no obstacle avoidance, as the level's
+//                      cars) in dtCrowd alone on a mesh of the same geometry, each handed its
+//                      next lane point when it comes within 1 m.
+// After the runs it prints the first over the second, and each N-car run per car beside the
+// bare crowd's.
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -41,6 +50,7 @@
 #include "game/all_types/register_all.h"
 #include "game/traffic/car_instantiate.h"
 #include "game/traffic/navigation_script.h"
+#include "game/traffic/traffic_junction.h"
 
 namespace {
 
@@ -95,6 +105,14 @@ engine::Vec3 ride(long frame, float from, float to, float speed) {
   return {0, 0.55f, static_cast<float>(z)};
 }
 
+// The lists of the runtime's index that the giving way reads, brought up to date.
+void refresh_index(engine::Runtime& rt) {
+  (void)rt.components<game::NavigationScript>();
+  (void)rt.components<game::NavigationScript_1>();
+  (void)rt.components<game::Pedestrian_movement>();
+  (void)rt.components<game::TrafficJunction>();
+}
+
 // The rest of a level frame, untimed: starts of new cars, physics, deferred destroys, with the
 // traffic's own components sitting it out. Both the game's traffic and the bare crowd are timed
 // right after one, so each meets the caches as a frame of the game leaves them.
@@ -109,6 +127,9 @@ void untimed_level_frame(Level& l) {
   l.spawner->set_enabled(true);
   for (auto& d : sitting_out)
     if (d) d->set_enabled(true);
+  // The runtime's index of components, walked again after the switching on and off above (a
+  // game frame switches nothing): the giving way asks it for the cars.
+  refresh_index(l.host->runtime());
 }
 
 void run_traffic(benchmark::State& state, float from, float to, float speed) {
@@ -156,6 +177,135 @@ BENCHMARK(BM_Traffic)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2
 void BM_TrafficLeftBehind(benchmark::State& state) {
   run_traffic(state, 0, 40, 10);
 }
+
+// --- N cars on four lanes -------------------------------------------------------------------
+
+// A lane near the start: where it begins, the way it runs, and the lane beside it the other way.
+struct Lane {
+  float x, z, dx, dz;
+};
+constexpr Lane kLanes[] = {
+    {5, -10, 0, 1}, {-5, 170, 0, -1}, {-90, 145.5f, 1, 0}, {90, 154.5f, -1, 0}};
+constexpr float kLanePointStep = 2;
+constexpr int kLanePoints = 120;  // 240 m of each lane
+constexpr float kCarSpacing = 10;
+
+struct PlacedCars {
+  std::vector<engine::GameObject*> roots;  // the lane points' parents and the cars
+  std::vector<game::NavigationScript*> drivers;
+  std::vector<std::vector<engine::Vec3>> routes;  // each car's lane points, for the bare crowd
+};
+
+// N cars from the level's templates, 10 m apart on the four lanes in turn; the spawners and
+// their cars are out of the way.
+PlacedCars place_cars(Level& l, int n) {
+  engine::Runtime& rt = l.host->runtime();
+  for (auto* s : rt.find_objects_of_type<game::Car_Instantiate>()) {
+    s->set_enabled(false);
+    for (auto& car : s->Instantiated_Cars)
+      if (car) rt.destroy(car.get());
+  }
+  rt.frame();
+  PlacedCars placed;
+  std::vector<std::vector<engine::GameObject*>> points(std::size(kLanes));
+  for (size_t k = 0; k < std::size(kLanes); ++k) {
+    const Lane& lane = kLanes[k];
+    engine::GameObject* parent = rt.create_object("BenchLane" + std::to_string(k));
+    placed.roots.push_back(parent);
+    for (int i = 0; i < kLanePoints; ++i) {
+      engine::GameObject* p = rt.create_object("Point", &parent->transform());
+      p->transform().set_position({lane.x + lane.dx * kLanePointStep * i, 0,
+                                   lane.z + lane.dz * kLanePointStep * i});
+      points[k].push_back(p);
+    }
+  }
+  std::vector<engine::GameObject*> templates;
+  for (engine::Transform* t : rt.find_by_path("/TrafficTemplates")->transform().children())
+    templates.push_back(&t->game_object());
+  const int per_point = static_cast<int>(kCarSpacing / kLanePointStep);
+  for (int c = 0; c < n; ++c) {
+    const size_t k = static_cast<size_t>(c) % std::size(kLanes);
+    const int first = (c / static_cast<int>(std::size(kLanes))) * per_point;
+    if (first + 31 >= kLanePoints) break;
+    const Lane& lane = kLanes[k];
+    // The lane beside this one, the other way: 0-1 and 2-3 are pairs.
+    const size_t other = k ^ 1u;
+    engine::GameObject* tmpl = templates[static_cast<size_t>(c) % templates.size()];
+    engine::GameObject* car =
+        rt.instantiate(*tmpl, points[k][static_cast<size_t>(first)]->transform().position(),
+                       engine::Quat::look_rotation({lane.dx, 0, lane.dz}));
+    auto* d = car->add_component<game::NavigationScript>();
+    std::vector<engine::Vec3> route;
+    for (int i = first; i < first + 31; ++i) {
+      d->checkPoints.emplace_back(points[k][static_cast<size_t>(i)]);
+      route.push_back(points[k][static_cast<size_t>(i)]->transform().position());
+      // Beside point i on the other lane (which runs the other way), three points on.
+      const engine::Vec3 at = points[k][static_cast<size_t>(i)]->transform().position();
+      engine::GameObject* best = points[other].front();
+      for (engine::GameObject* q : points[other])
+        if (engine::distance(q->transform().position(), at + engine::Vec3{lane.dx, 0, lane.dz} * 6) <
+            engine::distance(best->transform().position(), at + engine::Vec3{lane.dx, 0, lane.dz} * 6))
+          best = q;
+      d->returnPoints.emplace_back(best);
+    }
+    placed.roots.push_back(car);
+    placed.drivers.push_back(d);
+    placed.routes.push_back(route);
+  }
+  // Start-up of the new drivers and agents.
+  for (int i = 0; i < 3; ++i) rt.frame();
+  return placed;
+}
+
+void remove_cars(Level& l, PlacedCars& placed) {
+  engine::Runtime& rt = l.host->runtime();
+  for (engine::GameObject* o : placed.roots) rt.destroy(o);
+  for (auto* s : rt.find_objects_of_type<game::Car_Instantiate>()) s->set_enabled(true);
+  rt.frame();
+}
+
+// The rest of a frame, untimed, with the placed drivers sitting it out.
+void untimed_frame_without(Level& l, const std::vector<game::NavigationScript*>& drivers) {
+  for (auto* d : drivers) d->set_enabled(false);
+  l.host->runtime().frame();
+  for (auto* d : drivers) d->set_enabled(true);
+  refresh_index(l.host->runtime());  // as above
+}
+
+void BM_TrafficCars(benchmark::State& state) {
+  Level& l = level();
+  engine::Runtime& rt = l.host->runtime();
+  l.player->transform().set_position({-30, 0.55f, 100});  // in a block, out of every lane
+  PlacedCars placed = place_cars(l, static_cast<int>(state.range(0)));
+  auto* nav = rt.system<engine::NavSystem>();
+  auto* physics = rt.system<engine::PhysicsWorld>();
+  rt.remove_system(nav);
+  long frame = 0;
+  double nav_clock = 0;
+  for (auto _ : state) {
+    for (auto* d : placed.drivers) d->cancel_invoke();
+    physics->sync_transforms();
+    auto t0 = Clock::now();
+    for (auto* d : placed.drivers) {
+      d->update();
+      if (frame % kRayEveryFrames == 0) d->lookForObstacles();
+    }
+    nav_clock += kFrame;
+    while (nav_clock >= kStep) {
+      nav_clock -= kStep;
+      nav->fixed_step(kStep);
+    }
+    auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    untimed_frame_without(l, placed.drivers);
+    ++frame;
+  }
+  rt.add_system(nav);
+  state.counters["cars"] = static_cast<double>(placed.drivers.size());
+  remove_cars(l, placed);
+}
+BENCHMARK(BM_TrafficCars)->Arg(8)->Arg(24)->Arg(64)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 struct CrowdDeleter {
   void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
@@ -247,6 +397,87 @@ void BM_BareDetourCrowd(benchmark::State& state) {
   rt.add_system(nav);
   state.counters["cars"] = static_cast<double>(cars.size());
 }
+void BM_BareCrowdCars(benchmark::State& state) {
+  Level& l = level();
+  engine::Runtime& rt = l.host->runtime();
+  l.player->transform().set_position({-30, 0.55f, 100});
+  PlacedCars placed = place_cars(l, static_cast<int>(state.range(0)));
+  const engine::NavSettings& settings = rt.system<engine::NavSystem>()->settings();
+  engine::NavGeometry geometry = engine::collect_static_geometry(rt);
+  engine::NavData data;
+  std::string error;
+  if (!engine::build_nav_data(geometry, settings, data, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::unique_ptr<dtNavMesh, CrowdDeleter> mesh(dtAllocNavMesh());
+  mesh->init(data.data, data.size, DT_TILE_FREE_DATA);
+  std::unique_ptr<dtNavMeshQuery, CrowdDeleter> query(dtAllocNavMeshQuery());
+  query->init(mesh.get(), 4096);
+  std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
+  crowd->init(settings.max_agents, 2.0f, mesh.get());
+  dtQueryFilter filter;
+  const float ext[3] = {settings.search_extents.x, settings.search_extents.y,
+                        settings.search_extents.z};
+  struct Car {
+    int index;
+    size_t next;
+  };
+  std::vector<Car> cars;
+  for (size_t c = 0; c < placed.drivers.size(); ++c) {
+    auto* a = placed.drivers[c]->get_component<engine::NavMeshAgent>();
+    engine::Vec3 p = a->transform().position();
+    float pos[3] = {p.x, p.y, p.z}, at[3];
+    dtPolyRef ref = 0;
+    query->findNearestPoly(pos, ext, &filter, &ref, at);
+    dtCrowdAgentParams ap{};
+    ap.radius = a->radius;
+    ap.height = a->height;
+    ap.maxAcceleration = a->acceleration;
+    ap.maxSpeed = 3;
+    ap.collisionQueryRange = a->radius * 12.0f;
+    ap.pathOptimizationRange = a->radius * 30.0f;
+    ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    cars.push_back({crowd->addAgent(at, &ap), 0});
+  }
+  auto send = [&](size_t c) {
+    Car& car = cars[c];
+    const auto& route = placed.routes[c];
+    car.next = (car.next + 1) % route.size();
+    const engine::Vec3 w = route[car.next];
+    float want[3] = {w.x, w.y, w.z}, at[3];
+    dtPolyRef ref = 0;
+    query->findNearestPoly(want, ext, &filter, &ref, at);
+    crowd->requestMoveTarget(car.index, ref, at);
+  };
+  for (size_t c = 0; c < cars.size(); ++c) send(c);
+  auto* nav = rt.system<engine::NavSystem>();
+  rt.remove_system(nav);
+  double nav_clock = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (size_t c = 0; c < cars.size(); ++c) {
+      const dtCrowdAgent* ag = crowd->getAgent(cars[c].index);
+      const engine::Vec3 w = placed.routes[c][cars[c].next];
+      float dx = ag->npos[0] - w.x, dz = ag->npos[2] - w.z;
+      if (dx * dx + dz * dz < 1) send(c);
+    }
+    nav_clock += kFrame;
+    while (nav_clock >= kStep) {
+      nav_clock -= kStep;
+      crowd->update(kStep, nullptr);
+    }
+    auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    untimed_frame_without(l, placed.drivers);
+  }
+  rt.add_system(nav);
+  state.counters["cars"] = static_cast<double>(cars.size());
+  remove_cars(l, placed);
+}
+BENCHMARK(BM_BareCrowdCars)->Arg(8)->Arg(24)->Arg(64)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
 BENCHMARK(BM_BareDetourCrowd)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_TrafficLeftBehind)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -265,6 +496,14 @@ int main(int argc, char** argv) {
         "Traffic / BareDetourCrowd = %.2f (target: at most 1.50); traffic %.3f ms a frame "
         "(target: under 0.5)\n",
         ours->second / bare->second, ours->second / 1000.0);
+  for (int n : {8, 24, 64}) {
+    auto game_run = reporter.times_with_args.find("BM_TrafficCars/" + std::to_string(n));
+    auto bare_run = reporter.times_with_args.find("BM_BareCrowdCars/" + std::to_string(n));
+    if (game_run == reporter.times_with_args.end() || bare_run == reporter.times_with_args.end())
+      continue;
+    std::printf("%2d cars: traffic %.2f us a car a frame, Detour's crowd alone %.2f (%.2fx)\n", n,
+                game_run->second / n, bare_run->second / n, game_run->second / bare_run->second);
+  }
   benchmark::Shutdown();
   return 0;
 }

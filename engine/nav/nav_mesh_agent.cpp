@@ -67,7 +67,9 @@ void NavMeshAgent::reflect(TypeBuilder<NavMeshAgent>& t) {
       .field("height", &NavMeshAgent::height)
       .field("base_offset", &NavMeshAgent::base_offset)
       .field("update_rotation", &NavMeshAgent::update_rotation)
-      .field("obstacle_avoidance", &NavMeshAgent::obstacle_avoidance);
+      .field("obstacle_avoidance", &NavMeshAgent::obstacle_avoidance)
+      .field("separation", &NavMeshAgent::separation)
+      .field("is_stopped", &NavMeshAgent::is_stopped);
 }
 
 }  // namespace engine

@@ -22,8 +22,14 @@ class NavMeshAgent : public Component {
   bool update_rotation = true;
   // Steers round the other agents near it and the mesh's edges (Detour's obstacle avoidance,
   // the crowd's dearest work); off, it keeps to its path and is only kept apart from others
-  // (for walkers that keep to lines of their own). Read when the agent joins the crowd.
+  // (for walkers that keep to lines of their own).
   bool obstacle_avoidance = true;
+  // Pushed away from the other agents near it (Detour's separation); off as well, it keeps to
+  // the straight way between its path's corners and leaves keeping apart to its driver:
+  // traffic in a lane that must never swerve into the other one.
+  bool separation = true;
+  // Held where it is (it slows at `acceleration`) without losing its path or its `speed`.
+  bool is_stopped = false;
 
   // Sends the agent toward the point of the mesh nearest to `target`; false (and the agent
   // keeps its old path) when no mesh is near it.
@@ -56,6 +62,7 @@ class NavMeshAgent : public Component {
   uint64_t chain_version_ = 0;  // of the transform as the system last wrote it
   // Parameters as last given to the crowd.
   float applied_speed_ = -1, applied_acceleration_ = -1, applied_radius_ = -1, applied_height_ = -1;
+  bool applied_avoidance_ = true, applied_separation_ = true;
   bool off_mesh_reported_ = false;
 };
 

@@ -23,6 +23,19 @@ namespace {
 constexpr int kMaxPathPolys = 512;
 constexpr int kMaxStraight = 256;
 
+// What the crowd does for an agent: steering round others and being pushed apart from them
+// each as the agent asks.
+unsigned char update_flags(const NavMeshAgent& a) {
+  unsigned char flags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (a.obstacle_avoidance) flags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  if (a.separation) flags |= DT_CROWD_SEPARATION;
+  return flags;
+}
+
+float max_speed(const NavMeshAgent& a) {
+  return a.is_stopped ? 0.0f : std::max(a.speed, 0.0f);
+}
+
 uint64_t chain_version(const Transform& t) {
   uint64_t v = 0;
   for (const Transform* p = &t; p; p = p->parent()) v += p->version();
@@ -281,12 +294,10 @@ bool NavSystem::place(NavMeshAgent& a) {
   params.radius = a.radius;
   params.height = a.height;
   params.maxAcceleration = a.acceleration;
-  params.maxSpeed = std::max(a.speed, 0.0f);
+  params.maxSpeed = max_speed(a);
   params.collisionQueryRange = a.radius * 12.0f;
   params.pathOptimizationRange = a.radius * 30.0f;
-  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                       DT_CROWD_SEPARATION;
-  if (a.obstacle_avoidance) params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+  params.updateFlags = update_flags(a);
   params.obstacleAvoidanceType = 0;
   params.separationWeight = 2.0f;
   a.index_ = add_crowd_agent(*m.crowd, p, params, m.placement_cache);
@@ -299,6 +310,8 @@ bool NavSystem::place(NavMeshAgent& a) {
   a.applied_acceleration_ = a.acceleration;
   a.applied_radius_ = a.radius;
   a.applied_height_ = a.height;
+  a.applied_avoidance_ = a.obstacle_avoidance;
+  a.applied_separation_ = a.separation;
   // The object stands on the mesh from now on.
   Vec3 snapped = vec(p) + Vec3{0, a.base_offset, 0};
   if (distance(snapped, a.transform().position()) > 1e-4f) a.transform().set_position(snapped);
@@ -412,9 +425,10 @@ void NavSystem::fixed_step(float dt) {
       warp(*a, a->transform().position() - Vec3{0, a->base_offset, 0});
       continue;
     }
-    float speed = std::max(a->speed, 0.0f);
+    float speed = max_speed(*a);
     if (speed != a->applied_speed_ || a->acceleration != a->applied_acceleration_ ||
-        a->radius != a->applied_radius_ || a->height != a->applied_height_) {
+        a->radius != a->applied_radius_ || a->height != a->applied_height_ ||
+        a->obstacle_avoidance != a->applied_avoidance_ || a->separation != a->applied_separation_) {
       dtCrowdAgentParams params = m.crowd->getAgent(a->index_)->params;
       params.maxSpeed = speed;
       params.maxAcceleration = a->acceleration;
@@ -422,11 +436,14 @@ void NavSystem::fixed_step(float dt) {
       params.height = a->height;
       params.collisionQueryRange = a->radius * 12.0f;
       params.pathOptimizationRange = a->radius * 30.0f;
+      params.updateFlags = update_flags(*a);
       m.crowd->updateAgentParameters(a->index_, &params);
       a->applied_speed_ = speed;
       a->applied_acceleration_ = a->acceleration;
       a->applied_radius_ = a->radius;
       a->applied_height_ = a->height;
+      a->applied_avoidance_ = a->obstacle_avoidance;
+      a->applied_separation_ = a->separation;
     }
   }
   m.boundary_cache.before_update(*m.crowd);

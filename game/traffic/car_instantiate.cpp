@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "game/traffic/active_descendants.h"
 #include "game/traffic/navigation_script.h"
+#include "game/traffic/two_way_road.h"
 
 namespace game {
 
@@ -25,9 +26,21 @@ void Car_Instantiate::start() {
                        game_object().path());
   checkPoints.clear();
   resolved_.clear();
+  opposite_points_.clear();
+  planned_routes_.clear();
   if (GameObject* road = PathParent.get()) {
     checkPoints.emplace_back(road);
     collect_active_descendants(*road, checkPoints);
+    const auto* two_way = road->get_component<TwoWayRoad>();
+    if (GameObject* other = two_way ? two_way->Opposite.get() : nullptr) {
+      opposite_points_.emplace_back(other);
+      collect_active_descendants(*other, opposite_points_);
+      if (opposite_points_.size() != checkPoints.size())
+        engine::log::infof("Car_Instantiate on {}: the other lane {} has {} points for {} "
+                           "checkpoints; cars drive back beside the ones it has",
+                           game_object().path(), other->path(), opposite_points_.size(),
+                           checkPoints.size());
+    }
   }
   // Cars come from the runtime's pool: the memory of as many of each template as the road can
   // hold at once is made now, not while the level plays. That is twice totalCars: the cars
@@ -123,28 +136,59 @@ void Car_Instantiate::Genrate_Cars() {
     // drive and count as drivers); the copy then gets one here.
     navScript = copy->get_component<NavigationScript>();
     if (!navScript) navScript = copy->add_component<NavigationScript>();
-    build_route(i, navScript->checkPoints);
+    build_route(i, *navScript);
   }
 }
 
-void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) const {
+const Car_Instantiate::PlannedRoute& Car_Instantiate::planned_route(int spawn) {
+  if (planned_routes_.size() != checkPoints.size()) planned_routes_.assign(checkPoints.size(), {});
+  PlannedRoute& plan = planned_routes_[static_cast<size_t>(spawn)];
+  if (!plan.planned || (plan.ended_by >= 0 && !tagged_stretch_end(plan.ended_by)))
+    plan_route(spawn, plan);
+  return plan;
+}
+
+void Car_Instantiate::build_route(int spawn, NavigationScript& driver) {
+  const PlannedRoute& plan = planned_route(spawn);
+  auto& route = driver.checkPoints;
+  route.reserve(route.size() + plan.entries.size());
+  for (int index : plan.entries) route.emplace_back(checkpoint(index));
+  driver.returnPoints.clear();
+  if (opposite_points_.empty()) return;
+  driver.returnPoints.reserve(route.size());
+  // Entries the driver had before (a template's own) have no point over there.
+  driver.returnPoints.resize(route.size() - plan.entries.size());
+  // The point over there a few checkpoints on from beside the entry, so that the turns at
+  // either end of the route sweep forward across the street, clear of the car behind.
+  const int last = static_cast<int>(opposite_points_.size()) - 1;
+  for (int index : plan.entries)
+    driver.returnPoints.push_back(
+        index <= last ? opposite_points_[static_cast<size_t>(std::min(index + kTurnAhead, last))]
+                      : Ref<GameObject>());
+}
+
+void Car_Instantiate::plan_route(int i, PlannedRoute& plan) const {
+  plan.planned = true;
+  plan.ended_by = -1;
+  std::vector<int>& route = plan.entries;
+  route.clear();
   const int count = static_cast<int>(checkPoints.size());
   auto short_backward = [&] {
     route.clear();
     for (int m = i, rep = 0; rep < kBackwardSteps; ++rep, --m) {
       if (m - 1 == 0) break;  // the road parent itself is no checkpoint to drive to
-      route.emplace_back(checkpoint(m));
+      route.push_back(m);
     }
   };
-  route.reserve(route.size() + kForwardSteps);  // one allocation for the longest route
   if (i + kForwardSteps - 1 < count) {
     int idx = i;
     for (int rep = 0; rep < kForwardSteps; ++rep) {
       if (!tagged_stretch_end(idx + 1)) {
-        route.emplace_back(checkpoint(idx));
+        route.push_back(idx);
         ++idx;
         continue;
       }
+      plan.ended_by = idx + 1;
       const int length = static_cast<int>(route.size());
       if (length > kShortestForwardRoute) return;
       if (length < kShortestForwardRoute) {
@@ -156,7 +200,7 @@ void Car_Instantiate::build_route(int i, std::vector<Ref<GameObject>>& route) co
     return;
   }
   if (i >= kLongBackwardRoute - 1)
-    for (int m = i; m > i - kLongBackwardRoute; --m) route.emplace_back(checkpoint(m));
+    for (int m = i; m > i - kLongBackwardRoute; --m) route.push_back(m);
 }
 
 void Car_Instantiate::remove_Car_Index() {

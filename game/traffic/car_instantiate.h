@@ -7,6 +7,12 @@
 // is placed on one and routes end before one; a template named "SchoolBus" is never placed
 // on a checkpoint higher than 1. A copy whose template carries no NavigationScript is given
 // one, so templates kept in the scene need not count as drivers.
+//
+// Routes are planned once per spawn checkpoint and kept: a route depends only on the road's
+// checkpoints and their tags, which stay as they are (a kept route is planned again when the
+// "Charye" checkpoint that ended it is gone or untagged; a checkpoint tagged later is not seen
+// by routes already planned). On a road whose parent carries a TwoWayRoad, each car is also
+// handed the route's points on the other side of the street, to drive its way back on.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -42,6 +48,8 @@ class Car_Instantiate : public engine::Component {
   static constexpr int kLongBackwardRoute = 31;
   static constexpr float kSchoolBusMaxHeight = 1;
   static constexpr float kDropHeight = 2;
+  // On a two-way road, entry k's way back is the point over there beside checkpoint k + this.
+  static constexpr int kTurnAhead = 3;
   static void reflect(engine::TypeBuilder<Car_Instantiate>& t);
 
  private:
@@ -51,6 +59,17 @@ class Car_Instantiate : public engine::Component {
   int j = 0;
   bool empty_slot_reported_ = false;
   std::vector<StillPosition> checkpoint_positions_;  // by checkpoint index
+  // The other lane of a two-way road, by checkpoint index (empty on a one-way road).
+  std::vector<engine::Ref<engine::GameObject>> opposite_points_;
+  // Each spawn checkpoint's route as checkpoint indices, planned at its first car.
+  struct PlannedRoute {
+    bool planned = false;
+    std::vector<int> entries;
+    int ended_by = -1;  // the "Charye" checkpoint that ended it, if one did
+  };
+  std::vector<PlannedRoute> planned_routes_;
+  const PlannedRoute& planned_route(int spawn);
+  void plan_route(int spawn, PlannedRoute& plan) const;
   // Checkpoints as looked up this frame, by index: a route reads some 30 of them per new car,
   // and resolving each Ref once a frame (rather than at every look) keeps the weak reference's
   // atomics out of that loop. An entry is read again in a new frame or after destroyed
@@ -68,7 +87,7 @@ class Car_Instantiate : public engine::Component {
 
   bool tagged_stretch_end(int index) const;
   engine::GameObject* checkpoint(int index) const;
-  void build_route(int spawn, std::vector<engine::Ref<engine::GameObject>>& route) const;
+  void build_route(int spawn, NavigationScript& driver);
 };
 
 }  // namespace game

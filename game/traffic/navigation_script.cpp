@@ -1,6 +1,7 @@
 #include "game/traffic/navigation_script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -79,11 +80,35 @@ void WaypointDriver::start() {
   agent = get_component<engine::NavMeshAgent>();
 }
 
-void WaypointDriver::send(int index) {
+void WaypointDriver::send(int index, bool back) {
   engine::NavMeshAgent* a = agent.get();
   if (!a || index < 0 || index >= static_cast<int>(checkPoints.size())) return;
-  if (GameObject* cp = checkPoints[static_cast<size_t>(index)].get())
-    a->set_destination(cp->transform().position());
+  const size_t k = static_cast<size_t>(index);
+  GameObject* cp = nullptr;
+  bool other_side = false;
+  if (back && k < returnPoints.size()) {
+    cp = returnPoints[k].get();
+    other_side = cp != nullptr;
+  }
+  if (!cp) cp = checkPoints[k].get();
+  if (!cp) return;
+  const Vec3 target = cp->transform().position();
+  // Reaching the point sent before ends a turn to the other side; sending one over there (or
+  // back again) starts one.
+  crossing_ = {};
+  if (other_side != on_other_side_) {
+    const Vec3 here = transform().position();
+    Vec3 along = transform().forward();
+    along.y = 0;
+    along = engine::length(along) > 1e-4f ? engine::normalize(along) : Vec3::forward();
+    const Vec3 d = target - here;
+    const float across = std::abs(along.x * d.z - along.z * d.x);
+    crossing_.active = true;
+    crossing_.zone = {(here.x + target.x) / 2, (here.z + target.z) / 2, along.x, along.z,
+                      RightOfWay::kCrossingReach, across / 2 + RightOfWay::kCrossingMargin};
+  }
+  on_other_side_ = other_side;
+  a->set_destination(target);
 }
 
 void WaypointDriver::checkNextPoint() {
@@ -105,14 +130,14 @@ void WaypointDriver::checkNextPoint() {
   if (reach_0 && cpCounter < turn_at) {
     if (rules_.advance_then_send) {
       ++cpCounter;
-      send(cpCounter);
+      send(cpCounter, false);
     } else {
-      send(cpCounter);
+      send(cpCounter, false);
       ++cpCounter;
     }
   } else if (!rules_.back_only_while_reversing || reach_1) {
     cpCounter = std::max(cpCounter - 1, 0);
-    send(cpCounter);
+    send(cpCounter, true);
   }
 }
 
@@ -147,6 +172,10 @@ void WaypointDriver::on_draw_gizmos(engine::Gizmos& g) {
   if (!ray(from, dir)) return;
   g.color = engine::Color(1, 0, 0);
   g.draw_line(from, from + dir * rules_.drawn_ray_length);
+}
+
+void NavigationScript::giveWay() {
+  if (engine::NavMeshAgent* a = agent.get()) a->is_stopped = RightOfWay::must_wait(*this);
 }
 
 // --- Pedestrian_movement ---------------------------------------------------------------------

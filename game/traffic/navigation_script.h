@@ -16,6 +16,7 @@
 #include "engine/core/gizmos.h"
 #include "engine/nav/nav_mesh_agent.h"
 #include "engine/scene/registry.h"
+#include "game/traffic/right_of_way.h"
 
 namespace game {
 
@@ -68,6 +69,21 @@ class WaypointDriver : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> checkPoints;
   int cpCounter = 0;
   engine::Ref<engine::GameObject> raycastPoint;
+  // Traffic cars on a two-way road (two_way_road.h): entry k's point on the other side of the
+  // street, where the car is sent for entry k on its way back. Empty: the way back is the way
+  // it came (and an entry without one is driven at its own point).
+  std::vector<engine::Ref<engine::GameObject>> returnPoints;
+
+  // The turn to the other side of the street at either end of a two-way route, from the moment
+  // the point over there is sent until the car reaches it: the stretch of both lanes it crosses
+  // (right_of_way.h), and whether the car holds it yet.
+  struct Crossing {
+    bool active = false;
+    bool held = false;
+    FlatBox zone;
+  };
+  const Crossing& crossing() const { return crossing_; }
+  Crossing& crossing() { return crossing_; }
 
   void start() override;
   void on_draw_gizmos(engine::Gizmos& gizmos) override;
@@ -87,9 +103,11 @@ class WaypointDriver : public engine::Component {
   bool reach_1 = false;  // going backward along the route
 
  private:
-  void send(int index);
+  void send(int index, bool back);
   bool ray(engine::Vec3& from, engine::Vec3& direction) const;
   const WaypointRules& rules_;
+  Crossing crossing_;
+  bool on_other_side_ = false;  // the last point sent was a return point
 };
 
 class NavigationScript : public WaypointDriver {
@@ -97,9 +115,19 @@ class NavigationScript : public WaypointDriver {
   static const WaypointRules kRules;
   // The cruising speed is the driver's own (3), never set per car.
   NavigationScript() : WaypointDriver(kRules, 3) {}
-  // Traffic cars take their route step every frame.
-  void update() override { checkNextPoint(); }
-  static void reflect(engine::TypeBuilder<NavigationScript>& t) { reflect_driver(t); }
+  // Traffic cars take their route step every frame, then give way (right_of_way.h).
+  void update() override {
+    checkNextPoint();
+    giveWay();
+  }
+  // Holds the agent where it is while something is in the car's way (RightOfWay), and lets
+  // it go on once the way is clear; the cruising speed the ray sets is left as it is.
+  void giveWay();
+  static void reflect(engine::TypeBuilder<NavigationScript>& t) {
+    reflect_driver(t);
+    t.field("returnPoints", static_cast<std::vector<engine::Ref<engine::GameObject>>
+                                NavigationScript::*>(&WaypointDriver::returnPoints));
+  }
 };
 
 class NavigationScript_1 : public WaypointDriver {

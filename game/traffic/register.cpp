@@ -5,7 +5,9 @@
 #include "game/traffic/move_path.h"
 #include "game/traffic/navigation_script.h"
 #include "game/traffic/node_script.h"
+#include "game/traffic/traffic_junction.h"
 #include "game/traffic/turn_back.h"
+#include "game/traffic/two_way_road.h"
 
 namespace game {
 
@@ -19,6 +21,8 @@ void register_traffic_types(engine::Registry& registry) {
   registry.add<Move_Path>("Move_Path");
   registry.add<Move>("Move");
   registry.add<TurnBack>("TurnBack");
+  registry.add<TwoWayRoad>("TwoWayRoad");
+  registry.add<TrafficJunction>("TrafficJunction");
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "game/traffic/navigation_script.h"
+#include "game/traffic/two_way_road.h"
 #include "traffic_fixture.h"
 
 namespace traffictest {
@@ -273,6 +274,43 @@ TEST_F(Spawner, ACheckpointDestroyedBetweenTwoPlacementsNoLongerEndsARoute) {
       EXPECT_EQ(static_cast<int>(route[k]->transform().position().z + 0.5f), 20 + static_cast<int>(k));
     }
   }
+}
+
+TEST_F(Spawner, OnATwoWayRoadEachCarDrivesBackOnTheOtherSide) {
+  // The other lane at x = -8: point k beside checkpoint k. A car's way back is the point over
+  // there three checkpoints on from beside each entry (the last one at the road's end).
+  make(50);
+  GameObject* other = object("OtherLane", {-8, -2, 0});
+  for (int i = 1; i < 50; ++i) object("P" + std::to_string(i), {-8, -2, static_cast<float>(i)}, other);
+  road->add_component<game::TwoWayRoad>()->Opposite = other;
+  frames(1);
+  ASSERT_GE(s->Instantiated_Cars.size(), 5u);
+  struct Case {
+    size_t car;
+    int first, last;  // the route's first and last entries
+  };
+  for (const Case& c : {Case{0, 12, 42}, Case{4, 28, 58}}) {
+    SCOPED_TRACE(c.car);
+    auto* nav = s->Instantiated_Cars[c.car]->get_component<NavigationScript>();
+    ASSERT_EQ(nav->returnPoints.size(), nav->checkPoints.size());
+    for (size_t k = 0; k < nav->checkPoints.size(); ++k) {
+      const int entry = static_cast<int>(nav->checkPoints[k]->transform().position().z + 0.5f);
+      ASSERT_TRUE(nav->returnPoints[k]);
+      const Vec3 back = nav->returnPoints[k]->transform().position();
+      EXPECT_EQ(back.x, -8);
+      EXPECT_EQ(static_cast<int>(back.z + 0.5f), std::min(entry + 3, 49)) << "entry " << entry;
+    }
+  }
+  // A one-way road's cars have none.
+  GameObject* plain = object("Plain");
+  for (int i = 1; i < 50; ++i) object("Q" + std::to_string(i), {20, -2, static_cast<float>(i)}, plain);
+  auto* one_way = object("OneWayTraffic")->add_component<Car_Instantiate>();
+  one_way->PathParent = plain;
+  one_way->Car = s->Car;
+  one_way->totalCars = 1;
+  frames(1);
+  ASSERT_EQ(one_way->Instantiated_Cars.size(), 1u);
+  EXPECT_TRUE(one_way->Instantiated_Cars[0]->get_component<NavigationScript>()->returnPoints.empty());
 }
 
 // Cars come from the runtime's pool, made when the spawner starts: a minute of cars placed
