@@ -42,15 +42,17 @@ constexpr int kLevel = 3;
 constexpr int kFramesASecond = 60;
 constexpr float kStep = 0.02f;
 constexpr int kStepsASecond = 50;
+constexpr int kAsShipped = -1;  // every spawner of the level with the cars it is given
 
 struct Level {
   app::TempDir dir{"pillion-bench-sim"};
   std::unique_ptr<app::EngineHost> host;
   std::optional<app::autopilot::Pilot> pilot;
   bool traffic = true;
-  int total_cars = 8;
+  int avenue_cars = kAsShipped;
 
-  explicit Level(bool with_traffic, int cars = 8) : traffic(with_traffic), total_cars(cars) {
+  explicit Level(bool with_traffic, int cars = kAsShipped)
+      : traffic(with_traffic), avenue_cars(cars) {
     app::HostOptions o;
     o.data_dir = dir.path();
     o.log_to_stderr = false;
@@ -62,7 +64,15 @@ struct Level {
   engine::Runtime& rt() { return host->runtime(); }
   // The level's first second: the mesh, the traffic placed.
   void begin() {
-    for (auto* s : rt().find_objects_of_type<game::Car_Instantiate>()) s->totalCars = total_cars;
+    // A count asked for goes to the avenue's spawner alone, with the cross streets' spawners
+    // off, so that the cars held are the ones asked for and each figure is comparable.
+    if (avenue_cars != kAsShipped)
+      for (auto* s : rt().find_objects_of_type<game::Car_Instantiate>()) {
+        if (s->game_object().name() == "Traffic")
+          s->totalCars = avenue_cars;
+        else
+          s->set_enabled(false);
+      }
     if (!traffic) {
       for (auto* s : rt().find_objects_of_type<game::Car_Instantiate>()) s->set_enabled(false);
       for (auto* car : rt().find_objects_of_type<game::NavigationScript>())
@@ -85,8 +95,8 @@ struct Level {
   }
 };
 
-void play(benchmark::State& state, bool traffic, int total_cars = 8) {
-  Level level(traffic, total_cars);
+void play(benchmark::State& state, bool traffic, int avenue_cars = kAsShipped) {
+  Level level(traffic, avenue_cars);
   double car_frames = 0;
   int frames = 0, restarts = 0;
   for (auto _ : state) {
@@ -108,6 +118,7 @@ void play(benchmark::State& state, bool traffic, int total_cars = 8) {
   state.counters["restarts"] = restarts;
 }
 
+// The level as it ships: the avenue's 8 cars and the cross streets' 16.
 void BM_LevelSimulation(benchmark::State& state) {
   play(state, true);
 }
@@ -186,8 +197,15 @@ int main(int argc, char** argv) {
   const double quiet = reporter.realtime("BM_LevelSimulationNoTraffic");
   std::printf("\n");
   if (game > 0)
-    std::printf("level %d with traffic, headless: %.0fx real time (target: at least 200x)%s\n",
-                kLevel, game, game >= 200 ? "" : "  MISSED");
+    std::printf("level %d with its traffic (%.0f cars), headless: %.0fx real time (target: at least 200x)%s\n",
+                kLevel, reporter.cars.count("BM_LevelSimulation") ? reporter.cars.at("BM_LevelSimulation") : 0.0,
+                game, game >= 200 ? "" : "  MISSED");
+  const double eight_ms = reporter.ms.count("BM_LevelSimulationCars/8")
+                              ? reporter.ms.at("BM_LevelSimulationCars/8") : 0;
+  const double eight = eight_ms > 0 ? 1000.0 / eight_ms : 0;  // by CPU time
+  if (eight > 0)
+    std::printf("level %d with 8 cars on the avenue alone, headless: %.0fx real time (target: at least 500x)%s\n",
+                kLevel, eight, eight >= 500 ? "" : "  MISSED");
   if (bare > 0)
     std::printf("Bullet and Detour alone on the same world: %.0fx real time (reference)\n", bare);
   if (game > 0 && bare > 0)
