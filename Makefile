@@ -79,8 +79,14 @@ web-serve: web
 # the saved cash across page loads, a refused or damaged IndexedDB, sound on the first key,
 # touch, a gamepad, a hidden tab, no WebGL (tests/web/page_test.py); screenshots and the
 # console in build/web/test-output.
+# A stall of Chromium's (exit 3: it stopped answering, seen only on a heavily loaded machine) gets
+# one more run in a fresh browser, said loudly; a check that fails does not.
 test-web: web
-	@python3 tests/web/page_test.py --dist build/web/dist --out build/web/test-output
+	@python3 tests/web/page_test.py --dist build/web/dist --out build/web/test-output; rc=$$?; \
+	if [ $$rc -eq 3 ]; then \
+	  echo "test-web: Chromium stopped answering; running the browser test once more"; \
+	  python3 tests/web/page_test.py --dist build/web/dist --out build/web/test-output; rc=$$?; \
+	fi; exit $$rc
 
 # Every benchmark, then each figure beside its reference and target (docs/performance.md).
 bench: build

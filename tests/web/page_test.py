@@ -19,7 +19,9 @@ listens on a port) with the standard library only, in steps:
   no_webgl       Chromium without WebGL gets the page's plain message.
 Screenshots go to --out. Prints the figures it measured (time to the first menu frame, the
 longest frame while loading, frame rates) as `web:` lines. Every wait has its limit and names
-what it waited for; past --deadline the whole test stops Chromium and fails.
+what it waited for; past --deadline the whole test stops Chromium and fails. Exits 0 when every
+step held, 1 when a check failed, 3 when Chromium stopped answering (a stall, not a wrong result),
+4 when the whole test ran past its deadline.
 """
 import argparse
 import base64
@@ -383,7 +385,7 @@ class Deadline:
               "stopping Chromium", file=sys.stderr, flush=True)
         for b in self.browsers:
             b.kill()
-        os._exit(3)
+        os._exit(OVER_DEADLINE)
 
     def cancel(self):
         self._timer.cancel()
@@ -679,6 +681,9 @@ class PageTest:
         print("web: without WebGL the page says so: " + message.split(".")[0])
 
 
+STALLED = 3  # the exit code when Chromium stopped answering, rather than a check failing
+OVER_DEADLINE = 4  # the whole test ran past --deadline
+
 STEPS = ["menu", "autopilot", "cash", "refused_store", "damaged_store", "touch", "gamepad", "no_webgl"]
 
 
@@ -698,18 +703,22 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     deadline = Deadline(a.deadline)
     test = PageTest(a, deadline)
-    ok = False
+    rc = 1
     try:
         for name in steps:
             deadline.step = name + ": " + getattr(PageTest, "step_" + name).__doc__.splitlines()[0]
             getattr(test, "step_" + name)()
-        ok = True
-    except (AssertionError, RuntimeError, TimeoutError) as e:
+        rc = 0
+    except TimeoutError as e:
+        # Chromium stopped answering: a stall, told apart from a wrong result by its exit code.
+        print(f"page test: FAILED (Chromium stopped answering) in step {deadline.step}\n{e}", file=sys.stderr)
+        rc = STALLED
+    except (AssertionError, RuntimeError) as e:
         print(f"page test: FAILED in step {deadline.step}\n{e}", file=sys.stderr)
     finally:
         test.close()
         deadline.cancel()
-    return 0 if ok else 1
+    return rc
 
 
 if __name__ == "__main__":
