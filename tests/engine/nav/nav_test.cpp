@@ -54,6 +54,46 @@ class Navigation : public ::testing::Test {
 
   engine::Runtime rt;
   engine::NavSystem nav;
+
+  // Two crowds of four on the yard's mesh with one agent's settings: one run as Detour runs
+  // it, the other through the game's own way in, to compare them bit for bit.
+  struct TwinCrowds {
+    struct CrowdFree {
+      void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+    };
+    std::unique_ptr<dtCrowd, CrowdFree> detour{dtAllocCrowd()}, ours{dtAllocCrowd()};
+    dtCrowdAgentParams params{};
+    // Sends agent i of both crowds to the same point across the yard's wall.
+    void head_for_goal(int i) {
+      const float goal[3] = {12, 0, 12};
+      for (dtCrowd* c : {detour.get(), ours.get()}) {
+        float nearest[3];
+        dtPolyRef ref = 0;
+        c->getNavMeshQuery()->findNearestPoly(goal, c->getQueryHalfExtents(), c->getFilter(0),
+                                              &ref, nearest);
+        c->requestMoveTarget(i, ref, nearest);
+      }
+    }
+  };
+  void make_twins(TwinCrowds& twins) {
+    yard();
+    agent({-10, 0, -10});
+    seconds(0.1);
+    dtCrowd* level_crowd = nav.detour_crowd();
+    ASSERT_NE(level_crowd, nullptr);
+    auto* mesh = const_cast<dtNavMesh*>(level_crowd->getNavMeshQuery()->getAttachedNavMesh());
+    ASSERT_TRUE(twins.detour->init(4, 2, mesh));
+    ASSERT_TRUE(twins.ours->init(4, 2, mesh));
+    dtCrowdAgentParams& p = twins.params;
+    p.radius = 0.6f;
+    p.height = 2;
+    p.maxAcceleration = 8;
+    p.maxSpeed = 3.5f;
+    p.collisionQueryRange = 7;
+    p.pathOptimizationRange = 18;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.separationWeight = 2;
+  }
 };
 
 TEST_F(Navigation, AgentWalksAroundTheWallWithItsRemainingDistanceShrinking) {
@@ -77,7 +117,9 @@ TEST_F(Navigation, AgentWalksAroundTheWallWithItsRemainingDistanceShrinking) {
     last = now;
     Vec3 p = a->transform().position();
     // Never through the wall (its half width plus the agent's radius).
-    if (std::fabs(p.z) < 0.5f) EXPECT_GT(std::fabs(p.x), 5.0f);
+    if (std::fabs(p.z) < 0.5f) {
+      EXPECT_GT(std::fabs(p.x), 5.0f);
+    }
     Vec3 v = a->velocity();
     if (length(v) > 1 && dot(a->transform().forward(), normalize(v)) > 0.9f)
       turned_toward_motion = true;
@@ -300,29 +342,12 @@ TEST_F(Navigation, AnAgentAddedThroughThePlacementCacheIsTheOneDetourAdds) {
   // add_crowd_agent: the same slots, the same agent state, and the same walk afterwards, through
   // slots freed and used again (with what their last agent left in them), a point asked about
   // twice (the cache's answer), a point off the mesh and a full crowd.
-  yard();
-  agent({-10, 0, -10});
-  seconds(0.1);
-  dtCrowd* level_crowd = nav.detour_crowd();
-  ASSERT_NE(level_crowd, nullptr);
-  auto* mesh = const_cast<dtNavMesh*>(level_crowd->getNavMeshQuery()->getAttachedNavMesh());
-  struct CrowdFree {
-    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
-  };
-  std::unique_ptr<dtCrowd, CrowdFree> detour(dtAllocCrowd()), ours(dtAllocCrowd());
-  ASSERT_TRUE(detour->init(4, 2, mesh));
-  ASSERT_TRUE(ours->init(4, 2, mesh));
+  TwinCrowds twins;
+  ASSERT_NO_FATAL_FAILURE(make_twins(twins));
+  auto& detour = twins.detour;
+  auto& ours = twins.ours;
+  dtCrowdAgentParams& params = twins.params;
   engine::NearestCache cache;
-  dtCrowdAgentParams params{};
-  params.radius = 0.6f;
-  params.height = 2;
-  params.maxAcceleration = 8;
-  params.maxSpeed = 3.5f;
-  params.collisionQueryRange = 7;
-  params.pathOptimizationRange = 18;
-  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  params.separationWeight = 2;
-  const float goal[3] = {12, 0, 12};
   auto same_agents = [&](const char* after) {
     SCOPED_TRACE(after);
     for (int i = 0; i < 4; ++i) {
@@ -351,14 +376,7 @@ TEST_F(Navigation, AnAgentAddedThroughThePlacementCacheIsTheOneDetourAdds) {
     const float p[3] = {at.x, at.y, at.z};
     const int i = detour->addAgent(p, &params);
     EXPECT_EQ(engine::add_crowd_agent(*ours, p, params, cache), i);
-    if (i >= 0)
-      for (dtCrowd* c : {detour.get(), ours.get()}) {
-        float nearest[3];
-        dtPolyRef ref = 0;
-        c->getNavMeshQuery()->findNearestPoly(goal, c->getQueryHalfExtents(), c->getFilter(0),
-                                              &ref, nearest);
-        c->requestMoveTarget(i, ref, nearest);
-      }
+    if (i >= 0) twins.head_for_goal(i);
     return i;
   };
   auto walk = [&](int steps) {
@@ -391,29 +409,12 @@ TEST_F(Navigation, AKeptBoundaryIsTheOneTheCrowdGathers) {
   // agents placed again where others stood given from the BoundaryCache: every agent walks the
   // same, bit for bit, through agents removed and placed again at the same points (as the
   // traffic's cars are), at another point, and with another collision range at a kept point.
-  yard();
-  agent({-10, 0, -10});
-  seconds(0.1);
-  dtCrowd* level_crowd = nav.detour_crowd();
-  ASSERT_NE(level_crowd, nullptr);
-  auto* mesh = const_cast<dtNavMesh*>(level_crowd->getNavMeshQuery()->getAttachedNavMesh());
-  struct CrowdFree {
-    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
-  };
-  std::unique_ptr<dtCrowd, CrowdFree> detour(dtAllocCrowd()), ours(dtAllocCrowd());
-  ASSERT_TRUE(detour->init(4, 2, mesh));
-  ASSERT_TRUE(ours->init(4, 2, mesh));
+  TwinCrowds twins;
+  ASSERT_NO_FATAL_FAILURE(make_twins(twins));
+  auto& detour = twins.detour;
+  auto& ours = twins.ours;
+  dtCrowdAgentParams& params = twins.params;
   engine::BoundaryCache cache;
-  dtCrowdAgentParams params{};
-  params.radius = 0.6f;
-  params.height = 2;
-  params.maxAcceleration = 8;
-  params.maxSpeed = 3.5f;
-  params.collisionQueryRange = 7;
-  params.pathOptimizationRange = 18;
-  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  params.separationWeight = 2;
-  const float goal[3] = {12, 0, 12};
   auto same_agents = [&](const char* after) {
     SCOPED_TRACE(after);
     for (int i = 0; i < 4; ++i) {
@@ -440,14 +441,7 @@ TEST_F(Navigation, AKeptBoundaryIsTheOneTheCrowdGathers) {
     params.collisionQueryRange = range;
     const int i = detour->addAgent(p, &params);
     EXPECT_EQ(ours->addAgent(p, &params), i);
-    if (i >= 0)
-      for (dtCrowd* c : {detour.get(), ours.get()}) {
-        float nearest[3];
-        dtPolyRef ref = 0;
-        c->getNavMeshQuery()->findNearestPoly(goal, c->getQueryHalfExtents(), c->getFilter(0),
-                                              &ref, nearest);
-        c->requestMoveTarget(i, ref, nearest);
-      }
+    if (i >= 0) twins.head_for_goal(i);
     return i;
   };
   auto remove = [&](int i) {

@@ -59,6 +59,26 @@ LevelFixture::~LevelFixture() {
   std::filesystem::remove_all(dir);
 }
 
+ShippedLevelFixture::ShippedLevelFixture() {
+  engine::Assets::global().set_root(PILLION_ASSETS_DIR);
+  scenes = std::make_unique<engine::SceneSystem>(
+      *rt, engine::SceneSystem::read_build_list(std::filesystem::path(PILLION_ASSETS_DIR) /
+                                                "scenes" / "build.json"));
+  rt->remove_system(physics.get());
+  engine::NavSettings settings;
+  settings.cache_dir = dir / "navcache";
+  settings.prebuilt_dir = std::filesystem::path(PILLION_ASSETS_DIR) / "scenes";
+  nav = std::make_unique<engine::NavSystem>(*rt, settings);
+  rt->add_system(nav.get());
+  rt->add_system(physics.get());
+}
+
+ShippedLevelFixture::~ShippedLevelFixture() {
+  std::vector<engine::GameObject*> roots = rt->roots();
+  for (engine::GameObject* r : roots) rt->destroy_immediate(r);
+  rt->remove_system(nav.get());
+}
+
 int LevelFixture::log_count(const std::string& part) const {
   int n = 0;
   for (const std::string& line : engine::log::captured())

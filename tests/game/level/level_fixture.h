@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/runtime.h"
+#include "engine/nav/nav_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -55,6 +56,16 @@ class LevelFixture : public ::testing::Test {
   std::unique_ptr<engine::Runtime> rt;
   std::unique_ptr<engine::SceneSystem> scenes;
   std::unique_ptr<engine::PhysicsWorld> physics;
+};
+
+// The shipped scenes (assets/scenes/build.json) with the navigation the game runs, in the
+// game's order: navigation before physics, so the cars' kinematic bodies move in the step their
+// agents do.
+class ShippedLevelFixture : public LevelFixture {
+ public:
+  ShippedLevelFixture();
+  ~ShippedLevelFixture() override;
+  std::unique_ptr<engine::NavSystem> nav;
 };
 
 // A small level: what the level controller works on, built in code.

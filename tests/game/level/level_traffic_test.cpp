@@ -16,35 +16,15 @@ namespace {
 using engine::Vec3;
 using game::G_manager;
 
-// The game's systems in the game's order: navigation before physics, so the cars' kinematic
-// bodies move in the step their agents do.
-class LevelTraffic : public leveltest::LevelFixture {
+// A shipped level with its traffic.
+class LevelTraffic : public leveltest::ShippedLevelFixture {
  public:
-  LevelTraffic() {
-    engine::Assets::global().set_root(PILLION_ASSETS_DIR);
-    scenes = std::make_unique<engine::SceneSystem>(
-        *rt, engine::SceneSystem::read_build_list(std::filesystem::path(PILLION_ASSETS_DIR) /
-                                                  "scenes" / "build.json"));
-    rt->remove_system(physics.get());
-    engine::NavSettings settings;
-    settings.cache_dir = dir / "navcache";
-    settings.prebuilt_dir = std::filesystem::path(PILLION_ASSETS_DIR) / "scenes";
-    nav = std::make_unique<engine::NavSystem>(*rt, settings);
-    rt->add_system(nav.get());
-    rt->add_system(physics.get());
-  }
-  ~LevelTraffic() override {
-    std::vector<engine::GameObject*> roots = rt->roots();
-    for (engine::GameObject* r : roots) rt->destroy_immediate(r);
-    rt->remove_system(nav.get());
-  }
   void load_level(int n, int vehicle) {
     store().set_int("LevelLoad", n);
     store().set_int("SelectedVehicle", vehicle);
     rt->load_scene_now(1);
     frames(1);
   }
-  std::unique_ptr<engine::NavSystem> nav;
 };
 
 // Half the length of the box an object's collider spans.

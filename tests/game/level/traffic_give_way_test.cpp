@@ -100,27 +100,8 @@ game::FlatBox inner(const GameObject& car) {
   return b;
 }
 
-class TrafficGiveWay : public leveltest::LevelFixture {
+class TrafficGiveWay : public leveltest::ShippedLevelFixture {
  public:
-  TrafficGiveWay() {
-    engine::Assets::global().set_root(PILLION_ASSETS_DIR);
-    scenes = std::make_unique<engine::SceneSystem>(
-        *rt, engine::SceneSystem::read_build_list(std::filesystem::path(PILLION_ASSETS_DIR) /
-                                                  "scenes" / "build.json"));
-    rt->remove_system(physics.get());
-    engine::NavSettings settings;
-    settings.cache_dir = dir / "navcache";
-    settings.prebuilt_dir = std::filesystem::path(PILLION_ASSETS_DIR) / "scenes";
-    nav = std::make_unique<engine::NavSystem>(*rt, settings);
-    rt->add_system(nav.get());
-    rt->add_system(physics.get());
-  }
-  ~TrafficGiveWay() override {
-    std::vector<GameObject*> roots = rt->roots();
-    for (GameObject* r : roots) rt->destroy_immediate(r);
-    rt->remove_system(nav.get());
-  }
-
   // Whether a street leaves the junction that way: the mesh runs on 40 m along it.
   bool street(Flat j, Flat h) const {
     return nav->clear_fraction({j.x, 0, j.z}, {j.x + h.x * 40, 0, j.z + h.z * 40}) >= 1.0f;
@@ -173,7 +154,6 @@ class TrafficGiveWay : public leveltest::LevelFixture {
     return made;
   }
 
-  std::unique_ptr<engine::NavSystem> nav;
 };
 
 TEST_F(TrafficGiveWay, TenMinutesThroughEveryJunctionWithoutATouchOrADeadlock) {
