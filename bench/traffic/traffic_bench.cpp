@@ -313,23 +313,36 @@ struct CrowdDeleter {
   void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
 };
 
+// Detour's crowd alone on the level's own mesh, built again from its static colliders with the
+// game's settings.
+struct BareCrowd {
+  std::unique_ptr<dtNavMesh, CrowdDeleter> mesh{dtAllocNavMesh()};
+  std::unique_ptr<dtNavMeshQuery, CrowdDeleter> query{dtAllocNavMeshQuery()};
+  std::unique_ptr<dtCrowd, CrowdDeleter> crowd{dtAllocCrowd()};
+  // False with the reason when the mesh cannot be built.
+  bool build(engine::Runtime& rt, const engine::NavSettings& settings, std::string& error) {
+    engine::NavGeometry geometry = engine::collect_static_geometry(rt);
+    engine::NavData data;
+    if (!engine::build_nav_data(geometry, settings, data, error)) return false;
+    mesh->init(data.data, data.size, DT_TILE_FREE_DATA);  // the mesh owns the data from here
+    query->init(mesh.get(), 4096);
+    crowd->init(settings.max_agents, 2.0f, mesh.get());
+    return true;
+  }
+};
+
 void BM_BareDetourCrowd(benchmark::State& state) {
   Level& l = level();
   engine::Runtime& rt = l.host->runtime();
   const engine::NavSettings& settings = rt.system<engine::NavSystem>()->settings();
-  engine::NavGeometry geometry = engine::collect_static_geometry(rt);
-  engine::NavData data;
+  BareCrowd bare;
   std::string error;
-  if (!engine::build_nav_data(geometry, settings, data, error)) {
+  if (!bare.build(rt, settings, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  std::unique_ptr<dtNavMesh, CrowdDeleter> mesh(dtAllocNavMesh());
-  mesh->init(data.data, data.size, DT_TILE_FREE_DATA);
-  std::unique_ptr<dtNavMeshQuery, CrowdDeleter> query(dtAllocNavMeshQuery());
-  query->init(mesh.get(), 4096);
-  std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
-  crowd->init(settings.max_agents, 2.0f, mesh.get());
+  dtNavMeshQuery* query = bare.query.get();
+  dtCrowd* crowd = bare.crowd.get();
   dtObstacleAvoidanceParams params = *crowd->getObstacleAvoidanceParams(0);
   params.velBias = 0.5f;
   params.adaptiveDivs = 7;
@@ -403,19 +416,14 @@ void BM_BareCrowdCars(benchmark::State& state) {
   l.player->transform().set_position({-30, 0.55f, 100});
   PlacedCars placed = place_cars(l, static_cast<int>(state.range(0)));
   const engine::NavSettings& settings = rt.system<engine::NavSystem>()->settings();
-  engine::NavGeometry geometry = engine::collect_static_geometry(rt);
-  engine::NavData data;
+  BareCrowd bare;
   std::string error;
-  if (!engine::build_nav_data(geometry, settings, data, error)) {
+  if (!bare.build(rt, settings, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  std::unique_ptr<dtNavMesh, CrowdDeleter> mesh(dtAllocNavMesh());
-  mesh->init(data.data, data.size, DT_TILE_FREE_DATA);
-  std::unique_ptr<dtNavMeshQuery, CrowdDeleter> query(dtAllocNavMeshQuery());
-  query->init(mesh.get(), 4096);
-  std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
-  crowd->init(settings.max_agents, 2.0f, mesh.get());
+  dtNavMeshQuery* query = bare.query.get();
+  dtCrowd* crowd = bare.crowd.get();
   dtQueryFilter filter;
   const float ext[3] = {settings.search_extents.x, settings.search_extents.y,
                         settings.search_extents.z};
