@@ -87,9 +87,9 @@ Renderer::Impl::Impl(Renderer& owner) : r(owner) {
   sky = rd::Shader("sky", glsl::kSkyVertex, glsl::kSkyFragment, dialect);
   ui = rd::Shader("ui", glsl::kUiVertex, glsl::kUiFragment, dialect);
   line = rd::Shader("line", glsl::kLineVertex, glsl::kLineFragment, dialect);
-  lit_skinned = rd::Shader("lit skinned", glsl::skinned(glsl::kLitSkinnedVertex),
+  lit_skinned = rd::Shader("lit skinned", glsl::skinned(glsl::kLitVertex),
                            glsl::kLitFragment, dialect);
-  shadow_skinned = rd::Shader("shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex),
+  shadow_skinned = rd::Shader("shadow skinned", glsl::skinned(glsl::kShadowVertex),
                               glsl::kShadowFragment, dialect);
 }
 

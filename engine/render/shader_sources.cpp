@@ -9,9 +9,14 @@ namespace engine::render_detail::glsl {
 static_assert(kMaxJoints * 4 + 8 <= 256, "the joint array outgrows GLES 3.0's vertex uniforms");
 
 std::string skinned(const char* vertex_body) {
-  return "#define MAX_JOINTS " + std::to_string(kMaxJoints) + "\n" + vertex_body;
+  return "#define SKINNED\n#define MAX_JOINTS " + std::to_string(kMaxJoints) + "\n" + vertex_body;
 }
 
+// The lit and shadow vertex programs, rigid or, with SKINNED defined in front of the body
+// (skinned()), skinned: each vertex is then moved by up to four joints of a uniform array of
+// matrices (MAX_JOINTS), weighted, and coloured by its own colour as well. The instance
+// attributes are the same in both; in the skinned form the emission's fourth component is where
+// the instance's joints start in the array, so several instances whose joints fit share a draw.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -22,6 +27,12 @@ layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
 layout(location = 7) in vec4 i_color;
 layout(location = 8) in vec4 i_emission;
+#ifdef SKINNED
+layout(location = 9) in vec4 a_joints;
+layout(location = 10) in vec4 a_weights;
+layout(location = 11) in vec4 a_color;
+uniform mat4 u_joints[MAX_JOINTS];
+#endif
 uniform mat4 u_view_proj;
 uniform mat4 u_shadow_matrix;
 out vec3 v_world;
@@ -30,8 +41,20 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_emission;
 out vec4 v_shadow;
+#ifdef SKINNED
+mat4 skin_matrix() {
+  int base = int(i_emission.w + 0.5);  // this instance's first matrix in u_joints
+  return a_weights.x * u_joints[base + int(a_joints.x)] +
+         a_weights.y * u_joints[base + int(a_joints.y)] +
+         a_weights.z * u_joints[base + int(a_joints.z)] +
+         a_weights.w * u_joints[base + int(a_joints.w)];
+}
+#endif
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+#ifdef SKINNED
+  model = model * skin_matrix();
+#endif
   vec4 world = model * vec4(a_position, 1.0);
   mat3 m = mat3(model);
   // Inverse-transpose of a rotation-and-scale matrix without inverse(): divide by scale squared.
@@ -39,7 +62,11 @@ void main() {
   v_normal = m * (a_normal / max(s2, vec3(1e-8)));
   v_world = world.xyz;
   v_uv = a_uv;
+#ifdef SKINNED
+  v_color = i_color * a_color;
+#else
   v_color = i_color;
+#endif
   v_emission = i_emission.rgb;
   v_shadow = u_shadow_matrix * world;
   gl_Position = u_view_proj * world;
@@ -113,79 +140,25 @@ layout(location = 3) in vec4 i_model0;
 layout(location = 4) in vec4 i_model1;
 layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
-uniform mat4 u_view_proj;
-void main() {
-  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
-  gl_Position = u_view_proj * (model * vec4(a_position, 1.0));
-}
-)";
-
-// The skinned forms of the lit and shadow vertex programs: each vertex is moved by up to four
-// joints of a uniform array of matrices (MAX_JOINTS, defined in front of the body), weighted,
-// and coloured by its own colour. The instance attributes are those of the rigid programs; the
-// emission's fourth component is where the instance's joints start in the array, so several
-// instances whose joints fit share a draw.
-const char* const kLitSkinnedVertex = R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec4 i_model0;
-layout(location = 4) in vec4 i_model1;
-layout(location = 5) in vec4 i_model2;
-layout(location = 6) in vec4 i_model3;
-layout(location = 7) in vec4 i_color;
+#ifdef SKINNED
 layout(location = 8) in vec4 i_emission;
 layout(location = 9) in vec4 a_joints;
 layout(location = 10) in vec4 a_weights;
-layout(location = 11) in vec4 a_color;
-uniform mat4 u_view_proj;
-uniform mat4 u_shadow_matrix;
 uniform mat4 u_joints[MAX_JOINTS];
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_color;
-out vec3 v_emission;
-out vec4 v_shadow;
+#endif
+uniform mat4 u_view_proj;
 void main() {
+  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+#ifdef SKINNED
   int base = int(i_emission.w + 0.5);  // this instance's first matrix in u_joints
   mat4 skin = a_weights.x * u_joints[base + int(a_joints.x)] +
               a_weights.y * u_joints[base + int(a_joints.y)] +
               a_weights.z * u_joints[base + int(a_joints.z)] +
               a_weights.w * u_joints[base + int(a_joints.w)];
-  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3) * skin;
-  vec4 world = model * vec4(a_position, 1.0);
-  mat3 m = mat3(model);
-  vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  v_normal = m * (a_normal / max(s2, vec3(1e-8)));
-  v_world = world.xyz;
-  v_uv = a_uv;
-  v_color = i_color * a_color;
-  v_emission = i_emission.rgb;
-  v_shadow = u_shadow_matrix * world;
-  gl_Position = u_view_proj * world;
-}
-)";
-
-const char* const kShadowSkinnedVertex = R"(
-layout(location = 0) in vec3 a_position;
-layout(location = 3) in vec4 i_model0;
-layout(location = 4) in vec4 i_model1;
-layout(location = 5) in vec4 i_model2;
-layout(location = 6) in vec4 i_model3;
-layout(location = 8) in vec4 i_emission;
-layout(location = 9) in vec4 a_joints;
-layout(location = 10) in vec4 a_weights;
-uniform mat4 u_view_proj;
-uniform mat4 u_joints[MAX_JOINTS];
-void main() {
-  int base = int(i_emission.w + 0.5);  // this instance's first matrix in u_joints
-  mat4 skin = a_weights.x * u_joints[base + int(a_joints.x)] +
-              a_weights.y * u_joints[base + int(a_joints.y)] +
-              a_weights.z * u_joints[base + int(a_joints.z)] +
-              a_weights.w * u_joints[base + int(a_joints.w)];
-  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   gl_Position = u_view_proj * (model * (skin * vec4(a_position, 1.0)));
+#else
+  gl_Position = u_view_proj * (model * vec4(a_position, 1.0));
+#endif
 }
 )";
 

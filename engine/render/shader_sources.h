@@ -8,13 +8,12 @@ namespace engine::render_detail::glsl {
 // Lit meshes, instanced: per-instance model matrix, colour and emission.
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
-// Their skinned forms, to be compiled through skinned() (which defines MAX_JOINTS in front).
-extern const char* const kLitSkinnedVertex;
-extern const char* const kShadowSkinnedVertex;
-std::string skinned(const char* vertex_body);
 // Depth only, for the sun's shadow map.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
+// The skinned form of the lit or shadow vertex program: the body with SKINNED and MAX_JOINTS
+// defined in front.
+std::string skinned(const char* vertex_body);
 // Sky gradient with the sun, drawn behind everything.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;

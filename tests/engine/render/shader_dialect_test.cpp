@@ -21,8 +21,8 @@ struct Program {
 const Program kPrograms[] = {
     {"lit", glsl::kLitVertex, glsl::kLitFragment},
     {"shadow", glsl::kShadowVertex, glsl::kShadowFragment},
-    {"lit skinned", glsl::skinned(glsl::kLitSkinnedVertex), glsl::kLitFragment},
-    {"shadow skinned", glsl::skinned(glsl::kShadowSkinnedVertex), glsl::kShadowFragment},
+    {"lit skinned", glsl::skinned(glsl::kLitVertex), glsl::kLitFragment},
+    {"shadow skinned", glsl::skinned(glsl::kShadowVertex), glsl::kShadowFragment},
     {"sky", glsl::kSkyVertex, glsl::kSkyFragment},
     {"ui", glsl::kUiVertex, glsl::kUiFragment},
     {"line", glsl::kLineVertex, glsl::kLineFragment},
