@@ -15,6 +15,16 @@ import os
 import struct
 
 
+def write_document(path, doc, blob):
+    """Writes a glTF document with its one buffer, the blob, inline as base64."""
+    doc["buffers"] = [{"byteLength": len(blob),
+                       "uri": "data:application/octet-stream;base64,"
+                              + base64.b64encode(bytes(blob)).decode("ascii")}]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(doc, f, separators=(",", ":"))
+        f.write("\n")
+
 def _sub(a, b):
     return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
 
@@ -225,14 +235,8 @@ class Model:
             "materials": materials,
             "accessors": accessors,
             "bufferViews": views,
-            "buffers": [{"byteLength": len(blob),
-                         "uri": "data:application/octet-stream;base64,"
-                                + base64.b64encode(bytes(blob)).decode("ascii")}],
         }
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            json.dump(doc, f, separators=(",", ":"))
-            f.write("\n")
+        write_document(path, doc, blob)
 
 
 # --- skinned models ----------------------------------------------------------------------------
@@ -415,11 +419,5 @@ class SkinnedModel(Model):
             "materials": materials,
             "accessors": accessors,
             "bufferViews": views,
-            "buffers": [{"byteLength": len(blob),
-                         "uri": "data:application/octet-stream;base64,"
-                                + base64.b64encode(bytes(blob)).decode("ascii")}],
         }
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            json.dump(doc, f, separators=(",", ":"))
-            f.write("\n")
+        write_document(path, doc, blob)
